@@ -435,18 +435,12 @@ bool ImpRun::insertMany(const QList<const ImpRowPlan*>& plans) {
     }
     QStringList names;
     for (const auto& v : plans[0]->values) names << m_fields[v.first].name;
-    const QString marks = QLatin1Char('(') + QStringLiteral("?,").repeated(names.size()).chopped(1) + QLatin1Char(')');
-    QString sql = QStringLiteral("Insert Into ") + m_target.table + QStringLiteral(" (") + names.join(QLatin1Char(',')) +
-                  QStringLiteral(") Values ");
-    sql.reserve(sql.size() + plans.size() * (marks.size() + 1));
     QVariantList params;
     params.reserve(plans.size() * names.size());
-    for (int k = 0; k < plans.size(); ++k) {
-        if (k) sql += QLatin1Char(',');
-        sql += marks;
-        for (const auto& v : plans[k]->values) params << v.second;
-    }
-    return m_conn.ExecuteP(sql, params);
+    for (const ImpRowPlan* plan : plans)
+        for (const auto& v : plan->values) params << v.second;
+    // The server's bulk load where it takes the table; one multi-row statement otherwise.
+    return m_conn.CopyRows(m_target.table, names, params);
 }
 
 bool ImpRun::store(int r, ImpRowPlan& plan) {

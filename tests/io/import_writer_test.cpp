@@ -289,6 +289,35 @@ TEST_P(ImpWriterTest, RowsPastAFullBatchLandInAFewStatements) {
     }
 }
 
+// Rows going together (on the server by its bulk load) keep texts holding what that load's text form
+// escapes, empty values as Null, dates and money as written.
+TEST_P(ImpWriterTest, RowsTogetherKeepEveryCharacterAndValue) {
+    const QList<QStringList> cells{
+        {"T1", "a\tb", "c:\\dir\\N", "2024-03-05", "12.3456"},
+        {"T2", "line1\nline2\r\nend", "\\N", "", ""},
+        {"T3", "引号\"'", "", "2024-12-31", "-0.5"},
+    };
+    const auto r = write(rows({"Code", "Name", "Note", "Day", "Amt"}, cells));
+    ASSERT_TRUE(r.completed) << r.failure.toStdString();
+    ASSERT_EQ(count(QStringLiteral("ImpT")), 3);
+    for (const QStringList& c : cells) {
+        SCOPED_TRACE(c[0].toStdString());
+        const auto field = [&](const char* name) {
+            return value(QStringLiteral("Select %1 From ImpT Where Code=?").arg(QLatin1String(name)), {c[0]});
+        };
+        EXPECT_EQ(field("Name").toString(), c[1]);
+        const QVariant note = field("Note");
+        if (c[2].isEmpty()) EXPECT_TRUE(note.isNull() || note.toString().isEmpty()) << note.toString().toStdString();
+        else EXPECT_EQ(note.toString(), c[2]);
+        const QVariant day = field("Day");
+        if (c[3].isEmpty()) EXPECT_TRUE(day.isNull());
+        else EXPECT_EQ(day.toDateTime().date(), QDate::fromString(c[3], Qt::ISODate));
+        const QVariant amt = field("Amt");
+        if (c[4].isEmpty()) EXPECT_TRUE(amt.isNull());
+        else EXPECT_DOUBLE_EQ(amt.toDouble(), c[4].toDouble());
+    }
+}
+
 // A wide row: a batch holds fewer rows, so that a statement never binds more values than the
 // engine takes (the server 65,535).
 TEST_P(ImpWriterTest, WideRowsStayWithinTheEnginesLimitOfBoundValues) {

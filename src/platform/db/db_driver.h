@@ -103,6 +103,11 @@ public:
                                  int timeoutSeconds) {
         return exec(insertSql + QStringLiteral(" RETURNING ") + back, params, out, error, timeoutSeconds);
     }
+    // The same rows by the engine's bulk load where it has one (the server's COPY).
+    virtual bool copyRows(const QString& table, const QStringList& columns, const QVariantList& params,
+                          QString* error, int timeoutSeconds) {
+        return insertRows(table, columns, params, error, timeoutSeconds);
+    }
     // Inserts rows into the named columns (the table's and the columns' own names) by one statement:
     // params holds the rows one after another, as many values a row as there are columns.
     virtual bool insertRows(const QString& table, const QStringList& columns, const QVariantList& params,

@@ -14,7 +14,7 @@ namespace vdb {
     X(PQresultErrorMessage) X(PQresultStatus) X(PQsetNoticeProcessor) X(PQstatus)                       \
     X(PQtransactionStatus) X(PQunescapeBytea) X(PQenterPipelineMode) X(PQexitPipelineMode)              \
     X(PQpipelineSync) X(PQsendQueryParams) X(PQsendQueryPrepared) X(PQgetResult)                        \
-    X(PQmakeEmptyPGresult)
+    X(PQmakeEmptyPGresult) X(PQputCopyData) X(PQputCopyEnd)
 
 // The library's functions by their own names.
 struct PgClient {

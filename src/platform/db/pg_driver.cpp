@@ -348,20 +348,7 @@ public:
         // A held COMMIT rides only ahead of a plain read: anything else could spoil the transaction.
         if (m_heldCommit && !(timeoutSeconds == m_timeout && Preparable(sql) && ReadsOnly(sql)))
             sendHeldCommit();
-        // In a failed transaction the server takes nothing but its end: the time-out waits, or the
-        // ROLLBACK would never be sent.
-        if (timeoutSeconds != m_timeout && pgLib().PQtransactionStatus(m_conn) != PQTRANS_INERROR) {
-            QString e;
-            const QString set =
-                QStringLiteral("SET statement_timeout = %1").arg(qint64(timeoutSeconds) * 1000);
-            if (!simple(set, &e)) {
-                if (error) *error = e;
-                return false;
-            }
-            m_timeout = timeoutSeconds;
-            // A setting made inside a transaction goes with it when it is rolled back.
-            m_timeoutInTrans = pgLib().PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
-        }
+        if (!setTimeout(timeoutSeconds, error)) return false;
         std::vector<QByteArray> store(params.size());
         std::vector<const char*> values(params.size());
         std::vector<int> lengths(params.size()), formats(params.size());
@@ -416,6 +403,23 @@ public:
             return false;
         }
         take(res, status);
+        return true;
+    }
+
+    // The statement time-out the next statement runs with.
+    bool setTimeout(int timeoutSeconds, QString* error) {
+        // In a failed transaction the server takes nothing but its end: the time-out waits, or the
+        // ROLLBACK would never be sent.
+        if (timeoutSeconds == m_timeout || pgLib().PQtransactionStatus(m_conn) == PQTRANS_INERROR) return true;
+        QString e;
+        const QString set = QStringLiteral("SET statement_timeout = %1").arg(qint64(timeoutSeconds) * 1000);
+        if (!simple(set, &e)) {
+            if (error) *error = e;
+            return false;
+        }
+        m_timeout = timeoutSeconds;
+        // A setting made inside a transaction goes with it when it is rolled back.
+        m_timeoutInTrans = pgLib().PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
         return true;
     }
 
@@ -617,6 +621,97 @@ public:
         return exec(sql, {QString::fromUtf8(json), QString::fromUtf8(object(0, true))}, &r, error, timeoutSeconds);
     }
 
+    // COPY … FROM STDIN: the server's bulk load, about twice as quick as an INSERT of the rows. A
+    // table only (COPY takes no view); the values as a statement would bind them, in COPY's text form.
+    bool copyRows(const QString& table, const QStringList& columns, const QVariantList& params, QString* error,
+                  int timeoutSeconds) override {
+        if (!m_conn) {
+            if (error) *error = QStringLiteral("连接未打开");
+            return false;
+        }
+        if (columns.isEmpty() || params.size() <= columns.size() || !plainTable(table))
+            return insertRows(table, columns, params, error, timeoutSeconds);
+        if (!admitHeldBegin(error) || injectFailure(error)) return false;
+        if (!CheckBoundTexts(params, error)) return false;
+        // COPY cannot ride in a pipeline: what is held goes first.
+        sendHeldCommit();
+        if (!sendHeldBegin(error) || !setTimeout(timeoutSeconds, error)) return false;
+        const qsizetype width = columns.size();
+        QByteArray data;
+        data.reserve(params.size() * 12);
+        for (qsizetype at = 0; at < params.size(); ++at) {
+            const QVariant& v = params[at];
+            if (!v.isValid() || v.isNull()) {
+                data += "\\N";
+            } else if (v.typeId() == QMetaType::QByteArray) {
+                data += "\\\\x" + v.toByteArray().toHex();
+            } else {
+                for (const char c : ParamBytes(v)) {
+                    switch (c) {
+                    case '\\': data += "\\\\"; break;
+                    case '\t': data += "\\t"; break;
+                    case '\n': data += "\\n"; break;
+                    case '\r': data += "\\r"; break;
+                    default: data += c;
+                    }
+                }
+            }
+            data += (at + 1) % width == 0 ? '\n' : '\t';
+        }
+        // A last row short of values ends in nulls.
+        for (qsizetype at = params.size(); at % width != 0; ++at)
+            data += (at + 1) % width == 0 ? "\\N\n" : "\\N\t";
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted << quoteName(c);
+        const QByteArray sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
+                                   .arg(quoteName(table), quoted.join(QStringLiteral(", ")))
+                                   .toUtf8();
+        noteWrite();
+        const PgClient& pq = pgLib();
+        PGresult* start = pq.PQexec(m_conn, sql.constData());
+        const bool copying = pq.PQresultStatus(start) == PGRES_COPY_IN;
+        if (!copying) {
+            lastCode = QString::fromLatin1(pq.PQresultErrorField(start, PG_DIAG_SQLSTATE));
+            if (error) *error = errorText(start);
+        }
+        pq.PQclear(start);
+        if (!copying) return false;
+        const bool sent = pq.PQputCopyData(m_conn, data.constData(), int(data.size())) == 1;
+        QString why = sent ? QString() : QString::fromUtf8(pq.PQerrorMessage(m_conn)).trimmed();
+        if (!sent) lastCode.clear();
+        pq.PQputCopyEnd(m_conn, sent ? nullptr : "abandoned");
+        bool ok = sent;
+        while (PGresult* r = pq.PQgetResult(m_conn)) {
+            if (pq.PQresultStatus(r) != PGRES_COMMAND_OK) {
+                if (why.isEmpty()) {
+                    lastCode = QString::fromLatin1(pq.PQresultErrorField(r, PG_DIAG_SQLSTATE));
+                    why = errorText(r);
+                }
+                ok = false;
+            }
+            pq.PQclear(r);
+        }
+        if (!ok && error) *error = why;
+        return ok;
+    }
+
+    // Whether the name is a table (plain or partitioned) COPY can load: a view cannot be.
+    bool plainTable(const QString& table) {
+        const QString key = table.toLower();
+        if (const auto it = m_copyable.constFind(key); it != m_copyable.constEnd()) return *it;
+        const QByteArray name = quoteName(table).toUtf8();
+        const char* values[] = {name.constData()};
+        PGresult* res = pgLib().PQexecParams(m_conn, "SELECT relkind FROM pg_class WHERE oid = to_regclass($1)", 1,
+                                             nullptr, values, nullptr, nullptr, 0);
+        const bool known = pgLib().PQresultStatus(res) == PGRES_TUPLES_OK;
+        const QByteArray kind = known && pgLib().PQntuples(res) == 1 ? QByteArray(pgLib().PQgetvalue(res, 0, 0)) : QByteArray();
+        pgLib().PQclear(res);
+        const bool plain = kind == "r" || kind == "p";
+        if (known) m_copyable.insert(key, plain);
+        return plain;
+    }
+
     QString quoteName(const QString& name) const override {
         return QLatin1Char('"') + name.toLower().replace(QLatin1Char('"'), QLatin1String("\"\"")) +
                QLatin1Char('"');
@@ -664,6 +759,7 @@ private:
     PGcancel* m_cancel = nullptr;
     int m_timeout = -1;
     bool m_timeoutInTrans = false; // m_timeout was set inside the open transaction
+    QHash<QString, bool> m_copyable; // lower-case table name: a table COPY can load
     QHash<Oid, TableInfo> m_tables;
     QHash<QString, Oid> m_tableOids; // the table a name (as the server is given it) stands for
     bool m_catalogueInTrans = false; // the open transaction changed tables
@@ -864,6 +960,7 @@ private:
     void forgetCatalogue() {
         m_tables.clear();
         m_tableOids.clear();
+        m_copyable.clear();
     }
 
     void columnsOf(PGresult* res, QVector<ColumnMeta>* columns, QVector<Oid>* types) {

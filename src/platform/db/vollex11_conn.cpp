@@ -443,6 +443,17 @@ bool Vollex11Conn::ExecuteP(const QString& sql, const QVariantList& params, int 
     return translate(sql, &t) && executeTranslated(t, params, timeout);
 }
 
+bool Vollex11Conn::CopyRows(const QString& table, const QStringList& columns, const QVariantList& params,
+                            int timeout) {
+    reset(QStringLiteral("COPY ") + table);
+    m_rowsAffected = 0;
+    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
+    QString err;
+    if (!m_driver->copyRows(table, columns, params, &err, timeout)) return fail(err);
+    m_rowsAffected = params.size() / std::max<qsizetype>(1, columns.size());
+    return true;
+}
+
 bool Vollex11Conn::translateReading(const QString& sql, SqlTranslation* out) {
     if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
     if (!translate(sql, out)) return false;

@@ -105,6 +105,10 @@ public:
     // Runs one statement; the time-out is in seconds (0: none).
     bool Execute(const QString& sql, int timeout = 600);
     bool ExecuteP(const QString& sql, const QVariantList& params, int timeout = 600);
+    // Rows into a table's named columns (their own names, not translated), params holding them one
+    // after another: by the server's bulk load where the table takes it (COPY), else by one
+    // multi-row INSERT. A refusal fails the whole call, as one statement's would.
+    bool CopyRows(const QString& table, const QStringList& columns, const QVariantList& params, int timeout = 600);
     // Rows changed by the last successful Execute.
     long long RowsAffected() const;
     // Runs a query and gives the first column of the first row (invalid when no row or on failure).
