@@ -79,6 +79,12 @@ TEST(XmlPull, LeavesToQtWhatItDoesNotRead) {
         "<a><t>a &amp b</t></a>",
         "",
     };
+    // More attributes than a workbook's elements carry: the search for a repeated name stays short.
+    QByteArray many = "<a";
+    for (int i = 0; i < 100; ++i) many += " x" + QByteArray::number(i) + "=\"1\"";
+    XmlPull crowded(many + "/>");
+    Walk(crowded);
+    EXPECT_FALSE(crowded.ok());
     for (const QByteArray& xml : declined) {
         XmlPull ours(xml);
         Walk(ours);

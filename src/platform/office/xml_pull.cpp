@@ -230,6 +230,9 @@ bool XmlPull::readStartTag() {
         const qsizetype value = m_pos + 1, valueSize = close - (m_p + value);
         bool plain = true;
         if (!checkRun(value, value + valueSize, true, &plain)) return false;
+        // A repeated name is a fault; the search stays short, as more attributes than a workbook's
+        // elements carry are left to Qt's reader.
+        if (m_attrs.size() >= 64) return false;
         for (const Attr& a : m_attrs)
             if (a.nameSize == nameSize && std::memcmp(m_p + a.name, m_p + name, size_t(nameSize)) == 0) return false;
         m_attrs.push_back({name, nameSize, value, valueSize, plain});
