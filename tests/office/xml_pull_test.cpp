@@ -77,6 +77,8 @@ TEST(XmlPull, LeavesToQtWhatItDoesNotRead) {
         "<a x=\"<\"/>",
         "<a x=\"1\"y=\"2\"/>",
         "<a><t>a &amp b</t></a>",
+        "<x:a/>",
+        "<a q:b=\"1\"/>",
         "",
     };
     // More attributes than a workbook's elements carry: the search for a repeated name stays short.

@@ -238,6 +238,23 @@ bool XmlPull::readStartTag() {
         m_attrs.push_back({name, nameSize, value, valueSize, plain});
         m_pos = value + valueSize + 1;
     }
+    // Prefixes must have been declared, as Qt's reader asks (where is not followed: a prefix
+    // declared once counts from there on).
+    const auto prefixOf = [&](qsizetype from, qsizetype n) {
+        const char* colon = static_cast<const char*>(std::memchr(m_p + from, ':', size_t(n)));
+        return colon ? QByteArrayView(m_p + from, colon - (m_p + from)) : QByteArrayView();
+    };
+    for (const Attr& a : m_attrs)
+        if (prefixOf(a.name, a.nameSize) == "xmlns") m_prefixes.push_back(QByteArray(m_p + a.name + 6, a.nameSize - 6));
+    const auto declared = [&](QByteArrayView prefix) {
+        if (prefix.isNull() || prefix == "xml" || prefix == "xmlns") return true;
+        for (const QByteArray& known : m_prefixes)
+            if (known == prefix) return true;
+        return false;
+    };
+    if (!declared(prefixOf(at, size))) return false;
+    for (const Attr& a : m_attrs)
+        if (!declared(prefixOf(a.name, a.nameSize))) return false;
     m_open.push_back({at, size});
     setName(at, size);
     return true;

@@ -99,6 +99,7 @@ private:
     qsizetype m_nameSize = 0;
     std::vector<Attr> m_attrs;
     std::vector<Open> m_open;
+    std::vector<QByteArray> m_prefixes; // the namespace prefixes declared so far
     bool m_pendingEnd = false, m_rootDone = false, m_failed = false;
 };
 
