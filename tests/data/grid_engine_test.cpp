@@ -287,6 +287,27 @@ TEST_P(GridEngineTest, ConfidentialColumnsAreNeitherShownNorLoaded) {
     }
 }
 
+// The withheld keys a cell's paint asks for are kept per grid: a grid made where a withholding one
+// was, and a change of a grid's keys, are seen at once.
+TEST_P(GridEngineTest, WithheldKeysAreAGridsOwnAndFollowItsChanges) {
+    const auto plain = [] {
+        auto g = std::make_unique<FlexGrid>();
+        g->SetCols(3);
+        g->SetColKey(1, QStringLiteral("Code"));
+        g->SetColKey(2, QStringLiteral("Name"));
+        return g;
+    };
+    for (int round = 0; round < 20; ++round) {
+        auto g = plain();
+        EXPECT_FALSE(mdlGridEx::IsColWithheld(g.get(), 1)) << round;
+        mdlGridEx::WithholdCol(g.get(), 1);
+        EXPECT_TRUE(mdlGridEx::IsColWithheld(g.get(), 1)) << round;
+        EXPECT_FALSE(mdlGridEx::IsColWithheld(g.get(), 2)) << round;
+        mdlGridEx::WithholdCol(g.get(), 2);
+        EXPECT_TRUE(mdlGridEx::IsColWithheld(g.get(), 2)) << round;
+    }
+}
+
 TEST_P(GridEngineTest, WithholdingAfterALoadEmptiesTheLoadedCells) {
     mdlGridEx::GridApplyDisp(grid.get(), 6020, true, 0);
     mdlGridEx::LoadGridBySQL(grid.get(), conn(), QStringLiteral("Select * From Equip Order By ID"));
