@@ -583,6 +583,14 @@ TEST_P(GridSourceTest, AGridShowsTheFirstPageAtOnceAndTheEndAfterAJump) {
     EXPECT_EQ(g->TextMatrix(last, 2), QStringLiteral("3000"));
     EXPECT_DOUBLE_EQ(g->ValueMatrix(last, 2), 3000.0);
     EXPECT_EQ(g->TextMatrix(last, 3), QStringLiteral("2000"));
+    // A column given another key shows that field from then on, and a key no field has shows nothing.
+    g->SetColKey(1, QStringLiteral("price"));
+    g->SetColKey(3, QStringLiteral("NoSuchField"));
+    EXPECT_EQ(g->TextMatrix(last, 1), QStringLiteral("3000"));
+    EXPECT_EQ(g->TextMatrix(last, 3), QString());
+    g->SetColKey(1, QStringLiteral("Code"));
+    g->SetColKey(3, QStringLiteral("ID"));
+    EXPECT_EQ(g->TextMatrix(last, 1), QStringLiteral("E2000"));
 
     // Adding a row stores every row first: none but the new one may come out empty.
     const int added = mdlFile::GetGridCurRow(g.get(), true);
