@@ -1,5 +1,6 @@
 #include "core/period_dates.h"
 
+#include "core/text_convert.h"
 #include "platform/db/sql_functions.h"
 
 #include <cmath>
@@ -60,36 +61,7 @@ QString DateText(const QDateTime& date) {
 }
 
 double LeadingNumber(const QString& text) {
-    // "[+-]digits[.digits][e[+-]digits]" after leading white space, read by hand: a pattern's first
-    // use is compiled in the turn that needs it (a list window's opening), and one pattern shared by
-    // the threads that read numbers makes them wait for each other.
-    const QStringView s(text);
-    const qsizetype n = s.size();
-    auto digit = [&](qsizetype i) { return i < n && s[i] >= u'0' && s[i] <= u'9'; };
-    auto digitsFrom = [&](qsizetype i) {
-        while (digit(i))
-            ++i;
-        return i;
-    };
-    qsizetype i = 0;
-    while (i < n && (s[i] == u' ' || (s[i] >= u'\t' && s[i] <= u'\r')))
-        ++i;
-    const qsizetype start = i;
-    if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
-    if (digit(i)) {
-        i = digitsFrom(i);
-        if (i < n && s[i] == u'.') i = digitsFrom(i + 1);
-    } else if (i < n && s[i] == u'.' && digit(i + 1)) {
-        i = digitsFrom(i + 1);
-    } else {
-        return 0;
-    }
-    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-        qsizetype e = i + 1;
-        if (e < n && (s[e] == u'+' || s[e] == u'-')) ++e;
-        if (digit(e)) i = digitsFrom(e);
-    }
-    const double v = s.mid(start, i - start).toDouble();
+    const double v = mdlConvert::LeadingValue(text);
     return std::isfinite(v) ? v : 0;
 }
 

@@ -1145,13 +1145,7 @@ int QueryRows::fieldOfCol(int col) const {
     if (!m_grid || col < 1 || col >= m_grid->Cols() || IsColWithheld(m_grid, col)) return -1;
     const QString key = m_grid->ColKey(col);
     if (key.isEmpty()) return -1;
-    if (size_t(col) < m_colFields.size() && m_colFields[size_t(col)].first == key) return m_colFields[size_t(col)].second;
-    const int f = FieldIndex(key);
-    if (f >= 0) {
-        if (size_t(col) >= m_colFields.size()) m_colFields.resize(size_t(col) + 1);
-        m_colFields[size_t(col)] = {key, f};
-    }
-    return f;
+    return m_colFields.Of(col, key, [this](const QString& k) { return FieldIndex(k); });
 }
 
 QString QueryRows::CellText(int row, int col) const {

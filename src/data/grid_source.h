@@ -48,6 +48,26 @@ void KeepConnection(const vdb::Vollex11Conn& like, std::unique_ptr<vdb::Vollex11
 // schema read) then come before the first list, not while its window is made and painted. A worker
 // asking for a connection meanwhile waits for one of these.
 void PrepareConnections(const vdb::Vollex11Conn& like, const QStringList& warm = {});
+// The field each column of a grid shows, found by the column's key: asked for every cell painted.
+// The key is compared each time (a column may be given another); a field found is kept, as a list's
+// fields are only ever added to.
+class ColumnFields {
+public:
+    template <class Lookup> int Of(int col, const QString& key, Lookup&& fieldOf) {
+        const size_t c = size_t(col);
+        if (c < m_cols.size() && m_cols[c].first == key) return m_cols[c].second;
+        const int f = fieldOf(key);
+        if (f >= 0) {
+            if (c >= m_cols.size()) m_cols.resize(c + 1);
+            m_cols[c] = {key, f};
+        }
+        return f;
+    }
+
+private:
+    std::vector<std::pair<QString, int>> m_cols;
+};
+
 // Whether the statement at `at` is "select [distinct|distinctrow|all] top <digit>" (whole words):
 // a query that bounds its own rows.
 bool SelectsTopAt(QStringView sql, qsizetype at);
@@ -207,9 +227,7 @@ private:
     mutable QHash<int, Page> m_pages;
     Page m_tail; // the last rows, read before the count was known
     mutable QHash<int, bool> m_asked; // pages asked for and not arrived
-    // Each column's key and the field it was found to be (a name once found keeps its field: fields
-    // are only ever added).
-    mutable std::vector<std::pair<QString, int>> m_colFields;
+    mutable ColumnFields m_colFields;
     QPointer<vgrid::FlexGrid> m_grid;
     QString m_error;
     std::function<void(const QVector<double>&)> m_sumsDone;

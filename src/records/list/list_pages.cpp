@@ -172,14 +172,7 @@ int PageRows::fieldOf(int col) const {
     if (!m_grid || col < 1 || col >= m_grid->Cols()) return -1;
     const QString key = m_grid->ColKey(col);
     if (key.isEmpty()) return -1;
-    // Asked for every cell painted: a name once found keeps its field (fields are only added).
-    if (size_t(col) < m_colFields.size() && m_colFields[size_t(col)].first == key) return m_colFields[size_t(col)].second;
-    const int f = m_rows->FieldIndex(key);
-    if (f >= 0) {
-        if (size_t(col) >= m_colFields.size()) m_colFields.resize(size_t(col) + 1);
-        m_colFields[size_t(col)] = {key, f};
-    }
-    return f;
+    return m_colFields.Of(col, key, [this](const QString& k) { return m_rows->FieldIndex(k); });
 }
 
 QString PageRows::CellText(int row, int col) const {

@@ -3,6 +3,7 @@
 // grid asks (QueryRows: the first rows at once, the count and the other rows from a worker); a small
 // one (the newest records, a tree) is read whole. A page shows at once over the rows that are there
 // and is stored in the grid (so it can be coloured and edited) as soon as all its rows have arrived.
+#include "data/grid_source.h"
 #include "platform/grid/flex_types.h"
 
 #include <QPointer>
@@ -13,7 +14,6 @@
 #include <QVector>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace vdb {
 class Recordset;
@@ -102,7 +102,7 @@ private:
     int m_size;
     int m_shown = 0;
     QSet<QString> m_crypt; // lower-case keys
-    mutable std::vector<std::pair<QString, int>> m_colFields; // a column's key and its field
+    mutable mdlGridEx::ColumnFields m_colFields;
 };
 
 // The text of a confidential cell for a user without the right.
