@@ -8,6 +8,7 @@
 #include "forms/field_values.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sql_tables.h"
+#include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/report/rpt_query.h"
 #include "records/list/list_query.h"
@@ -111,12 +112,78 @@ bool reportAllows(const QString& table) {
     return false;
 }
 
+constexpr int kViewDepth = 8;
+
+bool ownRelation(vdb::Vollex11Conn& conn, const QString& table, int depth);
+
+bool firstRow(vdb::Vollex11Conn& conn, const QString& sql, const QString& name, vdb::RowsRead* rows) {
+    return conn.ReadRows(sql, {name}, rows) && !rows->rows.isEmpty();
+}
+
+// A view of the program reads only the program's tables and views and calls only the functions a
+// report may call: its text is read back from the catalogue, never trusted by its name. (The
+// server's dependency records leave out its own catalogues and functions.)
+bool ownView(vdb::Vollex11Conn& conn, const QString& definition, int depth) {
+    if (depth >= kViewDepth) return false;
+    vdb::StatementReads reads;
+    if (!vdb::ReadStatement(definition, &reads)) return false;
+    const bool pg = conn.GetEngine() == vdb::Engine::PostgreSQL;
+    for (const QString& call : reads.calls)
+        // The program's own functions on the server.
+        if (!vrpt::IsReportCallAllowed(call) && !(pg && call.startsWith(QLatin1String("vr_")))) return false;
+    for (const QString& t : reads.tables)
+        if (!ownRelation(conn, t, depth + 1)) return false;
+    return true;
+}
+
+// A table or view of the account set itself: a plain name no engine keeps for its catalogue, found
+// in the account set's own schema (no temporary table or other schema standing in for it).
+bool ownRelation(vdb::Vollex11Conn& conn, const QString& table, int depth) {
+    if (!vdb::IsPlainName(table) || table.startsWith(QLatin1String("pg_"), Qt::CaseInsensitive) ||
+        table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        return false;
+    vdb::RowsRead rows;
+    if (conn.GetEngine() == vdb::Engine::SQLite) {
+        if (conn.ReadRows(QStringLiteral("Select 1 From sqlite_temp_master Where name = ? Collate NoCase"), {table},
+                          &rows) &&
+            rows.rows.isEmpty() &&
+            firstRow(conn,
+                     QStringLiteral("Select type, sql From main.sqlite_master Where type In ('table', 'view') "
+                                    "And name = ? Collate NoCase"),
+                     table, &rows)) {
+            const auto& row = rows.rows.front();
+            return row.value(0).toString() == QLatin1String("table") || ownView(conn, row.value(1).toString(), depth);
+        }
+        return false;
+    }
+    if (!firstRow(conn,
+                  QStringLiteral("Select c.relkind, n.nspname = current_schema() As own, "
+                                 "Case When c.relkind In ('v', 'm') Then pg_get_viewdef(c.oid) End As sql "
+                                 "From pg_class c Join pg_namespace n On n.oid = c.relnamespace "
+                                 "Where c.oid = to_regclass(?)"),
+                  table, &rows))
+        return false;
+    const auto& row = rows.rows.front();
+    const QString kind = row.value(0).toString();
+    if (!row.value(1).toBool()) return false;
+    if (kind == QLatin1String("r") || kind == QLatin1String("p")) return true;
+    return (kind == QLatin1String("v") || kind == QLatin1String("m")) && ownView(conn, row.value(2).toString(), depth);
+}
+
 } // namespace
 
 bool TemplateTableAllowed(const QString& table, QString* scope, QString* why) {
     scope->clear();
     const QString refusal = QStringLiteral("您没有查看“%1”的权限，报表不能读取它的数据").arg(table);
     if (vrpt::IsReportSecretTable(table)) {
+        *why = refusal;
+        return false;
+    }
+    // A template is a file that travels: whoever prints it, it reads the program's tables only.
+    bool own = false;
+    if (gSession.DbConn)
+        ErrorBlock("ExcelRpt", "TemplateTableAllowed", table, [&] { own = ownRelation(*gSession.DbConn, table, 0); });
+    if (!own) {
         *why = refusal;
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// What a print template may read: the tables and views of the record kinds, order kinds and reports
+// What a print template may read: the program's own tables and views in the account set, never the
+// engine's catalogues; of those, the tables and views of the record kinds, order kinds and reports
 // whose right the user holds, within the data scope the program's lists apply; never the users,
 // rights or settings. Installed as the report control's table guard.
 #include <QString>

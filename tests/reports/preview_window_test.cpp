@@ -304,6 +304,35 @@ TEST_P(PreviewWindowTest, ATemplateReadingTheUsersTablePrintsNothingAndSaysWhy) 
     EXPECT_EQ(pdfs().size(), 1);
 }
 
+// The administrator's print of a template whose list reads the engine's catalogue prints nothing
+// and says which table it was refused, on either engine.
+TEST_P(PreviewWindowTest, ATemplateReadingTheServersCataloguePrintsNothingEvenForTheAdministrator) {
+    mdlRpt::InstallReportLinks();
+    gSession.IsAdmin = true;
+    struct Restore {
+        ~Restore() { gSession.IsAdmin = false; }
+    } restore;
+    mdlLinks::Records().runModal = [](QDialog&) { ADD_FAILURE() << "nothing to show"; };
+    for (const char* table : {"pg_authid", "pg_stat_activity", "sqlite_master"}) {
+        SCOPED_TRACE(table);
+        boxes.Clear();
+        vrpt::ChinaExcel ctl;
+        ASSERT_TRUE(ctl.OpenFile(makeTemplate(1, 0, QString::fromLatin1(table) + QStringLiteral(".tab"))));
+        ASSERT_TRUE(ctl.SetQuery({"q", QString::fromLatin1(table), {QStringLiteral("Name")}, "", ""}));
+        ctl.SetCellDataField(5, 1, QStringLiteral("q.Name"));
+        const QString path = dir.filePath(QString::fromLatin1(table) + QStringLiteral(".tab"));
+        ASSERT_TRUE(ctl.SaveFile(path));
+        RecordPrintJob j = job(path, 0);
+        j.direct = true;
+        mdlLinks::Records().printPreview(nullptr, j);
+        EXPECT_FALSE(j.printed);
+        EXPECT_TRUE(pdfs().isEmpty());
+        ASSERT_GE(boxes.Count(), 1);
+        EXPECT_TRUE(boxes.Messages().front().prompt.contains(QStringLiteral("您没有查看“%1”的权限").arg(QLatin1String(table))))
+            << boxes.Messages().front().prompt.toStdString();
+    }
+}
+
 TEST_P(PreviewWindowTest, AFillThatFailsSaysSoAndPrintsNothing) {
     auto detail = lines(2);
     detail->Close();

@@ -4,11 +4,17 @@
 #include "core/core_links.h"
 #include "data/data_links.h"
 #include "platform/db/schema_def.h"
+#include "platform/db/vollex11_conn.h"
+#include "platform/report/china_excel.h"
+#include "platform/report/rpt_query.h"
+#include "reports/rpt_fill_steps.h"
 #include "report_db_test.h"
 #include "reports/template_access.h"
 #include "security/user_permissions.h"
 #include "support/test_dirs.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +39,7 @@ protected:
                                            QStringLiteral("vrcfg"), &err))
                 << err.toStdString();
         // A report of the user's own reading a table no record kind lists.
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Create Table Anly_Custom (ID integer, Name varchar(40))")));
         ASSERT_TRUE(
             cfg->conn->ExecuteP(QStringLiteral("Insert Into AnlyList (ID, Name, SqlQuery) Values (990, "
                                                "'自定义', ?)"),
@@ -103,12 +110,184 @@ TEST_P(TemplateAccessTest, TablesOfHeldKindsAndReportsWithinTheirScope) {
     EXPECT_FALSE(mdlRpt::TemplateTableAllowed(QStringLiteral("EquipMent"), &scope, &why))
         << "browsing refused";
 
-    // The administrator reads every table but those of users, rights and settings.
+    // The administrator reads every table of the program but those of users, rights and settings;
+    // a table the account set does not hold is none of the program's.
     rights(true, {});
-    for (const char* table : {"EquipMent", "SC_JGD", "Anly_Custom"})
+    for (const char* table : {"EquipMent", "SC_JGD", "Anly_Custom", "v_EquipMent"})
         EXPECT_TRUE(mdlRpt::TemplateTableAllowed(QString::fromLatin1(table), &scope, &why)) << table;
-    for (const char* table : {"Sys_Users", "Sys_Permission", "Sys_Roles"})
+    for (const char* table : {"Sys_Users", "Sys_Permission", "Sys_Roles", "NoSuchTable", "pg_authid", "sqlite_master"})
         EXPECT_FALSE(mdlRpt::TemplateTableAllowed(QString::fromLatin1(table), &scope, &why)) << table;
+}
+
+// A template is a file that travels: opened by the administrator, it still reads only the
+// program's own tables and views and calls only plain functions. Each statement below is refused,
+// however it spells the catalogue, the file reader or the server's settings; as a template's list,
+// the refusal is told and nothing prints.
+TEST_P(TemplateAccessTest, NoCatalogueFileOrServerFunctionForAnyoneInAnySpelling) {
+    rights(true, {});
+    const bool pg = conn().GetEngine() == vdb::Engine::PostgreSQL;
+    // A view in the account set over the catalogue, one calling the server, a temporary table
+    // standing in for one of the program's.
+    ASSERT_TRUE(conn().ExecuteScript(
+        pg ? QStringLiteral("Create View v_Shadow As Select usename As Name From pg_user;"
+                            "Create View v_Server As Select current_setting('data_directory') As Name;"
+                            "Create View v_OverShadow As Select * From v_Shadow;"
+                            "Create View v_Roles As Select rolname As Name From pg_authid;"
+                            "Create View v_File As Select pg_read_file('postgresql.conf') As Name;"
+                            "Create Temp Table Equip_FY (ID integer, Name text)")
+           : QStringLiteral("Create View v_Shadow As Select name As Name From sqlite_master;"
+                            "Create View v_Server As Select sqlite_version() As Name;"
+                            "Create View v_OverShadow As Select * From v_Shadow;"
+                            "Create View v_Roles As Select name As Name From sqlite_schema;"
+                            "Create View v_File As Select load_extension('x') As Name;"
+                            "Create Temp Table Equip_FY (ID integer, Name text)")))
+        << conn().LastError().toStdString();
+    mdlRpt::InstallReportServices();
+    struct Restore {
+        ~Restore() { vrpt::SetReportTableGuard({}); }
+    } restore;
+
+    const char* const statements[] = {
+        // the catalogues, as written and quoted, qualified and in sub-queries and With
+        "Select * From pg_shadow",
+        "Select passwd From pg_catalog.pg_shadow",
+        "Select * From \"pg_authid\"",
+        "Select * From PG_CATALOG.\"pg_authid\"",
+        "Select * From pg_stat_activity",
+        "Select * From pg_settings",
+        "Select * From pg_hba_file_rules",
+        "Select * From pg_file_settings",
+        "Select * From pg_user",
+        "Select * From pg_roles",
+        "Select * From information_schema.tables",
+        "Select * From sqlite_master",
+        "Select * From main.sqlite_master",
+        "Select * From [sqlite_schema]",
+        "Select * From sqlite_temp_master",
+        "Select * From public.EquipMent",
+        "Select * From main.EquipMent",
+        "Select * From EquipMent Where Name In (Select rolpassword From pg_authid)",
+        "Select * From EquipMent Where Exists (Select 1 From sqlite_master)",
+        "Select * From EquipMent, (Select * From pg_stat_activity) a",
+        "With s As (Select * From pg_shadow) Select * From s",
+        "With EquipMent As (Select name From sqlite_master) Select * From EquipMent",
+        "Select * From (With t As (Select 1) Select * From t) x",
+        // views that are not the program's, and one standing in for the program's table
+        "Select * From v_NoSuchView",
+        "Select * From v_Shadow",
+        "Select * From v_OverShadow",
+        "Select * From v_Server",
+        "Select * From v_Roles",
+        "Select * From v_File",
+        "Select * From Equip_FY",
+        // what the statement reader used to miss
+        "Select * From EquipMent -- x\n, Sys_Users",
+        "Select * From EquipMent -- x\n, pg_authid",
+        "Select * From EquipMent\n/* x */ , pg_authid",
+        "Select * From Only Sys_Users",
+        "Select * From Only pg_authid",
+        "Select * From EquipMent Where Exists (Table Sys_Users)",
+        "Select * From EquipMent Where Exists (Table pg_authid)",
+        "Select * From U&\"\\0053ys_Users\"",
+        "Select * From U&\"\\0070g_authid\"",
+        "Select * From EquipMent E Join (Sys_Users U) On U.ID = E.ID",
+        "Select * From EquipMent E Join (pg_authid U) On U.oid = E.ID",
+        "Select * From EquipMent E Join Equip_Group G On G.ID = E.GroupID, pg_authid",
+        "Select * From EquipMent Where Name = E'\\' , (Select 1 From pg_authid) --'",
+        "Select $$x$$ From EquipMent",
+        "Select * From `sqlite_master`",
+        // functions that read files, the server or its settings, or load code
+        "Select pg_read_file('/etc/passwd') From EquipMent",
+        "Select * From EquipMent Where Name = pg_read_file ('postgresql.conf')",
+        "Select \"pg_read_file\"('/etc/passwd') From EquipMent",
+        "Select pg_catalog.pg_read_binary_file('/etc/passwd') From EquipMent",
+        "Select lo_import('/etc/passwd') From EquipMent",
+        "Select * From pg_ls_dir('.')",
+        "Select * From EquipMent E, lateral pg_ls_dir('.') f",
+        "Select * From dblink('dbname=x', 'select 1') As t(a text)",
+        "Select current_setting('data_directory') From EquipMent",
+        "Select version() From EquipMent",
+        "Select query_to_xml('select * from pg_authid', true, true, '') From EquipMent",
+        "Select load_extension('/tmp/x.so') From EquipMent",
+        "Select readfile('/etc/passwd') From EquipMent",
+        "Select sqlite_version() From EquipMent",
+        "Select Name From EquipMent Where ID = (Select Count(*) From EquipMent) + pg_backend_pid()",
+        // anything but one Select
+        "Copy EquipMent To '/tmp/x'",
+        "Select * From EquipMent; Select * From pg_shadow",
+        "Select * Into Tmp_X From EquipMent",
+        "With d As (Delete From EquipMent Returning *) Select * From d",
+        "Attach Database '/tmp/x.db' As x",
+        "Pragma table_info(EquipMent)",
+        "Select 1",
+    };
+    for (const char* sql : statements) {
+        QString why;
+        EXPECT_FALSE(vrpt::ReportStatementAllowed(QString::fromUtf8(sql), &why)) << sql;
+        EXPECT_FALSE(why.isEmpty()) << sql;
+    }
+
+    // A template's own list names its table: each of these is refused, said, and nothing prints.
+    QStringList notices;
+    vrpt::SetReportNotice([&](const QString& text) { notices << text; });
+    struct Quiet {
+        ~Quiet() { vrpt::SetReportNotice({}); }
+    } quiet;
+    QTemporaryDir dir;
+    for (const char* table : {"pg_shadow", "pg_authid", "pg_stat_activity", "pg_settings", "pg_hba_file_rules",
+                              "pg_file_settings", "pg_user", "sqlite_master", "sqlite_schema", "PG_AUTHID",
+                              "\"pg_authid\"", "pg_catalog.pg_authid", "main.sqlite_master",
+                              "information_schema.tables", "v_NoSuchView", "v_Shadow", "v_Server", "v_Roles", "v_File", "Equip_FY"}) {
+        SCOPED_TRACE(table);
+        notices.clear();
+        vrpt::ChinaExcel ctl;
+        vrpt::RptSheet sheet(2, 1);
+        sheet.at(1, 1).text = QStringLiteral("设备");
+        sheet.at(2, 1).dataField = QStringLiteral("q.Name");
+        sheet.isTemplate = true;
+        ctl.Sheet() = sheet;
+        ASSERT_TRUE(ctl.SetQuery({"q", QString::fromLatin1(table), {"Name"}, "", ""}));
+        ctl.SetDatabaseSource(db->conn);
+        ctl.Recalculate();
+        EXPECT_TRUE(ctl.Refused());
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(QStringLiteral("报表不能打印"))) << notices[0].toStdString();
+        const QString pdf = dir.filePath(QStringLiteral("refused.pdf"));
+        EXPECT_FALSE(ctl.PrintToPdf(pdf));
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
+}
+
+// What a template of the program reads stays allowed: joins of its tables, sub-queries, With over
+// its own tables, and every view the account set ships.
+TEST_P(TemplateAccessTest, TheProgramsOwnTablesAndViewsStillRead) {
+    rights(true, {});
+    mdlRpt::InstallReportServices();
+    struct Restore {
+        ~Restore() { vrpt::SetReportTableGuard({}); }
+    } restore;
+    for (const char* sql : {
+             "Select E.Code, G.Name From EquipMent E Left Join Equip_Group G On G.ID = E.GroupID",
+             "Select * From EquipMent Where GroupID In (Select ID From Equip_Group Where Code Like 'A%')",
+             "With g As (Select ID, Name From Equip_Group) Select E.Name, g.Name From EquipMent E "
+             "Inner Join g On g.ID = E.GroupID",
+             "Select Count(*), Max(E.Name) From (Select * From v_EquipMent) E",
+             "Select H.Code, Sum(L.Qty) From JXC_IOCK H, JXC_IOCKCJB L Where L.BillCode = H.Code Group By H.Code",
+             "Select * From (EquipMent E Inner Join Equip_Group G On G.ID = E.GroupID) Where "
+             "Upper(Trim(E.Name)) Like '%A%';",
+         }) {
+        QString why;
+        EXPECT_TRUE(vrpt::ReportStatementAllowed(QString::fromUtf8(sql), &why)) << sql << ": " << why.toStdString();
+    }
+    vdb::SchemaDef schema;
+    QString err;
+    ASSERT_TRUE(vdb::ParseSchemaFile(vrtest::SourcePath("/schema/tmpvr.schema"), &schema, &err)) << err.toStdString();
+    ASSERT_FALSE(schema.views.isEmpty());
+    for (const vdb::ViewDef& v : schema.views) {
+        if (vrpt::IsReportSecretTable(v.name)) continue;
+        QString scope, why;
+        EXPECT_TRUE(mdlRpt::TemplateTableAllowed(v.name, &scope, &why)) << v.name.toStdString();
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(TemplateAccessTest);

@@ -5,6 +5,7 @@
 #include "platform/db/vollex11_conn.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace vrpt {
 
@@ -35,19 +36,56 @@ bool IsReportSecretTable(const QString& table) {
     return false;
 }
 
+bool IsReportCallAllowed(const QString& name) {
+    static const QSet<QString> allowed = [] {
+        QSet<QString> s;
+        for (const char* w :
+             {// keywords a parenthesis follows
+              "select", "from", "where", "and", "or", "not", "in", "exists", "as", "on", "using", "join", "union",
+              "all", "any", "some", "values", "having", "by", "when", "then", "else", "case", "is", "like", "between",
+              "distinct", "over", "filter", "within", "intersect", "except", "with", "only", "lateral", "table",
+              // text
+              "lower", "upper", "lcase", "ucase", "trim", "ltrim", "rtrim", "btrim", "substr", "substring", "mid",
+              "left", "right", "length", "len", "char_length", "instr", "strpos", "position", "replace", "concat",
+              "concat_ws", "lpad", "rpad", "space", "repeat", "char", "chr", "unicode", "ascii", "format", "printf",
+              "quote", "group_concat", "string_agg",
+              // numbers
+              "abs", "round", "trunc", "ceil", "ceiling", "floor", "sign", "sqrt", "power", "mod", "div",
+              "greatest", "least", "val",
+              // dates
+              "date", "time", "datetime", "julianday", "strftime", "now", "year", "month", "day", "hour",
+              "minute", "second", "date_part", "date_trunc", "extract", "to_char", "to_date", "to_timestamp",
+              "dateadd", "datediff", "datepart", "age",
+              // choices, conversions and totals
+              "coalesce", "ifnull", "nullif", "iif", "nz", "isnull", "cast", "cstr", "clng", "cint", "cdbl",
+              "count", "sum", "avg", "min", "max", "total", "row_number", "rank", "dense_rank", "ntile", "lag",
+              "lead", "first_value", "last_value"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return allowed.contains(name.trimmed().toLower());
+}
+
 namespace {
 
-// Whether the statement reads only what the user may see: every table it names passes. The list's
-// own table may come back with a condition on its rows.
+// Whether the statement reads only what the user may see: one Select that calls no function but
+// the plain ones, every table it names passes. The list's own table may come back with a condition
+// on its rows. A statement that cannot be read whole is refused.
 bool allowedToRead(const QString& sql, const QString& ownTable, QString* scope, QString* why) {
-    QStringList tables;
-    if (!vdb::TablesOfStatement(sql, &tables) || tables.isEmpty()) {
+    vdb::StatementReads reads;
+    if (!vdb::ReadStatement(sql, &reads) || reads.tables.isEmpty() || !reads.onlySelect) {
         *why = QStringLiteral("无法确定读取的表");
         return false;
     }
-    for (const QString& t : tables) {
+    for (const QString& call : reads.calls)
+        if (!IsReportCallAllowed(call)) {
+            *why = QStringLiteral("报表不能调用“%1”").arg(call);
+            return false;
+        }
+    for (const QString& t : reads.tables) {
         const QString refusal = QStringLiteral("您没有查看“%1”的权限，报表不能读取它的数据").arg(t);
-        if (IsReportSecretTable(t)) {
+        // Another schema's table is not the program's.
+        if (!IsReportPlainName(t) || IsReportSecretTable(t)) {
             *why = refusal;
             return false;
         }
@@ -68,11 +106,22 @@ QString ReportColumnOf(const QHash<QString, vdb::ColumnTypes::Kind>& kinds, cons
     return QString();
 }
 
+} // namespace
+
+bool ReportStatementAllowed(const QString& sql, QString* why) {
+    QString scope;
+    return allowedToRead(sql, QString(), &scope, why);
+}
+
+namespace {
+
 // One list: the statement and its parameter, or why it cannot be read.
 std::shared_ptr<RptTable> ReadOneTemplateQuery(const RptQuery& q, vdb::Vollex11Conn& conn,
                                                const RptTable* main, QString* why, bool* refused) {
+    // A quoted or qualified name is none of the program's tables: the template is refused.
     if (!IsReportPlainName(q.table)) {
         *why = QStringLiteral("表名“%1”不合法").arg(q.table);
+        *refused = true;
         return nullptr;
     }
     // Asked before the table is looked at: a refused table is not even said to exist.

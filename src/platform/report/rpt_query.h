@@ -27,6 +27,14 @@ void SetReportTableGuard(RptTableGuard guard);
 // The tables no template reads, whoever prints it: users and their password hashes, rights, the
 // settings with their secrets.
 bool IsReportSecretTable(const QString& table);
+// Whether a template's statement may call the function (or open a parenthesis after the keyword):
+// the plain functions of text, numbers, dates and totals, never one that reads files, the server or
+// its settings, or loads anything.
+bool IsReportCallAllowed(const QString& name);
+// Whether a template may run the statement: one Select calling only the functions above, every
+// table it names passing the guard; otherwise *why says why not. A statement that cannot be read
+// whole is refused.
+bool ReportStatementAllowed(const QString& sql, QString* why);
 
 // Reads every list of the sheet: only the columns the table or view really has, the link bound as a
 // parameter, nothing but a Select, only tables the guard allows, within the scope it gives. A list
