@@ -3,6 +3,7 @@
 #include "platform/db/sql_translate.h"
 
 #include <QSet>
+#include <initializer_list>
 #include <vector>
 
 namespace vdb {
@@ -12,41 +13,36 @@ namespace {
 // Deeper than any statement the program writes; a deeper one is not read.
 constexpr int kMaxDepth = 200;
 
+QSet<QString> wordSet(std::initializer_list<const char*> words) {
+    QSet<QString> set;
+    for (const char* w : words)
+        set.insert(QString::fromLatin1(w));
+    return set;
+}
+
 // The words that may follow a From or Join item and its alias.
 const QSet<QString>& clauseWords() {
-    static const QSet<QString> words{
-        QStringLiteral("where"),     QStringLiteral("join"),   QStringLiteral("inner"),
-        QStringLiteral("left"),      QStringLiteral("right"),  QStringLiteral("full"),
-        QStringLiteral("cross"),     QStringLiteral("natural"), QStringLiteral("outer"),
-        QStringLiteral("on"),        QStringLiteral("using"),  QStringLiteral("group"),
-        QStringLiteral("order"),     QStringLiteral("union"),  QStringLiteral("except"),
-        QStringLiteral("intersect"), QStringLiteral("having"), QStringLiteral("limit"),
-        QStringLiteral("offset"),    QStringLiteral("window"), QStringLiteral("for"),
-        QStringLiteral("returning"), QStringLiteral("set"),    QStringLiteral("fetch")};
+    static const QSet<QString> words =
+        wordSet({"where", "join", "inner", "left", "right", "full", "cross", "natural", "outer", "on", "using",
+                 "group", "order", "union", "except", "intersect", "having", "limit", "offset", "window", "for",
+                 "returning", "set", "fetch"});
     return words;
 }
 
 // The words after which a From list goes on no more at their depth.
 const QSet<QString>& listEnds() {
-    static const QSet<QString> words{
-        QStringLiteral("where"),  QStringLiteral("group"),     QStringLiteral("order"),
-        QStringLiteral("having"), QStringLiteral("union"),     QStringLiteral("except"),
-        QStringLiteral("intersect"), QStringLiteral("limit"),  QStringLiteral("offset"),
-        QStringLiteral("window"), QStringLiteral("for"),       QStringLiteral("returning"),
-        QStringLiteral("fetch"),  QStringLiteral("select"),    QStringLiteral("set")};
+    static const QSet<QString> words =
+        wordSet({"where", "group", "order", "having", "union", "except", "intersect", "limit", "offset", "window",
+                 "for", "returning", "fetch", "select", "set"});
     return words;
 }
 
 // The words of statements that write, load or change the database or the session.
 const QSet<QString>& commandWords() {
-    static const QSet<QString> words{
-        QStringLiteral("into"),   QStringLiteral("insert"),   QStringLiteral("update"),
-        QStringLiteral("delete"), QStringLiteral("returning"), QStringLiteral("create"),
-        QStringLiteral("drop"),   QStringLiteral("alter"),    QStringLiteral("attach"),
-        QStringLiteral("detach"), QStringLiteral("pragma"),   QStringLiteral("copy"),
-        QStringLiteral("grant"),  QStringLiteral("revoke"),   QStringLiteral("truncate"),
-        QStringLiteral("vacuum"), QStringLiteral("merge"),    QStringLiteral("call"),
-        QStringLiteral("execute"), QStringLiteral("load"),    QStringLiteral("lock")};
+    static const QSet<QString> words =
+        wordSet({"into", "insert", "update", "delete", "returning", "create", "drop", "alter", "attach", "detach",
+                 "pragma", "copy", "grant", "revoke", "truncate", "vacuum", "merge", "call", "execute", "load",
+                 "lock"});
     return words;
 }
 
