@@ -152,7 +152,11 @@ bool ownRelation(vdb::Vollex11Conn& conn, const QString& table, int depth) {
                                     "And name = ? Collate NoCase"),
                      table, &rows)) {
             const auto& row = rows.rows.front();
-            return row.value(0).toString() == QLatin1String("table") || ownView(conn, row.value(1).toString(), depth);
+            const QString sql = row.value(1).toString();
+            // A virtual table reads whatever its module reads; the program makes none.
+            if (row.value(0).toString() == QLatin1String("table"))
+                return !sql.trimmed().startsWith(QLatin1String("create virtual"), Qt::CaseInsensitive);
+            return ownView(conn, sql, depth);
         }
         return false;
     }

@@ -140,6 +140,7 @@ TEST_P(TemplateAccessTest, NoCatalogueFileOrServerFunctionForAnyoneInAnySpelling
                             "Create View v_OverShadow As Select * From v_Shadow;"
                             "Create View v_Roles As Select name As Name From sqlite_schema;"
                             "Create View v_File As Select load_extension('x') As Name;"
+                            "Create Virtual Table Anly_Series Using fts4(Name);"
                             "Create Temp Table Equip_FY (ID integer, Name text)")))
         << conn().LastError().toStdString();
     mdlRpt::InstallReportServices();
@@ -180,6 +181,7 @@ TEST_P(TemplateAccessTest, NoCatalogueFileOrServerFunctionForAnyoneInAnySpelling
         "Select * From v_Roles",
         "Select * From v_File",
         "Select * From Equip_FY",
+        "Select * From Anly_Series",
         // what the statement reader used to miss
         "Select * From EquipMent -- x\n, Sys_Users",
         "Select * From EquipMent -- x\n, pg_authid",
