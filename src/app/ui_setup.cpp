@@ -1,4 +1,5 @@
 #include "ui_setup.h"
+#include "app/dialog_opener.h"
 
 #include "app/app_icon.h"
 #include "core/error_log.h"
@@ -359,6 +360,7 @@ void SetUpApplication() {
     QApplication::setWindowIcon(AppIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("vrequip"));
     UseStyle();
+    KeepDialogOpenersInFront();
 }
 
 } // namespace mdlUiSetup

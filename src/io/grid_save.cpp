@@ -1,5 +1,6 @@
 #include "io/grid_save.h"
 
+#include "platform/grid/cell_format.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/office/csv_file.h"
 #include "platform/office/xlsx_writer.h"
@@ -26,6 +27,24 @@ std::vector<int> VisibleGridCols(const vgrid::FlexGrid& grid) {
 }
 
 bool GridRowShown(const vgrid::FlexGrid& grid, int r) { return !grid.RowHidden(r) && grid.RowHeight(r) != 0; }
+
+// A column with a value list shows its entries' texts, not the stored numbers: the file holds what
+// the grid shows.
+class ShownTexts {
+public:
+    ShownTexts(const vgrid::FlexGrid& grid, const std::vector<int>& cols) : m_grid(grid) {
+        for (int c : cols) m_lists.push_back(vgrid::ComboList::Parse(grid.ColComboList(c)));
+    }
+    QString at(int r, size_t i, int c) const {
+        const QString text = m_grid.TextMatrix(r, c);
+        if (r < m_grid.FixedRows() || c < m_grid.FixedCols() || m_lists[i].items.isEmpty()) return text;
+        return m_lists[i].DisplayFor(text);
+    }
+
+private:
+    const vgrid::FlexGrid& m_grid;
+    std::vector<vgrid::ComboList> m_lists;
+};
 
 // Twips to the workbook's units: characters of a 7-pixel digit (plus 5 pixels of padding), points.
 double TwipsToChars(int twips) {
@@ -90,6 +109,7 @@ bool SaveGridXlsx(const vgrid::FlexGrid& grid, const QString& path, QString* err
     const voffice::CellFormat plain;
     std::vector<int> types;
     for (int c : cols) types.push_back(grid.ColDataType(c));
+    const ShownTexts shown(grid, cols);
     const double dataHeight = tidy && grid.Rows() > grid.FixedRows() ? grid.RowHeight(grid.FixedRows()) / 20.0 : 0;
     int row = 0;
     for (int r = 0; r < grid.Rows() && out.ok(); ++r) {
@@ -98,7 +118,7 @@ bool SaveGridXlsx(const vgrid::FlexGrid& grid, const QString& path, QString* err
         const bool fixed = r < grid.FixedRows();
         if (!fixed && dataHeight > 0) out.setRow(row, dataHeight);
         for (size_t i = 0; i < cols.size(); ++i) {
-            const QString text = grid.TextMatrix(r, cols[i]);
+            const QString text = shown.at(r, i, cols[i]);
             if (fixed || cols[i] < grid.FixedCols())
                 out.write(row, int(i) + 1, text.isEmpty() ? QVariant() : QVariant(text), fixed ? header : plain);
             else
@@ -113,11 +133,12 @@ bool SaveGridXlsx(const vgrid::FlexGrid& grid, const QString& path, QString* err
 bool SaveGridCsv(const vgrid::FlexGrid& grid, const QString& path, QString* error) {
     voffice::CsvWriter out(path);
     const std::vector<int> cols = VisibleGridCols(grid);
+    const ShownTexts shown(grid, cols);
     QStringList cells;
     for (int r = 0; r < grid.Rows() && out.ok(); ++r) {
         if (!GridRowShown(grid, r)) continue;
         cells.clear();
-        for (int c : cols) cells << grid.TextMatrix(r, c);
+        for (size_t i = 0; i < cols.size(); ++i) cells << shown.at(r, i, cols[i]);
         out.writeRow(cells);
     }
     const bool written = out.close();

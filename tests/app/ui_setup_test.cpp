@@ -20,7 +20,9 @@
 #include <QTest>
 #include <QMdiSubWindow>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -287,4 +289,33 @@ TEST(UiSetup, KeptTabPageFramesLookAsTheBaseStyleDrawsThem) {
         EXPECT_NE(looks[2], looks[3]); // another shape and state is another picture
     }
     ASSERT_TRUE(mdlUiSetup::UseStyle(before));
+}
+
+// A dialog owned by the main window but opened from another window (a list beside it) is shown
+// over that window, and that window is in front again once the dialog closes; a dialog opened
+// from the main window leaves it active as before.
+TEST(UiSetup, AWindowIsBackInFrontWhenADialogItOpenedCloses) {
+    mdlUiSetup::SetUpApplication();
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("main"));
+    main.show();
+    QWidget list;
+    list.setWindowTitle(QStringLiteral("list"));
+    list.show();
+    for (QWidget* opener : {&list, &main}) {
+        SCOPED_TRACE(opener->windowTitle().toStdString());
+        opener->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), opener);
+        QDialog dialog(&main);
+        QWindow* over = nullptr;
+        QTimer::singleShot(20, &dialog, [&] {
+            over = dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr;
+            dialog.accept();
+        });
+        dialog.exec();
+        EXPECT_EQ(over, opener->windowHandle());
+        QTRY_COMPARE(QApplication::activeWindow(), opener);
+        QTest::qWait(20);
+        EXPECT_EQ(QApplication::activeWindow(), opener) << "and it stays in front";
+    }
 }

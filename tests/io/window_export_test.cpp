@@ -3,6 +3,7 @@
 // wizard is answered as a user answers it and the written file is read back.
 #include "data/dlg_type_set.h"
 #include "data/dlg_type_set_ex.h"
+#include "data/tree_index.h"
 #include "export_fixture.h"
 #include "io/dlg_export.h"
 #include "io/export_entry.h"
@@ -11,6 +12,7 @@
 #include "platform/office/xlsx_reader.h"
 #include "records/list/list_fixture.h"
 #include "security/dlg_sys_log.h"
+#include "stock/goods/frm_goods.h"
 
 #include <QListWidget>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 namespace {
 
@@ -99,6 +102,8 @@ TEST_P(WindowExportTest, EachExportButtonGoesThroughTheWizard) {
     exec(QStringLiteral("Insert Into Sys_Log (ID, OccurTime, LoginUserName, Action, Operation) Values "
                         "(1, ?, 'Admin', 'Edit', '修改设备')"),
          {QDateTime::currentDateTime().addSecs(-60)});
+    exec(QStringLiteral("Insert Into Pub_CJGroup (ID, ParentID, OrderNo, Code, Name, IsHide) Values (1, 0, 1, '01', '备件', 0)"));
+    exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, GroupID, MtlType, Unit) Values (1, 'B01', '轴承', 1, 0, '个')"));
 
     const struct {
         const char* window;
@@ -136,6 +141,24 @@ TEST_P(WindowExportTest, EachExportButtonGoesThroughTheWizard) {
              return w ? w->Button(QStringLiteral("Export")) : nullptr;
          },
          0, "日志.xlsx", "系统日志", "修改设备"},
+        // A column with a value list is written as the list shows it, not as its stored number.
+        {"goods catalogue",
+         [&]() -> QAction* {
+             auto* w = new frmGoods;
+             opened << w;
+             w->Init(0, nullptr, nullptr);
+             w->SetMsgID(1245);
+             w->resize(1100, 700);
+             w->show();
+             QTreeWidgetItem* group = mdlIndex::NodeByKey(w->treeGroup, QStringLiteral("1K"));
+             if (!group) return nullptr;
+             const QRect at = w->treeGroup->visualItemRect(group);
+             QTest::mouseClick(w->treeGroup->viewport(), Qt::LeftButton, {}, at.center());
+             for (QAction* a : w->tbrTop[0]->actions())
+                 if (a->data().toString() == QLatin1String("Export")) return a;
+             return nullptr;
+         },
+         0, "商品.xlsx", "", "一般商品类"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window);

@@ -106,6 +106,14 @@ TEST_P(PictureTabTest, AddRenameChooseOpenDeleteAndTheThumbnailsAfterARestart) {
         EXPECT_EQ(captions(list), (QStringList{"pump", "plate"}));
         EXPECT_EQ(thumbColour(list, 0), blue);
         EXPECT_EQ(thumbColour(list, 1), red);
+        // The thumbnails are on screen, not in a folded-away pane.
+        QTest::qWait(20);
+        ASSERT_GT(list->viewport()->height(), 64);
+        const QImage shown = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int bluePixels = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) bluePixels += shown.pixel(x, y) == blue;
+        EXPECT_GT(bluePixels, 400);
         EXPECT_EQ(rootFiles(), (QStringList{"plate.png", "pump.png"}));
         EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_Img Where ObjID=1")).toInt(), 2);
         // The file table behind the thumbnails holds the same rows.

@@ -13,6 +13,9 @@
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -159,3 +162,52 @@ TEST(RptView, AWebPictureArrivesInItsCell) {
 }
 
 } // namespace
+
+namespace {
+
+// Drags the lower edge of a row's header (or the right edge of a column's) by `by` pixels.
+void DragHeaderEdge(QHeaderView* header, int section, int by) {
+    const int edge = header->sectionViewportPosition(section) + header->sectionSize(section) - 1;
+    const bool rows = header->orientation() == Qt::Vertical;
+    const QPoint from = rows ? QPoint(header->width() / 2, edge) : QPoint(edge, header->height() / 2);
+    const QPoint to = rows ? from + QPoint(0, by) : from + QPoint(by, 0);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, header->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+}
+
+} // namespace
+
+// A row made taller and a column made wider by dragging while designing are saved with the
+// template and come back with it; the preview's drags change only what it shows.
+TEST(RptView, SizesDraggedWhileDesigningAreSavedWithTheTemplate) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("qr.tab"));
+    ChinaExcel ctl;
+    ctl.SetRowCount(3);
+    ctl.SetColCount(3);
+    ctl.SetCellText(1, 1, "QR");
+    ctl.resize(500, 300);
+    ctl.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+    auto* view = ctl.findChild<QTableWidget*>("vsSheet");
+    ASSERT_TRUE(view);
+    const double rowBefore = ctl.GetRowHeight(2), colBefore = ctl.GetColWidth(1);
+    DragHeaderEdge(view->verticalHeader(), 1, 40);
+    EXPECT_DOUBLE_EQ(ctl.GetRowHeight(2), rowBefore) << "not designing: only the view";
+    ctl.SetDesignMode(true);
+    DragHeaderEdge(view->verticalHeader(), 1, 40);
+    DragHeaderEdge(view->horizontalHeader(), 0, 30);
+    EXPECT_NEAR(ctl.GetRowHeight(2), view->rowHeight(1), 0.5);
+    EXPECT_GT(ctl.GetRowHeight(2), rowBefore + 30);
+    EXPECT_GT(ctl.GetColWidth(1), colBefore + 20);
+    EXPECT_TRUE(ctl.Modified());
+    ASSERT_TRUE(ctl.SaveFile(path));
+    ChinaExcel again;
+    ASSERT_TRUE(again.OpenFile(path));
+    EXPECT_NEAR(again.GetRowHeight(2), ctl.GetRowHeight(2), 1.0);
+    EXPECT_NEAR(again.GetColWidth(1), ctl.GetColWidth(1), 1.0);
+    EXPECT_NEAR(again.GetRowHeight(1), rowBefore, 1.0) << "the other rows keep theirs";
+}

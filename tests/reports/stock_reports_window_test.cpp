@@ -1,6 +1,7 @@
 // The stock analyses over bills a user saved and audited in the order window: each analysis, run
 // from the report browser, lists the goods the bills moved.
 #include "support/top_levels.h"
+#include "platform/grid/cell_format.h"
 #include "records/list/list_fixture.h"
 #include "reports/browser/frm_report.h"
 #include "stock/order_life_fixture.h"
@@ -98,6 +99,17 @@ TEST_P(StockReportsWindowTest, AuditedReceiptAndIssueShowInEveryStockAnalysis) {
     r.show();
     folder->boxes.Clear();
     EXPECT_EQ(run(r, "库存结构", {"CLCode", "SumAmount"}), "M1|3 ; M2|3");
+    // The shares and sums are shown rounded to cents, as every money column is.
+    for (const char* key : {"PerAmount", "PerPrice", "SumPrice"}) {
+        const int c = r.grdPage->ColIndex(QString::fromLatin1(key));
+        ASSERT_GT(c, 0) << key;
+        for (int row = r.grdPage->FixedRows(); row < r.grdPage->Rows(); ++row) {
+            const QString shown =
+                vgrid::FormatCellText(r.grdPage->TextMatrix(row, c), r.grdPage->ColFormat(c), r.grdPage->ColDataType(c));
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?[0-9,]+\\.[0-9]{2}$")).match(shown).hasMatch())
+                << key << " " << shown.toStdString();
+        }
+    }
     EXPECT_EQ(run(r, "收发存汇总", {"CLCode", "BQAmountIn", "BQAmountOut", "QMAmount"}), "M1|5|2|3 ; M2|3|0|3");
     EXPECT_EQ(run(r, "库存余额", {"CKName", "CLCode", "QMAmount"}), "原料库|M1|3 ; 原料库|M2|3");
     // The ledger: the period's opening and closing rows around each goods' movements.

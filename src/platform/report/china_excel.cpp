@@ -182,6 +182,18 @@ ChinaExcel::ChinaExcel(QWidget* parent) : QWidget(parent) {
         if (t.startsWith('=')) SetCellFormula(r, c, t.mid(1));
         else SetCellText(r, c, t);
     });
+    // A row or column sized by dragging its header's edge while designing is the template's own
+    // size: the sheet, and so the saved file, keeps it.
+    connect(m_view->verticalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int px) {
+        if (m_filling || !m_design || i >= sheet().rowCount()) return;
+        sheet().setRowHeight(i + 1, px);
+        m_modified = true;
+    });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int px) {
+        if (m_filling || !m_design || i >= sheet().colCount()) return;
+        sheet().setColWidth(i + 1, px);
+        m_modified = true;
+    });
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (!m_userMenu->actions().isEmpty()) m_userMenu->popup(m_view->viewport()->mapToGlobal(at));
     });
@@ -521,6 +533,14 @@ void ChinaExcel::SetColWidth(int c1, int c2, double px, int) {
 void ChinaExcel::SetRowHeight(int r1, int r2, double px) {
     for (int r = std::max(1, r1); r <= std::min(r2, sheet().rowCount()); ++r) sheet().setRowHeight(r, px);
     changed();
+}
+
+double ChinaExcel::GetColWidth(int c) const {
+    return sheet().colWidth(c);
+}
+
+double ChinaExcel::GetRowHeight(int r) const {
+    return sheet().rowHeight(r);
 }
 
 void ChinaExcel::InsertCellRange(int r1, int c1, int, int c2, bool) {

@@ -137,6 +137,8 @@ public:
     bool LoadRangePicture(bool, const QString& path, int r1, int c1, int r2, int c2);
     void SetColWidth(int c1, int c2, double px, int mode = 1);
     void SetRowHeight(int r1, int r2, double px);
+    double GetColWidth(int c) const;
+    double GetRowHeight(int r) const;
     // Inserts a row of cells at r1 over columns c1..c2, pushing those columns' cells below down.
     void InsertCellRange(int r1, int c1, int r2, int c2, bool down = true);
     // Adds count rows directly after row, the row keeping its place.

@@ -4,6 +4,7 @@
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "data/grid_disp.h"
+#include "data/grid_load.h"
 #include "data/type_lists.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
@@ -73,7 +74,7 @@ std::optional<std::pair<QString, QString>> FillDetailInfo(vdb::Recordset* record
             const int field = record->FieldIndex(col.key);
             const QVariant v = field < 0 ? QVariant() : record->Value(field);
             (i <= 19 ? text.first : text.second) +=
-                col.Caption + QStringLiteral(": ") + (v.isNull() ? QString() : v.toString()) + QStringLiteral("\r\n");
+                col.Caption + QStringLiteral(": ") + mdlGridEx::GridCellText(v) + QStringLiteral("\r\n");
         }
         out = text;
     });

@@ -242,6 +242,10 @@ void frmDocument::setupUi() {
     lstProp->setViewMode(QListView::IconMode);
     elcLstPic->addWidget(tabLstPic);
     elcLstPic->addWidget(lstProp);
+    // The strip above the thumbnails is folded away; the thumbnails never are, whatever sizes the
+    // pane is given before it has any room.
+    elcLstPic->setCollapsible(1, false);
+    elcLstPic->setStretchFactor(1, 1);
     grdPropPic = grid("grdPropPic");
     WebBrowser1 = named(new WebView, "WebBrowser1");
     WebBrowser1->hide(); // shown in the web browse mode of the pictures

@@ -21,6 +21,7 @@ table RecT
     Code text
     CodeEx text
     BarCode text
+    UseDate date
 )"));
         gSession.UserName = QStringLiteral("李四");
         exec(QStringLiteral("Insert Into RecT (ID, Code, CodeEx, BarCode) Values (42, 'OLD1', 'X9', ''), "
@@ -143,11 +144,19 @@ TEST_P(BatchEditsTest, DetailTextByTheVisibleColumns) {
     auto other = mdlGridEx::GetGridDisp(9902);
     other->Clear();
     other->Add(QStringLiteral("GroupName"), QStringLiteral("分组"), 800, 8, 1, QString(), false, 0, 0, QString());
+    other->Add(QStringLiteral("UseDate"), QStringLiteral("启用日期"), 800, 7, 1, QString(), false, 0, 0, QString());
     other->Add(QStringLiteral("Code"), QStringLiteral("编码"), 800, 8, 1, QString(), false, 0, 0, QString());
-    auto grouped = conn().OpenRecordset(QStringLiteral("Select 'G1' As GroupName, Code From RecT Where ID=42"));
-    const auto groupText = mdlDoc::FillDetailInfo(grouped.get(), 9902);
-    ASSERT_TRUE(groupText.has_value());
-    EXPECT_EQ(groupText->first, QStringLiteral("分组: G1\r\n"));
+    // Dates read as the grid shows them, on both engines: a day alone, or with its time.
+    for (const auto& [time, shown] : {std::pair{QTime(0, 0), "2025-02-02"},
+                                      std::pair{QTime(8, 30, 5), "2025-02-02 08:30:05"}}) {
+        conn().ExecuteOrRaise(QStringLiteral("Update RecT Set UseDate=? Where ID=42"),
+                              {QDateTime(QDate(2025, 2, 2), time)});
+        auto grouped = conn().OpenRecordset(QStringLiteral("Select 'G1' As GroupName, UseDate, Code From RecT Where ID=42"));
+        const auto groupText = mdlDoc::FillDetailInfo(grouped.get(), 9902);
+        ASSERT_TRUE(groupText.has_value());
+        EXPECT_EQ(groupText->first, QStringLiteral("分组: G1\r\n启用日期: ") + QString::fromLatin1(shown) +
+                                        QStringLiteral("\r\n"));
+    }
     auto none = conn().OpenRecordset(QStringLiteral("Select * From RecT Where ID=0"));
     EXPECT_FALSE(mdlDoc::FillDetailInfo(none.get(), 9901).has_value());
     EXPECT_FALSE(mdlDoc::FillDetailInfo(nullptr, 9901).has_value());
