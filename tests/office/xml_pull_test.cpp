@@ -149,10 +149,10 @@ TEST(XmlPull, RandomEditsFindNothingOursReadsAndQtsRefuses) {
                                  "<?xml version='1.0'?>", " encoding='UTF-8'", "<c r=\"B3\"/>", "</c>"};
     std::mt19937 random(20261217);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    int read = 0, refused = 0;
+    int tried = 0, read = 0, refused = 0;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 60000 && clock.elapsed() < 4000; ++i) {
+    for (; tried < 60000 && clock.elapsed() < 4000; ++tried) {
         QByteArray xml = seeds[pick(std::size(seeds))];
         for (int edits = 1 + pick(3); edits > 0; --edits) {
             const int at = pick(int(xml.size()) + 1);
@@ -176,8 +176,9 @@ TEST(XmlPull, RandomEditsFindNothingOursReadsAndQtsRefuses) {
         ASSERT_EQ(mine, theirs) << xml.toPercentEncoding(" <>/=\"'?!:;&#").constData();
     }
     // Both kinds came up often enough for the run to mean something.
-    EXPECT_GT(read, 1000);
-    EXPECT_GT(refused, 1000);
+    EXPECT_GT(tried, 5000);
+    EXPECT_GT(read, tried / 50);
+    EXPECT_GT(refused, tried / 2);
 }
 
 TEST(XmlPull, LeavesToQtWhatItDoesNotRead) {
