@@ -46,15 +46,29 @@ bool ReadImpBook(const QString& path, voffice::Workbook& book, QString* error) {
 }
 
 // The sheet's rows and columns that hold a cell, in their order: a dense grid of the used range
-// would be a million rows by thousands of columns for one stray cell.
-void SheetRows(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpReadNotes* notes) {
+// would be a million rows by thousands of columns for one stray cell. The rows come as a grid of
+// those rows by those columns; cells spread over rows and columns of their own (a diagonal) would
+// make it their number squared, so such a grid past the cells a workbook may hold is refused
+// before it is built.
+bool SheetRows(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpReadNotes* notes, QString* error) {
     std::map<int, int> colAt; // sheet column → column index
-    for (const auto& [key, cell] : sheet.cells())
-        if (cell.value.isValid()) colAt.emplace(key.second, 0);
+    qint64 filledRows = 0;
+    int lastRow = 0;
+    for (const auto& [key, cell] : sheet.cells()) {
+        if (!cell.value.isValid()) continue;
+        colAt.emplace(key.second, 0);
+        if (filledRows == 0 || key.first != lastRow) ++filledRows, lastRow = key.first;
+    }
+    if (filledRows * qint64(colAt.size()) > voffice::ReadLimits::kCells)
+        return ImpFail(error, voffice::TooBigText(QStringLiteral("工作表[%1]有数据的 %2 行 × %3 列超过 %4 个单元格")
+                                                      .arg(sheet.name)
+                                                      .arg(filledRows)
+                                                      .arg(colAt.size())
+                                                      .arg(voffice::ReadLimits::kCells)));
     int next = 0;
     for (auto& [col, at] : colAt)
         at = next++;
-    int lastRow = 0;
+    rows.reserve(filledRows);
     for (const auto& [key, cell] : sheet.cells()) {
         if (!cell.value.isValid()) continue;
         if (rows.isEmpty() || key.first != lastRow) {
@@ -66,6 +80,7 @@ void SheetRows(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpRea
         rows.last()[c] = sheet.text(key.first, key.second);
         if (cell.error && notes) notes->errorCells.insert({int(rows.size()) - 1, c});
     }
+    return true;
 }
 
 // A database file of the system's own (SQLite) opened read-only in effect: only read from.
@@ -146,7 +161,7 @@ bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStr
         if (!ReadImpBook(path, book, error)) return false;
         const voffice::Worksheet* ws = sheet.isEmpty() ? book.sheet(1) : book.sheetByName(sheet);
         if (!ws) return ImpFail(error, QStringLiteral("工作表不存在：") + sheet);
-        SheetRows(*ws, rows, notes);
+        if (!SheetRows(*ws, rows, notes, error)) return false;
         if (rows.isEmpty()) return empty();
         return true;
     } else if (kind == ImpCsvFile) {

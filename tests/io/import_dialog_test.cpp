@@ -324,7 +324,7 @@ TEST_P(ImpDialogTest, ImportIsClosedWhileARunGoesOn) {
 }
 
 // Whatever file is picked, reading it ends in the grid or in a message, logged, never in a crash:
-// an empty CSV file, a workbook with broken XML, one inflating past the limits.
+// an empty CSV file, a workbook with broken XML or XML not well formed, one inflating past the limits.
 TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
     equipment(1);
     auto w = openLedger();
@@ -345,8 +345,28 @@ TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
          "工作簿已损坏"},
         {0, dir.filePath(QStringLiteral("bomb.xlsx")), "文件太大"},
     };
+    // Sheets not well formed in a way the fast reader once passed over, reading a damaged cell's value
+    // into the one before it or losing it: Qt's reader names the fault.
+    const QByteArray titles = row(1, cell("A1", QStringLiteral("编码")) + cell("B1", QStringLiteral("数量")));
+    const QByteArray notWellFormed[] = {
+        titles + row(2, cell("A2", QStringLiteral("N1"))) + row(3, "<c\x01 r=\"A3\"><v>777</v></c>"),
+        titles + row(2, cell("A2", QStringLiteral("N1"))) + row(3, "<# r=\"A3\"><v>777</v></#>"),
+        titles + row(2, cell("A2", QStringLiteral("N1")) + "<c r=\"B2\"><v\">6</v\"></c>"),
+        // A row number with a leading U+FEFF is none.
+        titles + "<row r=\"\xEF\xBB\xBF" "2\">" + cell("A2", QStringLiteral("N1")) + "</row>",
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const QByteArray& rows : notWellFormed)
+        all.push_back({0, vrtest::CraftedXlsx(dir.filePath(QStringLiteral("form%1.xlsx").arg(all.size())), rows),
+                       "工作簿已损坏"});
+    // A title and cells each in a row and a column of their own: a grid of their number squared.
+    QByteArray diagonal = titles;
+    for (int i = 2; i <= 4096; ++i)
+        diagonal += row(i, cell(voffice::ColumnName(i).toLatin1().append(QByteArray::number(i)).constData(),
+                                QString::number(i), ""));
+    all.push_back({0, vrtest::CraftedXlsx(dir.filePath(QStringLiteral("diagonal.xlsx")), diagonal), "文件太大"});
     const QString log = mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log");
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
         SCOPED_TRACE(c.path.toStdString());
         boxes.Clear();
         dlgImpData* d = browse(*w, c.path, c.kind);

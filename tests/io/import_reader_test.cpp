@@ -1,6 +1,7 @@
 // The import readers: workbooks read as the cells they hold, CSV in code page 936 with
 // quoted line breaks, the system's own database files, an .xls made by LibreOffice, damaged files.
 #include "io/imp_readers.h"
+#include "office/crafted_xlsx.h"
 #include "office/soffice_convert.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/office/workbook.h"
@@ -91,6 +92,36 @@ TEST_F(ImpReaderTest, WorkbooksComeAsTheCellsTheyHoldWithTheirRowNumbers) {
     QList<QStringList> t{{"a", "", "c", ""}, {"", "", "", ""}, {"", "b", "", ""}, {"", "", "", ""}};
     mdlIO::TrimImpRows(t);
     EXPECT_EQ(t, (QList<QStringList>{{"a", "", "c"}, {"", "", ""}, {"", "b", ""}}));
+}
+
+// A title in A1 and cells each in a row and a column of their own: the rows by columns they span
+// grow as the square of the cells. A small file stays small in memory; past the cells a workbook may
+// hold it is refused before the grid is built.
+TEST_F(ImpReaderTest, CellsEachInARowAndColumnOfTheirOwnReadAsAGridOrAreRefusedAsTooBig) {
+    const auto diagonal = [&](int n) {
+        QByteArray xml = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>标题</t></is></c></row>";
+        for (int i = 2; i <= n; ++i) {
+            const QByteArray r = QByteArray::number(i);
+            xml += "<row r=\"" + r + "\"><c r=\"" + voffice::ColumnName(i).toLatin1() + r + "\"><v>" + r +
+                   "</v></c></row>";
+        }
+        return vrtest::CraftedXlsx(dir.filePath(QStringLiteral("diagonal%1.xlsx").arg(n)), xml);
+    };
+    QList<QStringList> rows{{"keep"}};
+    QString error;
+    EXPECT_FALSE(ReadImpRows(mdlIO::ImpSheetFile, diagonal(16384), QString(), rows, &error));
+    EXPECT_EQ(error, QStringLiteral("文件太大，无法读取：工作表[Sheet1]有数据的 16384 行 × 16384 列超过 3000000 个单元格"));
+    EXPECT_TRUE(rows.isEmpty());
+
+    // A thousand of them are a grid of a million, read with each cell in its place.
+    mdlIO::ImpReadNotes notes;
+    ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, diagonal(1000), QString(), rows, &error, &notes)) << error.toStdString();
+    ASSERT_EQ(rows.size(), 1000);
+    EXPECT_EQ(rows[0][0], QStringLiteral("标题"));
+    EXPECT_EQ(rows[999].size(), 1000);
+    EXPECT_EQ(rows[999][999], QStringLiteral("1000"));
+    EXPECT_TRUE(rows[999][998].isEmpty());
+    EXPECT_EQ(notes.rowNumbers.last(), 1000);
 }
 
 TEST_F(ImpReaderTest, CsvInCodePage936WithQuotedLineBreaksAndEveryFieldAColumn) {

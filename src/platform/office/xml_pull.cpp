@@ -2,6 +2,9 @@
 
 #include "platform/vb/plain_number.h"
 
+#include <QStringDecoder>
+
+#include <array>
 #include <cstring>
 
 namespace voffice {
@@ -10,7 +13,33 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool IsNameEnd(char c) { return IsSpace(c) || c == '/' || c == '>' || c == '='; }
+constexpr qsizetype kMaxName = 1024; // longer names, and deeper nesting, are left to Qt's reader
+constexpr size_t kMaxDepth = 256;
+
+// The ASCII characters of a name: 1 may begin it, 2 only follow (the colon is read apart); 0 for
+// any other byte.
+constexpr std::array<unsigned char, 256> kNameClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[size_t(c)] = t[size_t(c - 'a' + 'A')] = 1;
+    t['_'] = 1;
+    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = 2;
+    t['-'] = t['.'] = 2;
+    return t;
+}();
+
+// The bytes a run of text takes as they stand: ASCII, no control character, nothing to look at.
+constexpr std::array<bool, 256> kPlainByte = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x80; ++c) t[size_t(c)] = c != '&' && c != '<' && c != '>';
+    return t;
+}();
+
+// The other characters a name may hold: those of the XML rules that Qt's reader also takes (it
+// keeps the older, narrower tables), so that a name it would refuse is left to it.
+bool IsWideNameChar(uint c, bool first) {
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFF) ||
+           (c >= 0x4E00 && c <= 0x9FA5) || (c >= 0xAC00 && c <= 0xD7A3) || (!first && c == 0xB7);
+}
 
 // The XML characters a reference may name.
 bool IsXmlChar(uint c) {
@@ -50,8 +79,8 @@ uint EntityAt(const char* p, const char* end, const char** past) {
     return 0;
 }
 
-// The length of the UTF-8 sequence at p (a non-ASCII lead byte), 0 when it is none.
-int Utf8Length(const unsigned char* p, const unsigned char* end) {
+// The length of the UTF-8 sequence at p (a non-ASCII lead byte), 0 when it is none; *value its character.
+int Utf8At(const unsigned char* p, const unsigned char* end, uint* value) {
     const unsigned char c = p[0];
     int n;
     uint v;
@@ -68,8 +97,36 @@ int Utf8Length(const unsigned char* p, const unsigned char* end) {
     if ((n == 3 && v < 0x800) || (n == 4 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF) ||
         v == 0xFFFE || v == 0xFFFF)
         return 0;
+    *value = v;
     return n;
 }
+
+int Utf8Length(const unsigned char* p, const unsigned char* end) {
+    uint v;
+    return Utf8At(p, end, &v);
+}
+
+void AppendUtf8(QByteArray& out, uint v) {
+    if (v < 0x80) {
+        out += char(v);
+    } else if (v < 0x800) {
+        out += char(0xC0 | (v >> 6));
+        out += char(0x80 | (v & 0x3F));
+    } else if (v < 0x10000) {
+        out += char(0xE0 | (v >> 12));
+        out += char(0x80 | ((v >> 6) & 0x3F));
+        out += char(0x80 | (v & 0x3F));
+    } else {
+        out += char(0xF0 | (v >> 18));
+        out += char(0x80 | ((v >> 12) & 0x3F));
+        out += char(0x80 | ((v >> 6) & 0x3F));
+        out += char(0x80 | (v & 0x3F));
+    }
+}
+
+// The names these two spaces are bound to; neither may be declared again.
+const QLatin1StringView kXmlUri("http://www.w3.org/XML/1998/namespace");
+const QLatin1StringView kXmlnsUri("http://www.w3.org/2000/xmlns/");
 
 } // namespace
 
@@ -109,14 +166,41 @@ XmlPull::XmlPull(const QByteArray& xml) : m_xml(xml), m_p(m_xml.constData()), m_
     // A UTF-8 mark is passed over; a UTF-16 one (or none of the declared encoding) is Qt's to read.
     if (m_size >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0) m_pos = 3;
     else if (m_size >= 2 && (uchar(m_p[0]) == 0xFE || uchar(m_p[0]) == 0xFF || !m_p[0] || !m_p[1])) m_failed = true;
-    if (m_size - m_pos >= 5 && std::memcmp(m_p + m_pos, "<?xml", 5) == 0) {
-        const char* end = static_cast<const char*>(std::memchr(m_p + m_pos, '>', size_t(m_size - m_pos)));
-        const QByteArray decl = QByteArray(m_p + m_pos, end ? end - (m_p + m_pos) : 0).toLower();
-        const qsizetype enc = decl.indexOf("encoding");
-        if (!end || (enc >= 0 && !decl.mid(enc).contains("utf-8"))) m_failed = true;
-    }
+    if (m_size - m_pos >= 6 && std::memcmp(m_p + m_pos, "<?xml", 5) == 0 && IsSpace(m_p[m_pos + 5]) &&
+        !readDeclaration())
+        m_failed = true;
     m_attrs.reserve(8);
     m_open.reserve(16);
+}
+
+bool XmlPull::readDeclaration() {
+    // At "<?xml ": the version 1.0, then an encoding (UTF-8 only here) and standalone when given, in
+    // that order, each after a blank.
+    qsizetype i = m_pos + 5;
+    // 1 read, 0 not there, -1 a fault.
+    const auto pseudo = [&](QByteArrayView name, const auto& accept) {
+        qsizetype j = i;
+        while (j < m_size && IsSpace(m_p[j])) ++j;
+        if (j == i || !QByteArrayView(m_p + j, m_size - j).startsWith(name)) return 0;
+        j += name.size();
+        while (j < m_size && IsSpace(m_p[j])) ++j;
+        if (j >= m_size || m_p[j] != '=') return -1;
+        ++j;
+        while (j < m_size && IsSpace(m_p[j])) ++j;
+        if (j >= m_size || (m_p[j] != '"' && m_p[j] != '\'')) return -1;
+        const char* close = static_cast<const char*>(std::memchr(m_p + j + 1, m_p[j], size_t(m_size - j - 1)));
+        if (!close || !accept(QByteArrayView(m_p + j + 1, close))) return -1;
+        i = close + 1 - m_p;
+        return 1;
+    };
+    if (pseudo("version", [](QByteArrayView v) { return v == "1.0"; }) != 1) return false;
+    if (pseudo("encoding", [](QByteArrayView v) { return v.compare("utf-8", Qt::CaseInsensitive) == 0; }) < 0)
+        return false;
+    if (pseudo("standalone", [](QByteArrayView v) { return v == "yes" || v == "no"; }) < 0) return false;
+    while (i < m_size && IsSpace(m_p[i])) ++i;
+    if (m_size - i < 2 || m_p[i] != '?' || m_p[i + 1] != '>') return false;
+    m_pos = i + 2;
+    return true;
 }
 
 XmlPull::Token XmlPull::fail() {
@@ -137,17 +221,117 @@ void XmlPull::setName(qsizetype at, qsizetype size) {
     m_nameSize = size - local;
 }
 
-bool XmlPull::checkRun(qsizetype from, qsizetype to, bool attribute, bool* plain) const {
-    bool simple = true;
+inline qsizetype XmlPull::scanName(qsizetype at, qsizetype* colon) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_p);
+    qsizetype i = at;
+    *colon = -1;
+    // Most names are ASCII without a prefix.
+    if (i < m_size && kNameClass[p[i]] == 1) {
+        ++i;
+        while (i < m_size && kNameClass[p[i]])
+            ++i;
+        if (i - at <= kMaxName && (i == m_size || (p[i] < 0x80 && p[i] != ':'))) return i;
+    }
+    return scanWideName(at, colon);
+}
+
+qsizetype XmlPull::scanWideName(qsizetype at, qsizetype* colon) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(m_p);
+    const unsigned char* end = p + m_size;
+    qsizetype i = at;
+    for (;;) {
+        // A part's first character, then the rest.
+        if (i >= m_size) return -1;
+        uint v = p[i];
+        if (v < 0x80) {
+            if (kNameClass[v] != 1) return -1;
+            ++i;
+        } else {
+            const int n = Utf8At(p + i, end, &v);
+            if (n == 0 || !IsWideNameChar(v, true)) return -1;
+            i += n;
+        }
+        while (i < m_size) {
+            v = p[i];
+            if (v < 0x80) {
+                if (!kNameClass[v]) break;
+                ++i;
+            } else {
+                const int n = Utf8At(p + i, end, &v);
+                if (n == 0 || !IsWideNameChar(v, false)) return -1;
+                i += n;
+            }
+        }
+        if (i < m_size && p[i] == ':' && *colon < 0) {
+            *colon = i++;
+            continue;
+        }
+        return i - at > kMaxName ? -1 : i;
+    }
+}
+
+bool XmlPull::checkChars(qsizetype from, qsizetype to) const {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(m_p) + from;
     const unsigned char* end = reinterpret_cast<const unsigned char*>(m_p) + to;
     while (p < end) {
         const unsigned char c = *p;
-        if (c >= 0x20 && c < 0x80 && c != '&' && c != '<') {
+        if (c >= 0x20 && c < 0x80) {
+            ++p;
+        } else if (c < 0x20) {
+            if (c != '\t' && c != '\n' && c != '\r') return false;
+            ++p;
+        } else {
+            const int n = Utf8Length(p, end);
+            if (n == 0) return false;
+            p += n;
+        }
+    }
+    return true;
+}
+
+bool XmlPull::skipComment() {
+    // At "<!--": no "--" before the closing "-->".
+    const qsizetype from = m_pos + 4;
+    const qsizetype dashes = QByteArrayView(m_p + from, m_size - from).indexOf("--");
+    if (dashes < 0) return false;
+    const qsizetype end = from + dashes;
+    if (end + 2 >= m_size || m_p[end + 2] != '>' || !checkChars(from, end)) return false;
+    m_pos = end + 3;
+    return true;
+}
+
+bool XmlPull::skipInstruction() {
+    // At "<?": a target named without a colon and not "xml" (the declaration stands only first),
+    // then a blank and its text, or its end at once.
+    const qsizetype at = m_pos + 2;
+    qsizetype colon;
+    const qsizetype end = scanName(at, &colon);
+    if (end < 0 || colon >= 0) return false;
+    if (end - at == 3 && QByteArrayView(m_p + at, 3).compare("xml", Qt::CaseInsensitive) == 0) return false;
+    const qsizetype close = QByteArrayView(m_p + end, m_size - end).indexOf("?>");
+    if (close < 0 || (close > 0 && !IsSpace(m_p[end])) || !checkChars(end, end + close)) return false;
+    m_pos = end + close + 2;
+    return true;
+}
+
+bool XmlPull::checkRun(qsizetype from, qsizetype to, bool attribute, bool* plain) const {
+    bool simple = true;
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(m_p) + from;
+    const unsigned char* p = begin;
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(m_p) + to;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (kPlainByte[c]) {
             ++p;
             continue;
         }
         if (c == '<') return false;
+        if (c == '>') {
+            // "]]>" ends a section no text may close.
+            if (!attribute && p - begin >= 2 && p[-1] == ']' && p[-2] == ']') return false;
+            ++p;
+            continue;
+        }
         if (c == '&') {
             const char* past = nullptr;
             if (!EntityAt(reinterpret_cast<const char*>(p) + 1, reinterpret_cast<const char*>(end), &past)) return false;
@@ -171,36 +355,39 @@ bool XmlPull::checkRun(qsizetype from, qsizetype to, bool attribute, bool* plain
     return true;
 }
 
-bool XmlPull::readEndTag() {
-    // At "</".
-    const qsizetype at = m_pos + 2;
-    qsizetype i = at;
-    while (i < m_size && !IsNameEnd(m_p[i]))
-        ++i;
-    const qsizetype size = i - at;
-    m_pos = i;
-    if (!skipSpace() || m_p[m_pos] != '>' || m_open.empty()) return false;
-    const Open top = m_open.back();
-    if (top.size != size || std::memcmp(m_p + top.at, m_p + at, size_t(size)) != 0) return false;
-    ++m_pos;
+void XmlPull::popOpen() {
+    m_prefixes.resize(m_open.back().prefixes);
     m_open.pop_back();
     if (m_open.empty()) m_rootDone = true;
-    setName(at, size);
     m_attrs.clear();
+}
+
+bool XmlPull::readEndTag() {
+    // At "</": the open element's name (read and checked with it), then a blank or the end.
+    if (m_open.empty()) return false;
+    const Open top = m_open.back();
+    const qsizetype at = m_pos + 2, size = top.size;
+    if (m_size - at <= size || std::memcmp(m_p + top.at, m_p + at, size_t(size)) != 0) return false;
+    m_pos = at + size;
+    if (!IsSpace(m_p[m_pos]) && m_p[m_pos] != '>') return false;
+    if (!skipSpace() || m_p[m_pos] != '>') return false;
+    ++m_pos;
+    popOpen();
+    setName(at, size);
     return true;
 }
 
 bool XmlPull::readStartTag() {
     // At '<' of a start tag.
-    if (m_rootDone) return false; // a second root
+    if (m_rootDone || m_open.size() >= kMaxDepth) return false; // a second root, or deeper than a workbook goes
     const qsizetype at = m_pos + 1;
-    qsizetype i = at;
-    while (i < m_size && !IsNameEnd(m_p[i]))
-        ++i;
+    qsizetype colon;
+    const qsizetype i = scanName(at, &colon);
+    if (i < 0) return false;
     const qsizetype size = i - at;
-    if (size == 0) return false;
     m_pos = i;
     m_attrs.clear();
+    bool spaces = colon >= 0; // a prefix or a declaration to look at
     for (;;) {
         const qsizetype before = m_pos;
         if (!skipSpace()) return false;
@@ -217,10 +404,11 @@ bool XmlPull::readStartTag() {
         }
         if (m_pos == before) return false; // attributes stand apart
         const qsizetype name = m_pos;
-        while (m_pos < m_size && !IsNameEnd(m_p[m_pos]))
-            ++m_pos;
+        qsizetype nameColon;
+        m_pos = scanName(name, &nameColon);
+        if (m_pos < 0) return false;
         const qsizetype nameSize = m_pos - name;
-        if (nameSize == 0 || !skipSpace() || m_p[m_pos] != '=') return false;
+        if (!skipSpace() || m_p[m_pos] != '=') return false;
         ++m_pos;
         if (!skipSpace()) return false;
         const char quote = m_p[m_pos];
@@ -230,33 +418,55 @@ bool XmlPull::readStartTag() {
         const qsizetype value = m_pos + 1, valueSize = close - (m_p + value);
         bool plain = true;
         if (!checkRun(value, value + valueSize, true, &plain)) return false;
-        // A repeated name is a fault; the search stays short, as more attributes than a workbook's
-        // elements carry are left to Qt's reader.
+        // A repeated name is a fault, and so is one local name under two prefixes (they may name one
+        // space); the search stays short, as more attributes than a workbook's elements carry are
+        // left to Qt's reader.
         if (m_attrs.size() >= 64) return false;
-        for (const Attr& a : m_attrs)
+        const qsizetype local = nameColon < 0 ? 0 : nameColon + 1 - name;
+        const bool declares = local == 6 && std::memcmp(m_p + name, "xmlns:", 6) == 0;
+        for (const Attr& a : m_attrs) {
             if (a.nameSize == nameSize && std::memcmp(m_p + a.name, m_p + name, size_t(nameSize)) == 0) return false;
-        m_attrs.push_back({name, nameSize, value, valueSize, plain});
+            if (local && a.local && !declares && !a.declares && a.nameSize - a.local == nameSize - local &&
+                std::memcmp(m_p + a.name + a.local, m_p + name + local, size_t(nameSize - local)) == 0)
+                return false;
+        }
+        m_attrs.push_back({name, nameSize, local, value, valueSize, plain, declares});
+        spaces = spaces || local || (nameSize == 5 && std::memcmp(m_p + name, "xmlns", 5) == 0);
         m_pos = value + valueSize + 1;
     }
-    // Prefixes must have been declared, as Qt's reader asks (where is not followed: a prefix
-    // declared once counts from there on).
-    const auto prefixOf = [&](qsizetype from, qsizetype n) {
-        const char* colon = static_cast<const char*>(std::memchr(m_p + from, ':', size_t(n)));
-        return colon ? QByteArrayView(m_p + from, colon - (m_p + from)) : QByteArrayView();
-    };
-    for (const Attr& a : m_attrs)
-        if (prefixOf(a.name, a.nameSize) == "xmlns") m_prefixes.push_back(QByteArray(m_p + a.name + 6, a.nameSize - 6));
-    const auto declared = [&](QByteArrayView prefix) {
-        if (prefix.isNull() || prefix == "xml" || prefix == "xmlns") return true;
+    const size_t outer = m_prefixes.size();
+    if (spaces && !readPrefixes(at, colon)) return false;
+    m_open.push_back({at, size, outer});
+    setName(at, size);
+    return true;
+}
+
+bool XmlPull::readPrefixes(qsizetype at, qsizetype colon) {
+    // Prefixes must be declared on the element or one around it, as Qt's reader asks; the spaces of
+    // "xml" and "xmlns" are never declared anew.
+    for (const Attr& a : m_attrs) {
+        const XmlValue v(m_p + a.value, a.valueSize, a.plain);
+        if (a.declares) {
+            const QByteArrayView prefix(m_p + a.name + 6, a.nameSize - 6);
+            if (prefix == "xml" || prefix == "xmlns" || v.isEmpty()) return false;
+            m_prefixes.push_back(prefix.toByteArray());
+        } else if (a.local || QByteArrayView(m_p + a.name, a.nameSize) != "xmlns") {
+            continue;
+        }
+        if (v == kXmlUri || v == kXmlnsUri) return false;
+    }
+    const auto declared = [&](qsizetype from, qsizetype local, bool element) {
+        if (!local) return true;
+        const QByteArrayView prefix(m_p + from, local - 1);
+        if (prefix == "xml") return true;
+        if (prefix == "xmlns") return !element;
         for (const QByteArray& known : m_prefixes)
             if (known == prefix) return true;
         return false;
     };
-    if (!declared(prefixOf(at, size))) return false;
+    if (!declared(at, colon < 0 ? 0 : colon + 1 - at, true)) return false;
     for (const Attr& a : m_attrs)
-        if (!declared(prefixOf(a.name, a.nameSize))) return false;
-    m_open.push_back({at, size});
-    setName(at, size);
+        if (!declared(a.name, a.local, false)) return false;
     return true;
 }
 
@@ -265,9 +475,7 @@ XmlPull::Token XmlPull::readNext() {
     if (m_failed) return fail();
     if (m_pendingEnd) {
         m_pendingEnd = false;
-        m_open.pop_back();
-        if (m_open.empty()) m_rootDone = true;
-        m_attrs.clear();
+        popOpen();
         return m_tok = EndElement;
     }
     for (;;) {
@@ -288,17 +496,11 @@ XmlPull::Token XmlPull::readNext() {
         }
         const qsizetype rest = m_size - m_pos;
         if (rest >= 2 && m_p[m_pos + 1] == '?') {
-            const QByteArrayView tail(m_p + m_pos, rest);
-            const qsizetype end = tail.indexOf("?>");
-            if (end < 0) return fail();
-            m_pos += end + 2;
+            if (!skipInstruction()) return fail();
             continue;
         }
         if (rest >= 4 && std::memcmp(m_p + m_pos, "<!--", 4) == 0) {
-            const QByteArrayView tail(m_p + m_pos + 4, rest - 4);
-            const qsizetype end = tail.indexOf("-->");
-            if (end < 0) return fail();
-            m_pos += 4 + end + 3;
+            if (!skipComment()) return fail();
             continue;
         }
         if (rest >= 2 && m_p[m_pos + 1] == '!') return fail(); // a document type or CDATA
@@ -345,9 +547,7 @@ QString XmlDecode(const char* data, qsizetype size, bool attribute) {
         const char c = *p;
         if (c == '&') {
             const char* past = p + 1;
-            const uint v = EntityAt(p + 1, end, &past);
-            char32_t u = v;
-            out += QString::fromUcs4(&u, 1).toUtf8();
+            AppendUtf8(out, EntityAt(p + 1, end, &past));
             p = past;
         } else if (c == '\r') {
             // A line end written CR LF or CR alone reads as LF; in an attribute as a space.
@@ -361,6 +561,8 @@ QString XmlDecode(const char* data, qsizetype size, bool attribute) {
             ++p;
         }
     }
+    // A leading U+FEFF is the text's own, not a mark to drop (as QString::fromUtf8 would).
+    if (out.startsWith("\xEF\xBB\xBF")) return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)(out);
     return QString::fromUtf8(out);
 }
 

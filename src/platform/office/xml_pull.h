@@ -4,8 +4,9 @@
 // It answers the questions those readers ask the way Qt's reader does (local names, attributes by
 // their written name, an element's text). What it does not take (a document type, CDATA, an entity
 // other than the five and character references, a comment or element inside a text, another
-// encoding, bytes that are no UTF-8, a fault of form) stops it with ok() false; the part is then read
-// again by Qt's reader, which also names a fault.
+// encoding, bytes that are no UTF-8, a name, comment, instruction or declaration not as the XML rules
+// have it, any other fault of form) stops it with ok() false; the part is then read again by Qt's
+// reader, which also names a fault. Whatever this reader takes, Qt's takes alike.
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
@@ -37,10 +38,11 @@ private:
     bool m_plain = true;
 };
 
-// A local name, with the view's comparisons and toString() as Qt's readers give.
+// A local name as written (UTF-8), with the view's comparisons against ASCII names and toString() as
+// Qt's readers give.
 struct XmlName : QLatin1StringView {
     using QLatin1StringView::QLatin1StringView;
-    QString toString() const { return QString(static_cast<QLatin1StringView>(*this)); }
+    QString toString() const { return QString::fromUtf8(data(), size()); }
 };
 
 class XmlPull;
@@ -75,17 +77,30 @@ public:
 private:
     friend class XmlAttributes;
     struct Attr {
-        qsizetype name, nameSize, value, valueSize;
-        bool plain;
+        qsizetype name, nameSize, local, value, valueSize; // local: where the local name starts, 0 without a prefix
+        bool plain, declares; // declares: an "xmlns:" prefix
     };
     struct Open {
         qsizetype at, size; // the written name
+        size_t prefixes;    // the prefixes declared outside it
     };
 
     Token fail();
     bool skipSpace();
     bool readEndTag();
     bool readStartTag();
+    bool readDeclaration();
+    // The namespace declarations of the start tag just read, and its prefixes declared.
+    bool readPrefixes(qsizetype at, qsizetype colon);
+    bool skipComment();
+    bool skipInstruction();
+    void popOpen();
+    // The end of the qualified name at `at` (an XML name, at most one colon, not first or last), -1
+    // when there is none; colon: where it stands, -1 when there is none.
+    qsizetype scanName(qsizetype at, qsizetype* colon) const;
+    qsizetype scanWideName(qsizetype at, qsizetype* colon) const;
+    // Only XML characters, valid UTF-8.
+    bool checkChars(qsizetype from, qsizetype to) const;
     // Checks a run of text or an attribute's value: entities well formed, no forbidden control
     // character, valid UTF-8. plain: nothing in it to decode.
     bool checkRun(qsizetype from, qsizetype to, bool attribute, bool* plain) const;
@@ -99,7 +114,7 @@ private:
     qsizetype m_nameSize = 0;
     std::vector<Attr> m_attrs;
     std::vector<Open> m_open;
-    std::vector<QByteArray> m_prefixes; // the namespace prefixes declared so far
+    std::vector<QByteArray> m_prefixes; // the namespace prefixes declared by the open elements
     bool m_pendingEnd = false, m_rootDone = false, m_failed = false;
 };
 
