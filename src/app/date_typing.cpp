@@ -8,7 +8,8 @@ namespace mdlControl {
 
 bool IsSeparatorAlreadyPassed(const QDateTimeEdit& edit, const QKeyEvent& key) {
     const QString typed = key.text();
-    if (typed.size() != 1 || typed.at(0).isLetterOrNumber() || !typed.at(0).isPrint() || typed.at(0).isSpace())
+    if (typed.size() != 1 || typed.at(0).isLetterOrNumber() || !typed.at(0).isPrint() ||
+        typed.at(0).isSpace())
         return false;
     const QLineEdit* line = edit.findChild<const QLineEdit*>();
     if (!line) return false;

@@ -9,9 +9,10 @@ protected:
     CfgOrderTemplatesUpgradeTest() : MadeDbTest("vrcfg") {}
     QStringList files(int kind) {
         QStringList out;
-        auto rs = conn().OpenRecordsetP(QStringLiteral("Select FileName From OrderDftRpt Where ObjID=? Order By OrderNo"),
-                                        {kind});
-        for (; rs && !rs->EOF_(); rs->MoveNext()) out << rs->Value(0).toString();
+        auto rs = conn().OpenRecordsetP(
+            QStringLiteral("Select FileName From OrderDftRpt Where ObjID=? Order By OrderNo"), {kind});
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << rs->Value(0).toString();
         return out;
     }
 };
@@ -21,7 +22,8 @@ TEST_P(CfgOrderTemplatesUpgradeTest, KindsGainTheRunAndListTemplatesAndARenamedE
     exec(QStringLiteral("Delete From OrderDftRpt Where OrderNo>1"));
     exec(QStringLiteral("Update OrderDftRpt Set FileName='我的订单' Where ObjID=1"));
     ASSERT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("vrcfg")));
-    EXPECT_EQ(files(1), (QStringList{QStringLiteral("我的订单"), QStringLiteral("订单套打"), QStringLiteral("订单列表")}));
+    EXPECT_EQ(files(1), (QStringList{QStringLiteral("我的订单"), QStringLiteral("订单套打"),
+                                     QStringLiteral("订单列表")}));
     EXPECT_EQ(files(31), (QStringList{QStringLiteral("出入库单"), QStringLiteral("出入库单套打"),
                                       QStringLiteral("出入库单列表")}));
     EXPECT_EQ(files(71), (QStringList{QStringLiteral("收付款单"), QStringLiteral("收付款单套打"),

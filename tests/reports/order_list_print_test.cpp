@@ -46,20 +46,28 @@ protected:
             double total;
         } orders[] = {{1, "RK-1", "东方机械", 50}, {2, "RK-2", "华北五金", 36}, {3, "RK-3", "西部电气", 7}};
         for (const auto& o : orders)
-            exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType, CheckFlag, FlagE, BillDate, BillMan, "
-                                "Vender, TotalPrice, YSFMoney, YTMoney, YUSFK) Values (?, ?, 31, 0, 0, ?, ?, ?, ?, 0, 0, 0)"),
-                 {o.id, QString::fromLatin1(o.code), today, QStringLiteral("张三"), QString::fromUtf8(o.vender), o.total});
+            exec(QStringLiteral(
+                     "Insert Into JXC_IOCK (ID, Code, OrderType, CheckFlag, FlagE, BillDate, BillMan, "
+                     "Vender, TotalPrice, YSFMoney, YTMoney, YUSFK) Values (?, ?, 31, 0, 0, ?, ?, ?, ?, 0, "
+                     "0, 0)"),
+                 {o.id, QString::fromLatin1(o.code), today, QStringLiteral("张三"),
+                  QString::fromUtf8(o.vender), o.total});
         const struct {
             int id;
             const char* bill;
             const char* goods;
             double amount, price;
-        } lines[] = {{1, "RK-1", "M1", 2, 10}, {2, "RK-1", "M2", 3, 10}, {3, "RK-2", "M3", 4, 9}, {4, "RK-3", "M9", 1, 7}};
+        } lines[] = {{1, "RK-1", "M1", 2, 10},
+                     {2, "RK-1", "M2", 3, 10},
+                     {3, "RK-2", "M3", 4, 9},
+                     {4, "RK-3", "M9", 1, 7}};
         for (const auto& l : lines)
-            exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, OrderNo, CLCode, CLName, Amount, Price, SumP, IOType) "
+            exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, OrderNo, CLCode, CLName, Amount, "
+                                "Price, SumP, IOType) "
                                 "Values (?, ?, ?, ?, ?, ?, ?, ?, 1)"),
                  {l.id, QString::fromLatin1(l.bill), l.id, QString::fromLatin1(l.goods),
-                  QStringLiteral("货品") + QString::fromLatin1(l.goods), l.amount, l.price, l.amount * l.price});
+                  QStringLiteral("货品") + QString::fromLatin1(l.goods), l.amount, l.price,
+                  l.amount * l.price});
     }
     void TearDown() override {
         list.reset();
@@ -72,7 +80,8 @@ protected:
         const int i = box->findText(name);
         ASSERT_GE(i, 0) << name.toStdString();
         box->setFocus();
-        while (box->currentIndex() != i) QTest::keyClick(box, box->currentIndex() < i ? Qt::Key_Down : Qt::Key_Up);
+        while (box->currentIndex() != i)
+            QTest::keyClick(box, box->currentIndex() < i ? Qt::Key_Down : Qt::Key_Up);
         EXPECT_EQ(list->RptFileName, name);
     }
     void menuItem(const char* key) {
@@ -86,7 +95,8 @@ protected:
         vgrid::FlexGrid* g = list->grdPage;
         const int c = g->ColIndex(QStringLiteral("Code"));
         int r = g->FixedRows();
-        while (r < g->Rows() && g->TextMatrix(r, c) != QString::fromLatin1(code)) ++r;
+        while (r < g->Rows() && g->TextMatrix(r, c) != QString::fromLatin1(code))
+            ++r;
         ASSERT_LT(r, g->Rows()) << code;
         // Where the cell is drawn: a frozen pane of the grid may lie over the main view there.
         const QPoint at = g->mapToGlobal(g->CellRect(r, c).center());
@@ -111,7 +121,8 @@ TEST_P(OrderListPrintTest, TheRunTemplatePrintsTheChosenOrdersLinesAndTheListTem
     clickOrder("RK-2", Qt::ControlModifier);
     boxes().Clear();
     menuItem("PrintSel");
-    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("系统检测到该报表为主从报表，套打只能打印分组报表形式报表！"));
+    EXPECT_EQ(boxes().LastPrompt(),
+              QStringLiteral("系统检测到该报表为主从报表，套打只能打印分组报表形式报表！"));
     EXPECT_TRUE(printed.isEmpty());
 
     ASSERT_NO_FATAL_FAILURE(chooseTemplate(QStringLiteral("出入库单套打")));
@@ -124,13 +135,15 @@ TEST_P(OrderListPrintTest, TheRunTemplatePrintsTheChosenOrdersLinesAndTheListTem
     const QString run = printed.takeFirst();
     for (const char* seen : {"RK-1", "RK-2", "货品M1", "货品M2", "货品M3", "86.00", "捌拾陆元整", "第1页"})
         EXPECT_TRUE(run.contains(QString::fromUtf8(seen))) << seen << "\n" << run.toStdString();
-    for (const char* unseen : {"M9", "#错误"}) EXPECT_FALSE(run.contains(QString::fromUtf8(unseen))) << unseen;
+    for (const char* unseen : {"M9", "#错误"})
+        EXPECT_FALSE(run.contains(QString::fromUtf8(unseen))) << unseen;
 
     ASSERT_NO_FATAL_FAILURE(chooseTemplate(QStringLiteral("出入库单列表")));
     menuItem("PrintList");
     ASSERT_EQ(printed.size(), 1) << boxes().LastPrompt().toStdString();
     const QString listed = printed.takeFirst();
-    for (const char* seen : {"出入库单列表", "RK-1", "RK-2", "RK-3", "东方机械", "西部电气", "93.00", "示范单位"})
+    for (const char* seen :
+         {"出入库单列表", "RK-1", "RK-2", "RK-3", "东方机械", "西部电气", "93.00", "示范单位"})
         EXPECT_TRUE(listed.contains(QString::fromUtf8(seen))) << seen << "\n" << listed.toStdString();
     EXPECT_FALSE(listed.contains(QStringLiteral("#错误"))) << listed.toStdString();
 }
