@@ -18,6 +18,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/input/list_grid_events.h"
+#include "records/list/frm_document.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -470,16 +471,25 @@ void dlgImpData::showNewRecords(const mdlIO::ImpResult& result) {
     }
     // Property rows belong to the record's tab, not to the list the caller shows.
     if (m_impType == 2 || result.imported == 0) return;
+    // A list window pages its own query: it reads that again, new rows and count together, so its
+    // pages are never the old query's with the new rows stuck onto one of them.
+    auto* list = qobject_cast<frmDocument*>(m_caller.data());
+    if (list && list->grdPage != grid) list = nullptr;
+    const bool after = chkImpRowPos->isChecked();
+    if (list && !after) {
+        list->RefreshList();
+        return;
+    }
     auto rs = conn.OpenRecordsetP(QStringLiteral("Select * From ") + m_table + QStringLiteral(" Where ID>=?"),
                                   {result.firstNewID});
     if (!rs) return;
-    const bool after = chkImpRowPos->isChecked();
     mdlGridEx::LoadGridByRs(grid, rs.get(), false, 0, false, after ? 1 : 0);
     if (after) {
         int first = 0, last = 0;
         QString table = m_table;
         mdlGridEx::RefreshOrderNo(grid, first, last, true, conn, table);
     }
+    if (list) list->RefreshList();
 }
 
 void dlgImpData::copyToCaller() {

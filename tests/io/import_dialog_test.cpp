@@ -565,6 +565,58 @@ TEST_P(ImpDialogTest, ManyRowsGoInBatchesAndTheBadOneIsNamed) {
     EXPECT_LT(sent, 50);
 }
 
+// After an import the ledger reads its list again: the page line counts the new rows, and 后页, 末页
+// and 首页 page through the new query's rows, not the old query's with the new ones stuck on.
+TEST_P(ImpDialogTest, AfterAnImportTheListIsReadAgainAndItsPagesHoldTheNewRows) {
+    equipment(4);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const auto press = [&](QToolBar* bar, const char* key) {
+        QAction* a = frmDocument::Button(bar, QString::fromLatin1(key));
+        ASSERT_TRUE(a) << key;
+        QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+        ASSERT_TRUE(listtest::SettleList(*w)) << key;
+    };
+    const auto shown = [&] {
+        QStringList codes;
+        const int c = w->grdPage->ColIndex(QStringLiteral("Code"));
+        for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r) codes << w->grdPage->TextMatrix(r, c);
+        return codes;
+    };
+    // Ten to a page, as typed, and the list searched again with it.
+    w->txtPageSize->selectAll();
+    QTest::keyClicks(w->txtPageSize, QStringLiteral("10"));
+    press(w->tbrTop[2], "Find");
+    ASSERT_EQ(shown().size(), 4);
+
+    QList<QStringList> cells{{caption(*w, "Code")}};
+    for (int i = 1; i <= 21; ++i) cells << QStringList{QStringLiteral("N%1").arg(i, 2, 10, QLatin1Char('0'))};
+    dlgImpData* d = browse(*w, xlsx(cells));
+    ASSERT_TRUE(d) << boxes.LastPrompt().toStdString();
+    click(d, "Import");
+    ASSERT_EQ(records(), 25);
+    ASSERT_TRUE(listtest::SettleList(*w));
+    EXPECT_EQ(w->lblPageInfo->text(), QStringLiteral("当前页[1]共[3]页：共[25]条记录"));
+    const QStringList first = shown();
+    EXPECT_EQ(first.size(), 10);
+
+    boxes.Clear();
+    QStringList all = first;
+    press(w->tbrPage, "Next");
+    EXPECT_EQ(shown().size(), 10);
+    all << shown();
+    press(w->tbrPage, "Last");
+    const QStringList last = shown();
+    EXPECT_EQ(last.size(), 5);
+    all << last;
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 25) << all.join(u',').toStdString();
+    for (const char* code : {"E1", "E4", "N01", "N21"}) EXPECT_TRUE(all.contains(QString::fromLatin1(code))) << code;
+    press(w->tbrPage, "First");
+    EXPECT_EQ(shown(), first);
+    EXPECT_EQ(w->lblPageInfo->text(), QStringLiteral("当前页[1]共[3]页：共[25]条记录"));
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+}
+
 VR_INSTANTIATE_DB_TEST(ImpDialogTest);
 
 } // namespace

@@ -51,7 +51,7 @@ TEST(ShippedTemplates, EachOpensAndSavesBackUnchanged) {
         ASSERT_TRUE(vrpt::LoadTemplateFile(copy, back));
         EXPECT_TRUE(back == s) << path.toStdString();
     }
-    EXPECT_EQ(n, 10);
+    EXPECT_EQ(n, 16);
     for (const char* name : {"资产/资产卡片.tab", "资产/附属资产凭证.tab", "设备/设备卡片.tab",
                              "设备/维修单.tab", "默认报表.tab", "仓库管理/商品条码标签.tab",
                              "仓库管理/物料结构清单.tab"})
@@ -78,7 +78,8 @@ TEST(ShippedTemplates, EveryRecordKindsTemplateIsWhereItsRowPointsTo) {
 
 TEST(ShippedTemplates, EveryOrderKindsTemplateExistsWithItsDefaultRow) {
     QHash<QString, QString> dftByKind;
-    for (const auto& row : ShippedRows("/schema/vrcfg/OrderDftRpt.rows")) dftByKind.insert(row["ObjID"], row["FileName"]);
+    for (const auto& row : ShippedRows("/schema/vrcfg/OrderDftRpt.rows"))
+        if (row["OrderNo"] == QLatin1String("1")) dftByKind.insert(row["ObjID"], row["FileName"]);
     int withTemplate = 0;
     for (const auto& row : ShippedRows("/schema/vrcfg/OrderList.rows")) {
         const QString file = row["RptFileName"];
@@ -92,6 +93,23 @@ TEST(ShippedTemplates, EveryOrderKindsTemplateExistsWithItsDefaultRow) {
         EXPECT_EQ(s.at(1, 1).userValue, 1) << "order templates are main/sub";
     }
     EXPECT_GE(withTemplate, 40);
+}
+
+// Every template a kind offers in its template list is in the kind's folder; the ones for a run of
+// orders and for the list are single-list templates, which those printings take.
+TEST(ShippedTemplates, EveryTemplateAnOrderKindOffersIsThereAndTheRunAndListOnesAreNotMainSub) {
+    QHash<QString, QString> folderOf;
+    for (const auto& row : ShippedRows("/schema/vrcfg/OrderList.rows")) folderOf.insert(row["OrderType"], row["ParentPath"]);
+    int runs = 0;
+    for (const auto& row : ShippedRows("/schema/vrcfg/OrderDftRpt.rows")) {
+        const QString path = QDir(ReportDir()).filePath(folderOf.value(row["ObjID"]) + '/' + row["FileName"] + ".tab");
+        vrpt::RptSheet s;
+        ASSERT_TRUE(vrpt::LoadTemplateFile(path, s)) << path.toStdString();
+        if (row["OrderNo"] == QLatin1String("1")) continue;
+        ++runs;
+        EXPECT_NE(s.at(1, 1).userValue, 1) << path.toStdString();
+    }
+    EXPECT_GE(runs, 80);
 }
 
 TEST(ShippedTemplates, AnOrderTemplatePrintsItsLinesTotalsAndPages) {

@@ -9,6 +9,9 @@
 #include "support/fail_each_statement.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QTableView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -48,6 +51,69 @@ TEST_P(OrderLifeTest, AReceiptWithTwoLinesIsSavedWithItsStockAndLogAndThenRewrit
     EXPECT_EQ(prompts(), QStringList{QStringLiteral("保存或修改单据成功！")});
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), 1);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=?"), {code}), 3);
+}
+
+// A date cell of the lines, as a user edits it: the picker lies over the cell, and a day picked
+// from its calendar or a date typed into it is what the cell shows and what the saved line holds.
+TEST_P(OrderLifeTest, ALineDateCellTakesTheDayPickedOrTypedAndItsPickerCoversTheCell) {
+    auto w = open(9);
+    ASSERT_TRUE(w);
+    w->resize(1200, 800);
+    setField(*w, "ProjName", QStringLiteral("采购审批"));
+    addLine(*w, QStringLiteral("M1"), 1);
+    addLine(*w, QStringLiteral("M2"), 1);
+    vgrid::FlexGrid* g = w->grdPage;
+    const int col = g->ColIndex(QStringLiteral("XQDate"));
+    ASSERT_GE(col, 1);
+    const auto startEdit = [&](int row) {
+        g->ShowCell(row, col);
+        const QRect cell = g->CellRect(row, col);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->mapFrom(g, cell.center()));
+        g->EditCell();
+        QApplication::processEvents();
+        ASSERT_TRUE(w->dtPick->isVisible());
+        EXPECT_EQ(QRect(w->dtPick->parentWidget()->mapTo(g, w->dtPick->pos()), w->dtPick->size()), cell)
+            << "the picker covers its cell";
+    };
+    const int first = g->FixedRows();
+
+    // Picked: the calendar dropped down by its arrow, three days on from the day it opens on, Enter.
+    ASSERT_NO_FATAL_FAILURE(startEdit(first));
+    const QDate opened = w->dtPick->date();
+    QTest::mouseClick(w->dtPick, Qt::LeftButton, {}, QPoint(w->dtPick->width() - 4, w->dtPick->height() / 2));
+    QCalendarWidget* calendar = w->dtPick->calendarWidget();
+    ASSERT_TRUE(calendar);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar->window()));
+    QWidget* days = calendar->findChild<QTableView*>();
+    ASSERT_TRUE(days);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(calendar->window()->isVisible());
+    const QString picked = opened.addDays(3).toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(g->TextMatrix(first, col), picked);
+    QTest::keyClick(w->dtPick, Qt::Key_Return);
+
+    // Typed into the picker, then Enter.
+    ASSERT_NO_FATAL_FAILURE(startEdit(first + 1));
+    QTest::keyClicks(w->dtPick, QStringLiteral("2026-12-26"));
+    EXPECT_EQ(w->dtPick->date(), QDate(2026, 12, 26));
+    QTest::keyClick(w->dtPick, Qt::Key_Return);
+    EXPECT_FALSE(w->dtPick->isVisible());
+    EXPECT_EQ(g->TextMatrix(first + 1, col), QStringLiteral("2026-12-26"));
+
+    boxes().Clear();
+    w->ToolButton(QStringLiteral("Save"))->trigger();
+    ASSERT_TRUE(w->IsSaved()) << boxes().LastPrompt().toStdString();
+    const auto stored = [&](const char* code) {
+        return conn()
+            .Scalar(QStringLiteral("Select XQDate From JXC_OrderCJB Where BillCode=? And CLCode=?"),
+                    {w->txtCode->text(), QString::fromLatin1(code)})
+            .toString()
+            .left(10);
+    };
+    EXPECT_EQ(stored("M1"), picked);
+    EXPECT_EQ(stored("M2"), QStringLiteral("2026-12-26"));
 }
 
 TEST_P(OrderLifeTest, ASaveIsRefusedBeforeAnythingIsWrittenInTheOrderOfItsChecks) {

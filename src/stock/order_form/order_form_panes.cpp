@@ -1,4 +1,5 @@
 // The order window's date pickers, side and totals grids, and the pane sizes kept between runs.
+#include "app/date_typing.h"
 #include "app/pane_sizes.h"
 #include "app/session.h"
 #include "data/grid_totals.h"
@@ -79,8 +80,9 @@ void dlgOrder::StartDateEdit(int row, int col) {
     mlngDateCol = col;
     const QString old = grdPage->TextMatrix(row, col);
     dtPick->setProperty("Tag", old);
+    // The picker lives on the grid's viewport; the cell's rectangle is the grid's.
     const QRect cell = grdPage->CellRect(row, col);
-    dtPick->setGeometry(cell.adjusted(0, 0, 60, 0));
+    dtPick->setGeometry(QRect(grdPage->viewport()->mapFrom(grdPage, cell.topLeft()), cell.size()));
     {
         const QSignalBlocker quiet(dtPick);
         const QDateTime d = mdlControl::ParseDateValue(old);
@@ -119,7 +121,9 @@ void dlgOrder::dtPick_KeyDown(int keyCode) {
 bool dlgOrder::datePickerEvent(QObject* watched, QEvent* e) {
     const bool grid = watched == dtPick;
     if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
+        const auto* press = static_cast<QKeyEvent*>(e);
+        if (mdlControl::IsSeparatorAlreadyPassed(*static_cast<QDateTimeEdit*>(watched), *press)) return true;
+        const int key = press->key();
         if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter) return false;
         if (grid)
             dtPick_KeyDown(key);
@@ -127,7 +131,8 @@ bool dlgOrder::datePickerEvent(QObject* watched, QEvent* e) {
             dtPickMain->hide();
         return true;
     }
-    if (e->type() == QEvent::FocusOut) {
+    // The picker's own calendar taking the focus is no leaving: the day picked there comes back to it.
+    if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
         if (grid)
             dtPick->hide();
         else

@@ -1,0 +1,153 @@
+// Printing from the order list as a user does, with the shipped configuration and templates: the
+// kind's own form is a main/sub form and is refused for a run of orders; the kind's run template
+// prints the chosen orders' lines and totals, its list template the listed orders and their total.
+#include "records/list/list_fixture.h"
+#include "report/pdf_tools.h"
+#include "reports/frm_preview.h"
+#include "stock/order_life_fixture.h"
+#include "stock/order_list/dlg_find_order.h"
+#include "support/top_levels.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+namespace {
+
+class OrderListPrintTest : public ordertest::OrderLifeTest {
+protected:
+    std::unique_ptr<listtest::ProgramLinksForTest> links;
+    std::unique_ptr<dlgFindOrder> list;
+    QString keptReports = gSettings.DftPathRpt;
+    QTemporaryDir out;
+    QStringList printed; // the text of each report previewed, read back from its PDF
+
+    void SetUp() override {
+        OrderLifeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!vrtest::HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+        auto msg = mdlLinks::Core().msgBox;
+        links = std::make_unique<listtest::ProgramLinksForTest>();
+        mdlLinks::Core().msgBox = msg;
+        mdlLinks::Records().runModal = [this](QDialog& d) {
+            auto* preview = qobject_cast<frmPreview*>(&d);
+            if (!preview) return;
+            const QString pdf = out.filePath(QStringLiteral("%1.pdf").arg(printed.size()));
+            ASSERT_TRUE(preview->ExcelRpt->PrintToPdf(pdf));
+            printed << vrtest::PdfLines(pdf).join(u'\n');
+        };
+        gSettings.DftPathRpt = vrtest::SourcePath("/resources/Report");
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 09:00:00"));
+        const struct {
+            int id;
+            const char* code;
+            const char* vender;
+            double total;
+        } orders[] = {{1, "RK-1", "东方机械", 50}, {2, "RK-2", "华北五金", 36}, {3, "RK-3", "西部电气", 7}};
+        for (const auto& o : orders)
+            exec(QStringLiteral(
+                     "Insert Into JXC_IOCK (ID, Code, OrderType, CheckFlag, FlagE, BillDate, BillMan, "
+                     "Vender, TotalPrice, YSFMoney, YTMoney, YUSFK) Values (?, ?, 31, 0, 0, ?, ?, ?, ?, 0, "
+                     "0, 0)"),
+                 {o.id, QString::fromLatin1(o.code), today, QStringLiteral("张三"),
+                  QString::fromUtf8(o.vender), o.total});
+        const struct {
+            int id;
+            const char* bill;
+            const char* goods;
+            double amount, price;
+        } lines[] = {{1, "RK-1", "M1", 2, 10},
+                     {2, "RK-1", "M2", 3, 10},
+                     {3, "RK-2", "M3", 4, 9},
+                     {4, "RK-3", "M9", 1, 7}};
+        for (const auto& l : lines)
+            exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, OrderNo, CLCode, CLName, Amount, "
+                                "Price, SumP, IOType) "
+                                "Values (?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                 {l.id, QString::fromLatin1(l.bill), l.id, QString::fromLatin1(l.goods),
+                  QStringLiteral("货品") + QString::fromLatin1(l.goods), l.amount, l.price,
+                  l.amount * l.price});
+    }
+    void TearDown() override {
+        list.reset();
+        links.reset();
+        gSettings.DftPathRpt = keptReports;
+        OrderLifeTest::TearDown();
+    }
+    void chooseTemplate(const QString& name) {
+        QComboBox* box = list->cmbFile;
+        const int i = box->findText(name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        box->setFocus();
+        while (box->currentIndex() != i)
+            QTest::keyClick(box, box->currentIndex() < i ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(list->RptFileName, name);
+    }
+    void menuItem(const char* key) {
+        QMenu* menu = list->ToolButton(QStringLiteral("PrintPreview"))->menu();
+        ASSERT_TRUE(menu);
+        QAction* item = menu->findChild<QAction*>(QString::fromLatin1(key));
+        ASSERT_TRUE(item) << key;
+        item->trigger();
+    }
+    void clickOrder(const char* code, Qt::KeyboardModifiers keys = {}) {
+        vgrid::FlexGrid* g = list->grdPage;
+        const int c = g->ColIndex(QStringLiteral("Code"));
+        int r = g->FixedRows();
+        while (r < g->Rows() && g->TextMatrix(r, c) != QString::fromLatin1(code))
+            ++r;
+        ASSERT_LT(r, g->Rows()) << code;
+        // Where the cell is drawn: a frozen pane of the grid may lie over the main view there.
+        const QPoint at = g->mapToGlobal(g->CellRect(r, c).center());
+        QWidget* target = QApplication::widgetAt(at);
+        ASSERT_TRUE(target);
+        QTest::mouseClick(target, Qt::LeftButton, keys, target->mapFromGlobal(at));
+    }
+};
+
+TEST_P(OrderListPrintTest, TheRunTemplatePrintsTheChosenOrdersLinesAndTheListTemplateTheListedOrders) {
+    mdlReg::SaveRegSetting(QStringLiteral("OrderListIndex"), 31);
+    list = std::make_unique<dlgFindOrder>();
+    list->Init(nullptr, 31);
+    list->resize(1200, 700);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    list->ToolButton(QStringLiteral("FindOrder"))->trigger();
+    ASSERT_EQ(column(list->grdPage, "Code").size(), 3);
+    // The kind's own form opens the list and, being a main/sub form, is refused for a run of orders.
+    EXPECT_EQ(list->cmbFile->currentText(), QStringLiteral("出入库单"));
+    clickOrder("RK-1");
+    clickOrder("RK-2", Qt::ControlModifier);
+    boxes().Clear();
+    menuItem("PrintSel");
+    EXPECT_EQ(boxes().LastPrompt(),
+              QStringLiteral("系统检测到该报表为主从报表，套打只能打印分组报表形式报表！"));
+    EXPECT_TRUE(printed.isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(chooseTemplate(QStringLiteral("出入库单套打")));
+    clickOrder("RK-1");
+    clickOrder("RK-2", Qt::ControlModifier);
+    ASSERT_EQ(list->grdPage->SelectedRows(), 2);
+    boxes().Clear();
+    menuItem("PrintSel");
+    ASSERT_EQ(printed.size(), 1) << boxes().LastPrompt().toStdString();
+    const QString run = printed.takeFirst();
+    for (const char* seen : {"RK-1", "RK-2", "货品M1", "货品M2", "货品M3", "86.00", "捌拾陆元整", "第1页"})
+        EXPECT_TRUE(run.contains(QString::fromUtf8(seen))) << seen << "\n" << run.toStdString();
+    for (const char* unseen : {"M9", "#错误"})
+        EXPECT_FALSE(run.contains(QString::fromUtf8(unseen))) << unseen;
+
+    ASSERT_NO_FATAL_FAILURE(chooseTemplate(QStringLiteral("出入库单列表")));
+    menuItem("PrintList");
+    ASSERT_EQ(printed.size(), 1) << boxes().LastPrompt().toStdString();
+    const QString listed = printed.takeFirst();
+    for (const char* seen :
+         {"出入库单列表", "RK-1", "RK-2", "RK-3", "东方机械", "西部电气", "93.00", "示范单位"})
+        EXPECT_TRUE(listed.contains(QString::fromUtf8(seen))) << seen << "\n" << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("#错误"))) << listed.toStdString();
+}
+
+VR_INSTANTIATE_DB_TEST(OrderListPrintTest);
+
+} // namespace
