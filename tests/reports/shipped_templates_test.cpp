@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -138,6 +139,32 @@ TEST(ShippedTemplates, AnOrderTemplatePrintsItsLinesTotalsAndPages) {
     EXPECT_TRUE(text.contains(QStringLiteral("壹佰贰拾元整"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("第2页  共2页")) || text.contains(QStringLiteral("第2页 共2页")));
     EXPECT_EQ(ctl.PageCount(), 2) << "ten lines to a page";
+}
+
+} // namespace
+
+namespace {
+
+// A bill's number of today's form, as the order and repair windows give it.
+TEST(ShippedTemplates, ABillsNumberFitsItsCellOnTheBillForms) {
+    for (const char* file : {"出入库/出入库单.tab", "订单/订单.tab", "收付款/收付款单.tab", "设备/维修单.tab"}) {
+        SCOPED_TRACE(file);
+        vrpt::RptSheet s;
+        ASSERT_TRUE(vrpt::LoadTemplateFile(QDir(ReportDir()).filePath(QString::fromUtf8(file)), s));
+        int row = 0, col = 0;
+        for (int r = 1; r <= s.rowCount() && !row; ++r)
+            for (int c = 1; c <= s.colCount(); ++c)
+                if (s.at(r, c).dataField.compare(QLatin1String("main.Code"), Qt::CaseInsensitive) == 0) {
+                    row = r;
+                    col = c;
+                    break;
+                }
+        ASSERT_GT(row, 0);
+        QFont font(s.at(row, col).fontName.isEmpty() ? s.defaultFont : s.at(row, col).fontName);
+        font.setPointSizeF(s.at(row, col).fontSize > 0 ? s.at(row, col).fontSize : s.defaultFontSize);
+        const int needed = QFontMetrics(font).horizontalAdvance(QStringLiteral("RK20261217-0001"));
+        EXPECT_GE(s.colWidth(col), needed + 8) << needed;
+    }
 }
 
 } // namespace
