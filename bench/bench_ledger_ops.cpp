@@ -163,6 +163,20 @@ template <class Work, class Done> double timedBatch(int& next, Work work, Done d
     return done(first) ? ms : -1;
 }
 
+// A set-wise bare side's batch: `work(keys, now)` in one transaction, keys the batch's keys as one
+// bound array.
+template <class Work, class Done> double setWiseBatch(int& next, vrbench::Bare& bare, Work work, Done done) {
+    return timedBatch(
+        next,
+        [&](int first, const QByteArray& now) {
+            const QByteArray keys = keyList(bare, first, kBatch);
+            bare.run(QStringLiteral("BEGIN"));
+            work(keys, now);
+            bare.run(QStringLiteral("COMMIT"));
+        },
+        done);
+}
+
 // A list grid of the ledger's records first..first+n-1 (columns ID, Code, Name, BillMan, FLowID),
 // shown, with the approval marks of the state when it is given (a marks row first).
 std::unique_ptr<vgrid::FlexGrid> recordGrid(int first, int n, int authState = -1) {
@@ -329,11 +343,9 @@ void approvalBatch(benchmark::State& state, Engine e) {
             "%1, 1, %2, %3, '通过', %4, %5, %6, %7, %8 FROM %9 k")
             .arg(ph(2), ph(3), ph(4), ph(5), ph(6), timeParam(*bare, 7), ph(8), timeParam(*bare, 9), keys);
     auto setWise = [&] {
-        return timedBatch(
-            next,
-            [&](int first, const QByteArray& now) {
-                const QByteArray all = keyList(*bare, first, kBatch);
-                bare->run(QStringLiteral("BEGIN"));
+        return setWiseBatch(
+            next, *bare,
+            [&](const QByteArray& all, const QByteArray& now) {
                 bare->run(readFlow, {"1"});
                 bare->run(readStatesAll, {all});
                 bare->run(moveOnAll, {all, "1", "部门审核", "乙,", "等待办理", "Admin", now, "Admin,", now});
@@ -341,7 +353,6 @@ void approvalBatch(benchmark::State& state, Engine e) {
                 bare->run(overviewGoneAll, {all});
                 bare->run(overviewAll,
                           {all, "Admin", "部门审核", "等待办理", "乙,", "Admin", now, "Admin,", now});
-                bare->run(QStringLiteral("COMMIT"));
             },
             movedOn);
     };
@@ -442,15 +453,12 @@ void deleteRows(benchmark::State& state, Engine e) {
             "%1, 'E' || k.id, '删除E' || k.id || '设备' || k.id, '删除', 'Admin', 2026, 12, 1 FROM %2 k")
             .arg(timeParam(*bare, 2), keys);
     auto setWise = [&] {
-        return timedBatch(
-            next,
-            [&](int first, const QByteArray& now) {
-                const QByteArray all = keyList(*bare, first, kBatch);
-                bare->run(QStringLiteral("BEGIN"));
+        return setWiseBatch(
+            next, *bare,
+            [&](const QByteArray& all, const QByteArray& now) {
                 bare->run(logAll, {all, now});
                 for (const QString& d : std::as_const(allOnce))
                     bare->run(d, {all});
-                bare->run(QStringLiteral("COMMIT"));
             },
             allGone);
     };
