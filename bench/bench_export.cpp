@@ -1,8 +1,9 @@
 // A 100,000 × 20 grid, loaded from an SQLite table, saved as an .xlsx workbook and as comma text,
-// against a careful program doing the same visible work from the database: one query over the same
-// rows, written with the library's own constant-memory writer (numbers as numbers), or as the
-// comma text of the values as the grid shows them. Both sides run in turn in one run; the medians
-// and their ratio are printed.
+// against a careful program doing the same visible work from the same rows held as plain values
+// (read from the database once, before the timing, as the grid holds its rows before its save):
+// written with the library's own constant-memory writer (numbers as numbers), or as the comma text
+// of the values as the grid shows them. Both sides run in turn in one run; the medians and their
+// ratio are printed.
 #include "bench_support.h"
 #include "io/grid_save.h"
 #include "platform/grid/flex_grid.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -85,12 +87,39 @@ double msSince(const QElapsedTimer& t) {
 // The titles as the grid heads its columns.
 QByteArray title(int c) { return QStringLiteral("列%1").arg(c + 1).toUtf8(); }
 
+// The table's rows as plain values: the text columns' UTF-8 and the number columns' doubles, row by
+// row, in the columns' order.
+struct PlainRows {
+    std::vector<QByteArray> texts;
+    std::vector<double> numbers;
+};
+const PlainRows& plainRows() {
+    static const PlainRows rows = [] {
+        PlainRows p;
+        p.texts.reserve(size_t(kRows) * kCols / 2);
+        p.numbers.reserve(size_t(kRows) * kCols / 2);
+        sqlite3* db = vrbench::OpenBareSqlite(linesFile(), true);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < kCols; ++c) {
+                if (c % 2)
+                    p.numbers.push_back(sqlite3_column_double(st, c));
+                else
+                    p.texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                         sqlite3_column_bytes(st, c));
+            }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return p;
+    }();
+    return rows;
+}
+
 double bareXlsx(const QString& path) {
+    const PlainRows& rows = plainRows();
     QElapsedTimer t;
     t.start();
-    sqlite3* db = vrbench::OpenBareSqlite(linesFile(), true);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
     const voffice::LxwApi* x = voffice::Lxw();
     lxw_workbook_options o;
     std::memset(&o, 0, sizeof o);
@@ -98,52 +127,47 @@ double bareXlsx(const QString& path) {
     lxw_workbook* book = x->workbook_new_opt(QFile::encodeName(path).constData(), &o);
     lxw_worksheet* sheet = x->workbook_add_worksheet(book, nullptr);
     for (int c = 0; c < kCols; ++c) x->worksheet_write_string(sheet, 0, lxw_col_t(c), title(c).constData(), nullptr);
-    for (lxw_row_t r = 1; sqlite3_step(st) == SQLITE_ROW; ++r)
+    size_t text = 0, number = 0;
+    for (lxw_row_t r = 1; r <= lxw_row_t(kRows); ++r)
         for (int c = 0; c < kCols; ++c) {
             if (c % 2) {
                 // The value as the grid shows it: two decimals.
-                const double v = std::round(sqlite3_column_double(st, c) * 100) / 100;
+                const double v = std::round(rows.numbers[number++] * 100) / 100;
                 x->worksheet_write_number(sheet, r, lxw_col_t(c), v, nullptr);
             } else {
-                x->worksheet_write_string(sheet, r, lxw_col_t(c), reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                          nullptr);
+                x->worksheet_write_string(sheet, r, lxw_col_t(c), rows.texts[text++].constData(), nullptr);
             }
         }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
     if (x->workbook_close(book) != LXW_NO_ERROR) return -1;
     return msSince(t);
 }
 
 double bareCsv(const QString& path) {
+    const PlainRows& rows = plainRows();
     QElapsedTimer t;
     t.start();
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!f) return -1;
-    sqlite3* db = vrbench::OpenBareSqlite(linesFile(), true);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
     QByteArray line;
     for (int c = 0; c < kCols; ++c) line += (c ? "," : "") + title(c);
     line += "\r\n";
     std::fwrite(line.constData(), 1, size_t(line.size()), f);
     char number[64];
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    size_t text = 0, value = 0;
+    for (int r = 0; r < kRows; ++r) {
         line.clear();
         for (int c = 0; c < kCols; ++c) {
             if (c) line += ',';
             if (c % 2) {
-                const int n = std::snprintf(number, sizeof number, "%.2f", sqlite3_column_double(st, c));
+                const int n = std::snprintf(number, sizeof number, "%.2f", rows.numbers[value++]);
                 line.append(number, n);
             } else {
-                line.append(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+                line += rows.texts[text++];
             }
         }
         line += "\r\n";
         std::fwrite(line.constData(), 1, size_t(line.size()), f);
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
     std::fclose(f);
     return msSince(t);
 }
@@ -152,6 +176,7 @@ double bareCsv(const QString& path) {
 template <typename Ours, typename Bare>
 void gridToFile(benchmark::State& state, const char* fileKind, const char* label, Ours ours, Bare bare) {
     const vgrid::FlexGrid& g = benchGrid();
+    plainRows(); // read before the timing, as the grid was
     QTemporaryDir dir;
     const QString oursFile = dir.filePath(QStringLiteral("ours.") + QLatin1String(fileKind));
     const QString bareFile = dir.filePath(QStringLiteral("bare.") + QLatin1String(fileKind));
@@ -172,14 +197,14 @@ void gridToFile(benchmark::State& state, const char* fileKind, const char* label
 
 void BM_GridToXlsx(benchmark::State& state) {
     gridToFile(
-        state, "xlsx", "grid 100,000 × 20 (from the database) to .xlsx",
+        state, "xlsx", "grid 100,000 × 20 to .xlsx (bare: from plain values)",
         [](const vgrid::FlexGrid& g, const QString& f) { return mdlIO::SaveGridXlsx(g, f); }, bareXlsx);
 }
 BENCHMARK(BM_GridToXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GridToCsv(benchmark::State& state) {
     gridToFile(
-        state, "csv", "grid 100,000 × 20 (from the database) to CSV",
+        state, "csv", "grid 100,000 × 20 to CSV (bare: from plain values)",
         [](const vgrid::FlexGrid& g, const QString& f) { return mdlIO::SaveGridCsv(g, f); }, bareCsv);
 }
 BENCHMARK(BM_GridToCsv)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -25,7 +25,7 @@
 //   input window one record of the list opened for editing until its fields are filled and the
 //                window painted, and saved with OK (bare: that row read by its key into a dialog of
 //                as many plain editors in a scrolling pane, of the window's size, painted; the editors
-//                read back and written in one transaction, the dialog closed).
+//                read back and written in one transaction, the row read back, the dialog hidden).
 // VR_BENCH_LEDGER_ROWS sets the sizes (default 100000,1000000); VR_BENCH_INPUT_RUNS the input
 // window's openings and saves per size (default 30).
 #include "bench_bare_view.h"
@@ -297,7 +297,6 @@ QTableView* bareWindow(QWidget& window, BarePageModel& model, const ListLook& lo
         label->setGeometry(look.label);
     }
     window.resize(look.window);
-    vrbench::StockLook(window);
     return table;
 }
 
@@ -381,7 +380,8 @@ double bareCountShown(vrbench::Bare& bare, vrbench::Bare& counter, const QString
 
 // The bare program's input window: a dialog of `fields` plain editors with their captions, filled from
 // the row read by its key, shown and painted; saved by reading the editors back and writing them in
-// one transaction.
+// one transaction, the row read back as stored and the dialog hidden, as the program's window is
+// (it is deleted after the timing, as the program's goes in a later turn).
 struct BareInput {
     BareInput(vrbench::Bare& b, int n) : bare(b), fields(n) {}
     vrbench::Bare& bare;
@@ -414,8 +414,9 @@ struct BareInput {
         showPainted(*dialog);
         return t.nsecsElapsed() / 1e6;
     }
-    // Writes the editors' first `params` values as the statement's parameters, and the key last.
-    double save(const QString& sql, const QList<int>& columns, const QByteArray& id) {
+    // Writes the editors' first `params` values as the statement's parameters, and the key last;
+    // then reads the row back by `readBack`.
+    double save(const QString& sql, const QList<int>& columns, const QByteArray& id, const QString& readBack) {
         QElapsedTimer t;
         t.start();
         QVector<QByteArray> values;
@@ -425,8 +426,12 @@ struct BareInput {
         bare.run(QStringLiteral("BEGIN"));
         bare.run(sql, values);
         bare.run(QStringLiteral("COMMIT"));
-        dialog.reset(); // closed and gone, as the window is once its call returns
-        return t.nsecsElapsed() / 1e6;
+        QList<QByteArray> stored;
+        bare.rows(readBack, {id}, [&](const QList<QByteArray>& f) { stored = f; });
+        dialog->hide();
+        const double ms = t.nsecsElapsed() / 1e6;
+        dialog.reset();
+        return ms;
     }
 };
 
@@ -868,7 +873,7 @@ void inputWindow(benchmark::State& state, Engine e) {
             auto bareSide = [&] {
                 open.bare.push_back(input.open(readRow, id));
                 input.edits[1]->setText(QStringLiteral("设备改%1").arg(i));
-                save.bare.push_back(input.save(write, written, id));
+                save.bare.push_back(input.save(write, written, id, readRow));
             };
             if (i % 2) bareSide(); // which side goes first alternates
             if (!ours()) {

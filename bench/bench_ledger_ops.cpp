@@ -2,12 +2,15 @@
 // program doing the same work on the same database, timed in turn in one run (wall time, medians):
 //   group tree     10,000 groups (100 top groups of 99 each) loaded whole into a shown tree with
 //                  LoadIndexAll (bare: one read of the groups and a plain QTreeWidget filled);
-//   approval batch 1,000 rows of an approval list passed with SaveAuthInfoAll (bare: the records'
-//                  states read 100 at a time, then per row the record moved on, its history and
-//                  overview rows written, all in one transaction, the flow read once);
-//   delete         1,000 selected rows of a list grid deleted with ObjectDel (bare: per row the
-//                  statements ObjectDel runs, the record, its log line, its dependants and approval
-//                  rows, all in one transaction).
+//   approval batch 1,000 rows of an approval list passed with SaveAuthInfoAll (bare, the faster of
+//                  two ways, each in one transaction with the flow read once: row by row, the
+//                  records' states read 100 at a time, then per row the record moved on, its history
+//                  and overview rows written; or set-wise, each of those a statement for all the
+//                  keys, sent as one array);
+//   delete         1,000 selected rows of a list grid deleted with ObjectDel (bare, the faster of
+//                  row by row, the statements ObjectDel runs per row, and set-wise, each of them once
+//                  for all the keys: the record, its log line, its dependants and approval rows, in
+//                  one transaction).
 #include "bench_bare_view.h"
 #include "bench_ledger_support.h"
 #include "core/core_links.h"
@@ -127,6 +130,53 @@ void groupTree(benchmark::State& state, Engine e) {
 
 // ---- approval batch and delete ------------------------------------------------------------------
 
+// A set of keys as one bound value, and the rows of its keys (column id): a careful program sends a
+// batch's keys as one array rather than a statement per key.
+QString keysFrom(const vrbench::Bare& bare, int param) {
+    return bare.isPg()
+               ? QStringLiteral("(SELECT unnest(CAST(%1 AS bigint[])) AS id)").arg(bare.placeholder(param))
+               : QStringLiteral("(SELECT value AS id FROM json_each(%1))").arg(bare.placeholder(param));
+}
+QByteArray keyList(const vrbench::Bare& bare, int first, int n) {
+    QByteArray list;
+    for (int id = first; id < first + n; ++id)
+        list += (list.isEmpty() ? "" : ",") + QByteArray::number(id);
+    return bare.isPg() ? "{" + list + "}" : "[" + list + "]";
+}
+// A bound time in a statement whose value has no column to take its type from.
+QString timeParam(const vrbench::Bare& bare, int param) {
+    return bare.isPg() ? QStringLiteral("CAST(%1 AS timestamp)").arg(bare.placeholder(param))
+                       : bare.placeholder(param);
+}
+
+// A bare side's batch on the next kBatch keys: `work(first, now)` timed, given the first key and the
+// time to write; its milliseconds, or -1 when `done(first)` finds the work not done.
+template <class Work, class Done> double timedBatch(int& next, Work work, Done done) {
+    const int first = next;
+    next += kBatch;
+    const QByteArray now =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    QElapsedTimer t;
+    t.start();
+    work(first, now);
+    const double ms = t.nsecsElapsed() / 1e6;
+    return done(first) ? ms : -1;
+}
+
+// A set-wise bare side's batch: `work(keys, now)` in one transaction, keys the batch's keys as one
+// bound array.
+template <class Work, class Done> double setWiseBatch(int& next, vrbench::Bare& bare, Work work, Done done) {
+    return timedBatch(
+        next,
+        [&](int first, const QByteArray& now) {
+            const QByteArray keys = keyList(bare, first, kBatch);
+            bare.run(QStringLiteral("BEGIN"));
+            work(keys, now);
+            bare.run(QStringLiteral("COMMIT"));
+        },
+        done);
+}
+
 // A list grid of the ledger's records first..first+n-1 (columns ID, Code, Name, BillMan, FLowID),
 // shown, with the approval marks of the state when it is given (a marks row first).
 std::unique_ptr<vgrid::FlexGrid> recordGrid(int first, int n, int authState = -1) {
@@ -173,7 +223,7 @@ void approvalBatch(benchmark::State& state, Engine e) {
             "INSERT INTO OA_FlowStep (ObjID, StepNo, Name, AuthManList) VALUES (1, 2, '领导审批', '乙');")) &&
         c.ExecuteP(QStringLiteral("UPDATE EquipMent SET FlowID=1, AuthStepNo=0, NextAuthMan='Admin,', "
                                   "AuthStatus='等待办理' WHERE ID<=?"),
-                   {2 * kBatch * (kBatchRuns + 1)});
+                   {3 * kBatch * (kBatchRuns + 1)});
     if (!made) {
         state.SkipWithError(qPrintable(c.LastError()));
         return;
@@ -220,8 +270,9 @@ void approvalBatch(benchmark::State& state, Engine e) {
             .arg(ph(10), ph(11));
     // Each side's work is checked: every record of its rows moved on (a failed side reads -1).
     auto movedOn = [&](int first) {
-        return c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<? And AuthStepNo=1"),
-                        {first, first + kBatch})
+        return c.Scalar(
+                    QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<? And AuthStepNo=1"),
+                    {first, first + kBatch})
                    .toInt() == kBatch;
     };
     int next = 1;
@@ -239,35 +290,75 @@ void approvalBatch(benchmark::State& state, Engine e) {
         return movedOn(first) ? ms : -1;
     };
     auto plain = [&] {
-        const int first = next;
-        next += kBatch;
-        const QByteArray now =
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-        QElapsedTimer t;
-        t.start();
-        bare->run(QStringLiteral("BEGIN"));
-        bare->run(readFlow, {"1"});
-        for (int id = first; id < first + kBatch; ++id) {
-            const QByteArray key = QByteArray::number(id);
-            if ((id - first) % kChunk == 0) {
-                QVector<QByteArray> ids;
-                for (int i = 0; i < kChunk; ++i)
-                    ids << QByteArray::number(std::min(id + i, first + kBatch - 1));
-                bare->run(readStates, ids);
-            }
-            bare->run(moveOn, {"1", "部门审核", "乙,", "等待办理", "Admin", now, "Admin,", now, key});
-            bare->run(history, {key, "部门审核", "Admin", "审结", now, "乙,"});
-            bare->run(overviewGone, {key});
-            bare->run(overview, {key, "E" + key, "设备" + key, "Admin", "部门审核", "等待办理", "乙,",
-                                 "Admin", now, "Admin,", now});
-        }
-        bare->run(QStringLiteral("COMMIT"));
-        const double ms = t.nsecsElapsed() / 1e6;
-        return movedOn(first) ? ms : -1;
+        return timedBatch(
+            next,
+            [&](int first, const QByteArray& now) {
+                bare->run(QStringLiteral("BEGIN"));
+                bare->run(readFlow, {"1"});
+                for (int id = first; id < first + kBatch; ++id) {
+                    const QByteArray key = QByteArray::number(id);
+                    if ((id - first) % kChunk == 0) {
+                        QVector<QByteArray> ids;
+                        for (int i = 0; i < kChunk; ++i)
+                            ids << QByteArray::number(std::min(id + i, first + kBatch - 1));
+                        bare->run(readStates, ids);
+                    }
+                    bare->run(moveOn, {"1", "部门审核", "乙,", "等待办理", "Admin", now, "Admin,", now, key});
+                    bare->run(history, {key, "部门审核", "Admin", "审结", now, "乙,"});
+                    bare->run(overviewGone, {key});
+                    bare->run(overview, {key, "E" + key, "设备" + key, "Admin", "部门审核", "等待办理", "乙,",
+                                         "Admin", now, "Admin,", now});
+                }
+                bare->run(QStringLiteral("COMMIT"));
+            },
+            movedOn);
+    };
+    // Set-wise: the same rows written, each statement once for the batch's keys.
+    const QString keys = keysFrom(*bare, 1);
+    const QString readStatesAll =
+        QStringLiteral("SELECT ID, FlowID, AuthStepNo, NextAuthMan, AuthStatus, BillMan, Code, Name FROM "
+                       "EquipMent WHERE ID IN %1")
+            .arg(keys);
+    const QString moveOnAll =
+        QStringLiteral(
+            "UPDATE EquipMent SET AuthStepNo=%1, AuthStepName=%2, NextAuthMan=%3, AuthStatus=%4, "
+            "AuthMan=%5, AuthTime=%6, AuthEdManList=%7, AuthResult='通过', AuthNote='同意', FlowID=1, "
+            "FlowSDate=%8, FlowEDate=NULL WHERE ID IN %9")
+            .arg(ph(2), ph(3), ph(4), ph(5), ph(6), ph(7), ph(8), ph(9), keys);
+    const QString historyAll =
+        QStringLiteral(
+            "INSERT INTO OA_AuthStep (ID, DBID, ObjID, FlowID, StepNo, StepName, AuthMan, AuthResult, "
+            "AuthNote, AuthStatus, AuthTime, NextAuthMan) SELECT (SELECT Coalesce(Max(ID), 0) FROM "
+            "OA_AuthStep) + row_number() OVER (ORDER BY k.id), 6020, k.id, 1, 1, %1, %2, '通过', '同意', %3, "
+            "%4, %5 FROM %6 k")
+            .arg(ph(2), ph(3), ph(4), timeParam(*bare, 5), ph(6), keys);
+    const QString overviewGoneAll =
+        QStringLiteral("DELETE FROM OA_FlowAuthList WHERE DBID=6020 AND ObjID IN %1").arg(keys);
+    const QString overviewAll =
+        QStringLiteral(
+            "INSERT INTO OA_FlowAuthList (ID, DBID, ObjID, FlowID, ParentID, OrderCaption, Code, Name, "
+            "BillMan, AuthStepNo, AuthStepName, AuthStatus, AuthResult, NextAuthMan, AuthMan, AuthTime, "
+            "AuthEdManList, FlowSDate) SELECT (SELECT Coalesce(Max(ID), 0) FROM OA_FlowAuthList) + "
+            "row_number() OVER (ORDER BY k.id), 6020, k.id, 1, 0, '设备台账', 'E' || k.id, '设备' || k.id, "
+            "%1, 1, %2, %3, '通过', %4, %5, %6, %7, %8 FROM %9 k")
+            .arg(ph(2), ph(3), ph(4), ph(5), ph(6), timeParam(*bare, 7), ph(8), timeParam(*bare, 9), keys);
+    auto setWise = [&] {
+        return setWiseBatch(
+            next, *bare,
+            [&](const QByteArray& all, const QByteArray& now) {
+                bare->run(readFlow, {"1"});
+                bare->run(readStatesAll, {all});
+                bare->run(moveOnAll, {all, "1", "部门审核", "乙,", "等待办理", "Admin", now, "Admin,", now});
+                bare->run(historyAll, {all, "部门审核", "Admin", "审结", now, "乙,"});
+                bare->run(overviewGoneAll, {all});
+                bare->run(overviewAll,
+                          {all, "Admin", "部门审核", "等待办理", "乙,", "Admin", now, "Admin,", now});
+            },
+            movedOn);
     };
     vrbench::Paired p;
     for (auto _ : state)
-        if (!vrbench::Interleave(p, kBatchRuns, ours, plain)) {
+        if (!vrbench::InterleaveFaster(p, kBatchRuns, ours, "row by row", plain, "set-wise", setWise)) {
             std::fprintf(stderr, "batch: %s\n", qPrintable(boxes.LastPrompt()));
             state.SkipWithError("a side did not pass every row");
         }
@@ -308,6 +399,12 @@ void deleteRows(benchmark::State& state, Engine e) {
         QStringLiteral("DELETE FROM OA_AuthStep WHERE DBID=6020 AND ObjID=%1").arg(ph(1)),
         QStringLiteral("DELETE FROM OA_FlowAuthList WHERE DBID=6020 AND ObjID=%1").arg(ph(1)),
         QStringLiteral("DELETE FROM HT_Auth WHERE OrderType=6020 AND OrderID=%1").arg(ph(1))};
+    // Each side's work is checked: no record of its rows left.
+    auto allGone = [&](int first) {
+        return c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<?"),
+                        {first, first + kBatch})
+                   .toInt() == 0;
+    };
     int next = 1;
     auto ours = [&] {
         const int first = next;
@@ -319,38 +416,55 @@ void deleteRows(benchmark::State& state, Engine e) {
         t.start();
         mdlDoc::ObjectDel(6020, 16020, g.get(), QStringLiteral("EquipMent"), false, {}, QString());
         const double ms = t.nsecsElapsed() / 1e6;
-        const int left = c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<?"),
-                                  {first, first + kBatch})
-                             .toInt();
-        return left == 0 && g->Rows() == g->FixedRows() ? ms : -1;
+        return allGone(first) && g->Rows() == g->FixedRows() ? ms : -1;
     };
     auto plain = [&] {
-        const int first = next;
-        next += kBatch;
-        const QByteArray now =
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-        QElapsedTimer t;
-        t.start();
-        bare->run(QStringLiteral("BEGIN"));
-        for (int id = first; id < first + kBatch; ++id) {
-            const QByteArray key = QByteArray::number(id), code = "E" + key;
-            bare->run(delRecord, {key});
-            bare->run(log, {now, code, "删除" + code + "设备" + key});
-            for (const QString& d : std::as_const(dependants))
-                bare->run(d, {key});
-            for (const QString& a : approval)
-                bare->run(a, {key});
-        }
-        bare->run(QStringLiteral("COMMIT"));
-        const double ms = t.nsecsElapsed() / 1e6;
-        const int left = c.Scalar(QStringLiteral("Select Count(*) From EquipMent Where ID>=? And ID<?"),
-                                  {first, first + kBatch})
-                             .toInt();
-        return left == 0 ? ms : -1;
+        return timedBatch(
+            next,
+            [&](int first, const QByteArray& now) {
+                bare->run(QStringLiteral("BEGIN"));
+                for (int id = first; id < first + kBatch; ++id) {
+                    const QByteArray key = QByteArray::number(id), code = "E" + key;
+                    bare->run(delRecord, {key});
+                    bare->run(log, {now, code, "删除" + code + "设备" + key});
+                    for (const QString& d : std::as_const(dependants))
+                        bare->run(d, {key});
+                    for (const QString& a : approval)
+                        bare->run(a, {key});
+                }
+                bare->run(QStringLiteral("COMMIT"));
+            },
+            allGone);
+    };
+    // Set-wise: the same rows deleted and logged, each statement once for the batch's keys.
+    const QString keys = keysFrom(*bare, 1);
+    QStringList allOnce{
+        QStringLiteral("DELETE FROM EquipMent WHERE ID IN %1").arg(keys),
+        QStringLiteral("DELETE FROM OA_AuthStep WHERE DBID=6020 AND ObjID IN %1").arg(keys),
+        QStringLiteral("DELETE FROM OA_FlowAuthList WHERE DBID=6020 AND ObjID IN %1").arg(keys),
+        QStringLiteral("DELETE FROM HT_Auth WHERE OrderType=6020 AND OrderID IN %1").arg(keys)};
+    for (const QString& d : std::as_const(dependants))
+        allOnce << QString(d).replace(QStringLiteral("=") + ph(1), QStringLiteral(" IN ") + keys);
+    const QString logAll =
+        QStringLiteral(
+            "INSERT INTO Sys_Log (ID, OccurTime, BillCode, Action, Operation, LoginUserName, TJYear, "
+            "TJMonth, "
+            "FlagO) SELECT (SELECT Coalesce(Max(ID), 0) FROM Sys_Log) + row_number() OVER (ORDER BY k.id), "
+            "%1, 'E' || k.id, '删除E' || k.id || '设备' || k.id, '删除', 'Admin', 2026, 12, 1 FROM %2 k")
+            .arg(timeParam(*bare, 2), keys);
+    auto setWise = [&] {
+        return setWiseBatch(
+            next, *bare,
+            [&](const QByteArray& all, const QByteArray& now) {
+                bare->run(logAll, {all, now});
+                for (const QString& d : std::as_const(allOnce))
+                    bare->run(d, {all});
+            },
+            allGone);
     };
     vrbench::Paired p;
     for (auto _ : state)
-        if (!vrbench::Interleave(p, kBatchRuns, ours, plain)) {
+        if (!vrbench::InterleaveFaster(p, kBatchRuns, ours, "row by row", plain, "set-wise", setWise)) {
             std::fprintf(stderr, "delete: %s\n", qPrintable(boxes.LastPrompt()));
             state.SkipWithError("a side did not delete every row");
         }

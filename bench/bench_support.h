@@ -132,4 +132,30 @@ inline bool Interleave(Paired& p, int runs, const std::function<double()>& ours,
     return true;
 }
 
+// Two bare ways of the same work (row by row with prepared statements, and set-wise), each timed in
+// turn with the program's side (the order turns round every run): p.bare is then the times of the
+// faster way by its median, which *chosen names; both ways' medians go to stderr.
+inline bool InterleaveFaster(Paired& p, int runs, const std::function<double()>& ours, const char* nameA,
+                             const std::function<double()>& bareA, const char* nameB,
+                             const std::function<double()>& bareB, const char** chosen = nullptr) {
+    std::vector<double> a, b;
+    const std::function<double()>* sides[] = {&ours, &bareA, &bareB};
+    for (int i = 0; i < runs; ++i) {
+        double t[3];
+        for (int k = 0; k < 3; ++k) {
+            const int side = (i + k) % 3;
+            t[side] = (*sides[side])();
+        }
+        if (t[0] < 0 || t[1] < 0 || t[2] < 0) return false;
+        p.ours.push_back(t[0]);
+        a.push_back(t[1]);
+        b.push_back(t[2]);
+    }
+    const bool firstFaster = Median(a) <= Median(b);
+    std::fprintf(stderr, "bare %s %.3f ms, %s %.3f ms\n", nameA, Median(a), nameB, Median(b));
+    p.bare.insert(p.bare.end(), (firstFaster ? a : b).begin(), (firstFaster ? a : b).end());
+    if (chosen) *chosen = firstFaster ? nameA : nameB;
+    return true;
+}
+
 } // namespace vrbench

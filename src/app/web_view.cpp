@@ -1,14 +1,10 @@
 #include "web_view.h"
 
 #include "core/msg_box.h"
-#include "platform/report/web_fetch.h"
 
 #include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
-#include <memory>
 
 namespace {
 std::atomic<int> gTimeoutMs{10000};
@@ -50,28 +46,17 @@ bool WebView::hostResting(const QString& host) const {
 
 void WebView::startFetch(const QUrl& url) {
     m_pending.insert(url);
-    auto promise = std::make_shared<QPromise<Fetched>>();
-    auto* watcher = new QFutureWatcher<Fetched>(this);
+    auto* watcher = new QFutureWatcher<vweb::Fetched>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, url] {
-        const Fetched result = watcher->future().resultCount() > 0 ? watcher->result() : Fetched{};
+        const vweb::Fetched result = watcher->future().resultCount() > 0 ? watcher->result() : vweb::Fetched{};
         watcher->deleteLater();
         fetched(url, result);
     });
-    watcher->setFuture(promise->future());
-    const QString address = url.toString(QUrl::FullyEncoded);
-    const int timeout = gTimeoutMs;
-    const qint64 maxBytes = gMaxBytes;
     // The fetch waits for the network in a thread of its own: the window goes on painting.
-    QThreadPool::globalInstance()->start([promise, address, timeout, maxBytes] {
-        promise->start();
-        Fetched r;
-        r.ok = vweb::Fetch(address, timeout, maxBytes, &r.data, &r.error);
-        promise->addResult(r);
-        promise->finish();
-    });
+    watcher->setFuture(vweb::FetchLater(url.toString(QUrl::FullyEncoded), gTimeoutMs, gMaxBytes));
 }
 
-void WebView::fetched(const QUrl& url, const Fetched& result) {
+void WebView::fetched(const QUrl& url, const vweb::Fetched& result) {
     m_pending.remove(url);
     if (result.ok) {
         QImage image;

@@ -4,6 +4,8 @@
 // background with a time-out and a bound on their size. A server that cannot be reached is told
 // once in a message, and then left alone for a while instead of being asked for every picture.
 // Links open nothing inside the view: the owner opens what anchorClicked names.
+#include "platform/report/web_fetch.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
@@ -22,13 +24,8 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
-    struct Fetched {
-        bool ok = false;
-        QByteArray data;
-        QString error;
-    };
     void startFetch(const QUrl& url);
-    void fetched(const QUrl& url, const Fetched& result);
+    void fetched(const QUrl& url, const vweb::Fetched& result);
     bool hostResting(const QString& host) const;
 
     QHash<QUrl, QImage> m_images; // pictures fetched, kept across reloads of the page
