@@ -100,15 +100,12 @@ int show(const MsgBoxRequest& request) {
         buttons.push_back(b);
     }
     box.setDefaultButton(buttons[request.DefaultIndex()]);
-    // Escape and the close button answer Cancel, else No (a question left unanswered is not a
-    // yes), or OK for a lone OK; a box without any of them cannot be dismissed without choosing.
-    QPushButton* escape = nullptr;
-    for (int wanted : {int(vbCancel), int(vbNo), int(vbOK)}) {
-        if (wanted == vbOK && answers.size() != 1) continue;
-        for (QPushButton* b : buttons)
-            if (!escape && b->property("vbAnswer").toInt() == wanted) escape = b;
+    // Escape and the close button answer Cancel, or OK for a lone OK; a box without either
+    // cannot be dismissed without choosing (a Yes/No question is answered, never escaped).
+    for (QPushButton* b : buttons) {
+        const int answer = b->property("vbAnswer").toInt();
+        if (answer == vbCancel || (answers.size() == 1 && answer == vbOK)) box.setEscapeButton(b);
     }
-    if (escape) box.setEscapeButton(escape);
     wideEnoughForTitle(box);
     box.exec();
     auto* clicked = box.clickedButton();

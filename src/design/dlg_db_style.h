@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -120,7 +119,6 @@ public:
     struct FieldItem {
         QString code;    // the grid column's Key; empty for the remark line
         QString caption; // its Caption; "备注说明行" for the remark line
-        QVariant dataType; // the grid column's data type (7 a date)
     };
     QString mstrFieldList; // the content columns' list definition
     QString mstrTitleList; // the title columns' list definition

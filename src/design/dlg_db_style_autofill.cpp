@@ -27,41 +27,12 @@ bool IsAutoFillSkipped(const QString& trimmedKey) {
     return skipped.contains(trimmedKey, Qt::CaseSensitive);
 }
 
-AutoFillCell StyleForColumn(const QString& code, const QVariant& dataType,
-                            const std::function<bool(const QString&)>& isListCode) {
-    AutoFillCell cell;
-    const QString key = code.trimmed().toLower();
-    const QString base = mdlControl::GetBaseField(key).toLower();
-    const auto listCode = [&](const QString& name) {
-        if (isListCode) return isListCode(name);
-        vdb::SkipFailure([] { mdlSystem::EnsureTypeListRegistry(); });
-        return gDicTypeList.Exists(name);
-    };
-    if (code.contains(QLatin1String("Date"), Qt::CaseSensitive)) cell.style = 2;
-    if (mdlControl::VbVal(mdlControl::ValueText(dataType)) == 7) cell.style = 2;
-    if (listCode(base)) cell.style = 1;
-    if (key == QLatin1String("groupid")) cell.style = 11;
-    if (base == QLatin1String("vender") || base == QLatin1String("customer")) {
-        cell.style = 0;
-        cell.hasButton = 1;
-    } else if (base == QLatin1String("gdflag") || base == QLatin1String("markf") || base == QLatin1String("flagf")) {
-        cell.style = 3;
-    } else if (base == QLatin1String("htsftype") || base == QLatin1String("zjmethod")) {
-        cell.style = 1;
-        cell.dataType = 1;
-    } else if (base == QLatin1String("groupid")) {
-        cell.style = 11;
-    }
-    return cell;
-}
-
 QVector<AutoFillCell> PlanAutoFill(int cols, const QVector<AutoFillColumn>& columns,
                                    const std::function<bool(const QString&)>& isListCode) {
     QVector<AutoFillCell> cells;
     if (cols <= 0 || cols % 2 != 0) return cells;
     int row = 1, col = 2;
     bool pending = false; // the last field was a long text: the next starts a row of its own
-    const std::function<bool(const QString&)> noList = [](const QString&) { return false; };
     for (const AutoFillColumn& c : columns) {
         const QString trimmed = c.key.trimmed();
         if (IsAutoFillSkipped(trimmed)) continue;
@@ -75,13 +46,26 @@ QVector<AutoFillCell> PlanAutoFill(int cols, const QVector<AutoFillColumn>& colu
         cell.field = QStringLiteral("@") + c.caption;
         cell.row = row;
         cell.col = col;
-        const QString base = mdlControl::GetBaseField(trimmed.toLower()).toLower();
-        const AutoFillCell styled = StyleForColumn(c.key, c.dataType, isListCode ? isListCode : noList);
-        cell.style = styled.style;
-        cell.hasButton = styled.hasButton;
-        cell.dataType = styled.dataType;
-        if (base == QLatin1String("cont") || base == QLatin1String("contb") || base == QLatin1String("remark") ||
-            base == QLatin1String("remark1") || base == QLatin1String("remark2")) {
+        const QString key = trimmed.toLower();
+        const QString base = mdlControl::GetBaseField(key).toLower();
+        if (c.key.contains(QLatin1String("Date"), Qt::CaseSensitive)) cell.style = 2;
+        if (mdlControl::VbVal(mdlControl::ValueText(c.dataType)) == 7) cell.style = 2;
+        if (isListCode && isListCode(base)) cell.style = 1;
+        if (key == QLatin1String("groupid")) cell.style = 11;
+        if (base == QLatin1String("vender") || base == QLatin1String("customer")) {
+            cell.style = 0;
+            cell.hasButton = 1;
+        } else if (base == QLatin1String("gdflag") || base == QLatin1String("markf") ||
+                   base == QLatin1String("flagf")) {
+            cell.style = 3;
+        } else if (base == QLatin1String("htsftype") || base == QLatin1String("zjmethod")) {
+            cell.style = 1;
+            cell.dataType = 1;
+        } else if (base == QLatin1String("groupid")) {
+            cell.style = 11;
+        } else if (base == QLatin1String("cont") || base == QLatin1String("contb") ||
+                   base == QLatin1String("remark") || base == QLatin1String("remark1") ||
+                   base == QLatin1String("remark2")) {
             if (col != 2) ++row, col = 2;
             cell.row = row;
             cell.col = 2;

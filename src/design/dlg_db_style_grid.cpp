@@ -2,7 +2,6 @@
 // relabelling fields cell by cell, inserting and deleting layout rows, and OK's duplicate check.
 // Every change is written at once; the grid changes only after the table did.
 #include "design/dlg_db_style.h"
-#include "design/layout_autofill.h"
 
 #include "app/session.h"
 #include "core/error_block.h"
@@ -179,26 +178,25 @@ void dlgDBStyle::LoadFieldList(long lngGridType) {
         if (!gDbSys) return;
         vdb::RowsRead rs;
         // A query that could not run leaves the lists with the remark line alone.
-        if (!gDbSys->ReadRows(QStringLiteral("Select ID, [Key], Caption, DataType From  GridDisp Where GridType=? "
+        if (!gDbSys->ReadRows(QStringLiteral("Select ID, [Key], Caption From  GridDisp Where GridType=? "
                                              "Order By OrderNo"),
                               {qlonglong(lngGridType)}, &rs))
             return;
         const int idCol = rs.FieldIndex(QStringLiteral("ID"));
         const int keyCol = rs.FieldIndex(QStringLiteral("Key"));
         const int captionCol = rs.FieldIndex(QStringLiteral("Caption"));
-        const int typeCol = rs.FieldIndex(QStringLiteral("DataType"));
         for (const QVector<QVariant>& row : rs.rows) {
             const QString id = QString::number(idCol >= 0 ? layoutNumber(row[idCol]) : 0);
             const QString caption = captionCol >= 0 ? mdlControl::ValueText(row[captionCol]) : QString();
             fields += QStringLiteral("|#") + id + QStringLiteral(";@") + caption;
             titles += QStringLiteral("|") + caption;
-            items.insert(id + QStringLiteral("K"), {keyCol >= 0 ? mdlControl::ValueText(row[keyCol]) : QString(),
-                                                    caption, typeCol >= 0 ? row[typeCol] : QVariant()});
+            items.insert(id + QStringLiteral("K"),
+                         {keyCol >= 0 ? mdlControl::ValueText(row[keyCol]) : QString(), caption});
         }
     });
     fields += QStringLiteral("|#-1;") + kRemarkField;
     titles += QStringLiteral("|") + kRemarkCaption;
-    items.insert(QStringLiteral("-1K"), {QString(), kRemarkCaption, QVariant()});
+    items.insert(QStringLiteral("-1K"), {QString(), kRemarkCaption});
     mstrFieldList = fields;
     mstrTitleList = titles;
     mFieldItems = items;
@@ -266,16 +264,12 @@ bool dlgDBStyle::storeContentCell(int r, int c, const QString& typed) {
                                        QStringLiteral(" Where Row =? And Col=? And ObjID =?"),
                                    {r, c, qlonglong(k)});
         QVariant style;
-        QString placedCode;
         bool found = false;
         if (id > 0) {
             auto rs = gDbSys->OpenOrRaise(
                 QStringLiteral("Select *  From ") + t + QStringLiteral(" Where ID =?"), {qlonglong(id)});
             found = !rs->EOF_();
-            if (found) {
-                style = rs->Value(QStringLiteral("Style"));
-                placedCode = mdlControl::ValueText(rs->Value(QStringLiteral("Code")));
-            }
+            if (found) style = rs->Value(QStringLiteral("Style"));
         }
         QStringList names{QStringLiteral("ObjID"), QStringLiteral("GridType"), QStringLiteral("Row"),
                           QStringLiteral("Col"),   QStringLiteral("Title"),    QStringLiteral("Field"),
@@ -289,23 +283,6 @@ bool dlgDBStyle::storeContentCell(int r, int c, const QString& typed) {
         if (remark || (found && layoutNumber(style) == 8)) {
             names << QStringLiteral("Style");
             values << (remark ? 8 : 0);
-        }
-        // A new cell or another field gets the control its column asks for (a lookup list's
-        // drop-down, a date picker …), as the automatic fill gives it; the same field keeps its own.
-        if (!remark && (!found || code != placedCode)) {
-            const mdlDesign::AutoFillCell styled = mdlDesign::StyleForColumn(code, item->dataType);
-            const std::pair<const char*, const QVariant*> props[] = {
-                {"Style", &styled.style}, {"HasButton", &styled.hasButton}, {"DataType", &styled.dataType}};
-            for (const auto& [name, value] : props) {
-                const qsizetype at = names.indexOf(QLatin1String(name));
-                const QVariant v = value->isValid() ? *value : QVariant(0);
-                if (at >= 0)
-                    values[at] = v;
-                else if (value->isValid() || found) {
-                    names << QLatin1String(name);
-                    values << v;
-                }
-            }
         }
         if (found) {
             QString sets;

@@ -25,12 +25,6 @@ struct AutoFillCell {
 // The columns that never become fields.
 bool IsAutoFillSkipped(const QString& trimmedKey);
 
-// The control style, button and data type the column gets from its name and data type (code is
-// the column's key); the lookup-list registry of the open account set tells the list codes when
-// isListCode is not given. Invalid values are the table's defaults.
-AutoFillCell StyleForColumn(const QString& code, const QVariant& dataType,
-                            const std::function<bool(const QString&)>& isListCode = {});
-
 // Places the columns row by row, cols / 2 fields to a row, a long text on a row of its own;
 // isListCode tells whether a lower-case base field name is a lookup-list code. cols must be even and
 // above 0.

@@ -10,19 +10,11 @@ namespace mdlIO {
 
 namespace {
 
-// A fixed column without a heading is the row-number column: a file starting with it would open
-// on an empty column, so exports leave it out. A fixed column with a heading holds data.
-bool RowNumberCol(const vgrid::FlexGrid& grid, int c) {
-    if (c >= grid.FixedCols()) return false;
-    for (int r = 0; r < grid.FixedRows() && r < grid.Rows(); ++r)
-        if (!grid.TextMatrix(r, c).trimmed().isEmpty()) return false;
-    return true;
-}
-
+// The shown columns, the fixed ones (the row numbers among them) included.
 std::vector<int> VisibleGridCols(const vgrid::FlexGrid& grid) {
     std::vector<int> cols;
     for (int c = 0; c < grid.Cols(); ++c)
-        if (!grid.ColHidden(c) && grid.ColWidth(c) != 0 && !RowNumberCol(grid, c)) cols.push_back(c);
+        if (!grid.ColHidden(c) && grid.ColWidth(c) != 0) cols.push_back(c);
     return cols;
 }
 

@@ -1,8 +1,6 @@
 #include "io/imp_writers.h"
 
 #include "app/field_types.h"
-#include "app/session.h"
-#include "app/user_settings.h"
 #include "core/dates.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
@@ -17,7 +15,6 @@
 #include "platform/vb/plain_number.h"
 #include "platform/vb/vb_error.h"
 #include "records/rules/contract_rollups.h"
-#include "security/sys_log.h"
 #include "stock/order_refs.h"
 
 #include <QDateTime>
@@ -600,10 +597,6 @@ ImpResult ImpRun::Run() {
         const int total = int(m_order.size());
         for (int start = 0; start < total; start += m_batch) runChunk(start, std::min(total, start + m_batch));
         if (m_kind == ImpWriter::Prop) updateOwners();
-        // The import is logged with its rows: both land or neither.
-        if (gSettings.AutoLog != 0 && gSession.DbConn.get() == &m_conn && m_res.imported > 0)
-            mdlJxc::AppendSysLog(m_target.table, QStringLiteral("导入"),
-                                 QStringLiteral("导入") + m_target.table + QStringLiteral("共%1条").arg(m_res.imported));
         if (!guard.Commit()) vdb::RaiseDbError(m_conn);
         m_res.completed = true;
         // The server plans by the table's rows as they are now (the rows are stored whatever this gives).

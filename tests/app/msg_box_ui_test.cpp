@@ -88,14 +88,13 @@ TEST_F(MsgBoxUiTest, ButtonsDefaultAndAnswers) {
     }
 }
 
-// Escape answers Cancel where there is one, else No: a question left unanswered is never a yes.
-// A box with neither (abort, retry, ignore) stays until a button is chosen.
-TEST_F(MsgBoxUiTest, EscapeAnswersCancelElseNo) {
+// Escape answers Cancel where there is one, or OK for a lone OK. A box with neither (yes and no;
+// abort, retry, ignore) stays until a button is chosen: neither Escape nor its close button answers.
+TEST_F(MsgBoxUiTest, EscapeAnswersCancelOrALoneOk) {
     const struct {
         int style;
         int answer;
-    } cases[] = {{vbYesNoCancel, vbCancel}, {vbYesNo + vbDefaultButton1, vbNo}, {vbOKOnly, vbOK},
-                 {vbOKCancel, vbCancel}};
+    } cases[] = {{vbYesNoCancel, vbCancel}, {vbOKOnly, vbOK}, {vbOKCancel, vbCancel}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.style);
         onBox([](QMessageBox* box) {
@@ -107,14 +106,25 @@ TEST_F(MsgBoxUiTest, EscapeAnswersCancelElseNo) {
     }
 }
 
-TEST_F(MsgBoxUiTest, AbortRetryIgnoreCannotBeEscaped) {
-    onBox([](QMessageBox* box) {
-        QTest::keyClick(box, Qt::Key_Escape);
-        box->close();
-        ASSERT_TRUE(box->isVisible());
-        click(box, "重试");
-    });
-    EXPECT_EQ(MsgBox("读取失败。", vbAbortRetryIgnore + vbDefaultButton3), vbRetry);
+TEST_F(MsgBoxUiTest, YesNoAndAbortRetryIgnoreCannotBeEscaped) {
+    const struct {
+        int style;
+        const char* chosen;
+        int answer;
+    } cases[] = {{vbYesNo + vbDefaultButton2, "是", vbYes},
+                 {vbYesNo + vbDefaultButton1, "否", vbNo},
+                 {vbAbortRetryIgnore + vbDefaultButton3, "重试", vbRetry}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        onBox([&c](QMessageBox* box) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            QTest::keyClick(box, Qt::Key_Escape);
+            box->close();
+            ASSERT_TRUE(box->isVisible());
+            click(box, c.chosen);
+        });
+        EXPECT_EQ(MsgBox("删除？", c.style), c.answer);
+    }
 }
 
 // A short message under a long title: the box is as wide as the title with the frame's icon and

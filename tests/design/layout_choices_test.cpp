@@ -1,10 +1,7 @@
 // The designer as an administrator meets it when choosing: a field's type picked from its opened
-// drop-down both ways, a label typed over the one a chosen field brought, a placed field getting the
-// control its column asks for, and the property sheet following the kind shown.
-#include "forms/control_item.h"
-#include "forms/control_items.h"
+// drop-down both ways, a label typed over the one a chosen field brought, a placed field keeping the
+// properties stored for its cell, and the property sheet following the kind shown.
 #include "layout_grid_fixture.h"
-#include "records/input/dlg_input_ex.h"
 
 #include <QAbstractItemView>
 #include <QPointer>
@@ -100,41 +97,32 @@ TEST_P(LayoutChoices, ALabelTypedAfterChoosingAFieldReplacesTheOneItBrought) {
               QStringLiteral("XH"));
 }
 
-TEST_P(LayoutChoices, APlacedFieldGetsTheControlItsColumnAsksFor) {
+// Placing a field writes its place, title, field and code only: a new row gets the plain
+// properties (a lookup field too), and another field chosen over a placed one keeps the properties
+// the sheet stored for that row.
+TEST_P(LayoutChoices, PlacingAFieldKeepsTheStoredPropertiesOrTakesTheDefaults) {
     reload();
-    struct Case {
-        int r, c;
-        const char* field;
-        const char* code;
-        int style;
-    } cases[] = {
-        {1, 2, "@设备类别", "EquipTypeX", 1}, // a lookup list: a drop-down
-        {1, 4, "@规格型号", "XHType", 0},
-        {2, 2, "@使用部门", "UseDepartMent", 1},
+    const char* props[] = {"Style", "HasButton", "DataType", "NotNull", "RowCount", "ColCount"};
+    const auto shownProps = [&](long long id) {
+        QStringList out;
+        for (const char* p : props) out << QString::fromLatin1(p) + u'=' + stored(p, id).toString();
+        return out.join(u' ').toStdString();
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        choose(c.r, c.c, QString::fromUtf8(c.field));
-        EXPECT_EQ(cfgScalar(QStringLiteral("Select Style From DBTblField Where ObjID=6020 And Code=?"),
-                            {QString::fromLatin1(c.code)})
-                      .toInt(),
-                  c.style);
-    }
-    // Another field over a drop-down takes its own control; the sheet shows it.
+    choose(1, 2, QStringLiteral("@设备类别")); // a lookup list's column
+    const long long id = cellID(1, 2);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(stored("Code", id).toString(), QStringLiteral("EquipTypeX"));
+    EXPECT_EQ(shownProps(id), "Style=0 HasButton=0 DataType=0 NotNull=0 RowCount=1 ColCount=1");
+
+    execCfg(QStringLiteral("Update DBTblField Set Style=2, HasButton=1, DataType=1, NotNull=1, RowCount=2 "
+                           "Where ID=?"),
+            {id});
+    reload();
     choose(1, 2, QStringLiteral("@规格型号"));
-    EXPECT_EQ(propShown(d->grdPropEx, QStringLiteral("控件格式")), QStringLiteral("文本型"));
-    choose(1, 2, QStringLiteral("@设备类别"));
-    EXPECT_EQ(propShown(d->grdPropEx, QStringLiteral("控件格式")), QStringLiteral("下拉框型"));
-    // The entry form shows the lookup field as the drop-down it is.
-    int type = -1;
-    script().steps.push_back([&](QDialog& dlg) {
-        if (auto* input = qobject_cast<dlgInputEx*>(&dlg); input && input->mCtrlItems)
-            if (ControlItem* item = input->mCtrlItems->GetItem(QStringLiteral("EquipTypeX")))
-                type = int(item->ControlType);
-        dlg.reject();
-    });
-    click(d->ToolBarButton(QStringLiteral("PrintPreview")));
-    EXPECT_EQ(type, int(CtrlType::ComboBox));
+    EXPECT_EQ(cellID(1, 2), id);
+    EXPECT_EQ(stored("Code", id).toString(), QStringLiteral("XHType"));
+    EXPECT_EQ(stored("Title", id).toString(), QStringLiteral("规格型号"));
+    EXPECT_EQ(shownProps(id), "Style=2 HasButton=1 DataType=1 NotNull=1 RowCount=2 ColCount=1");
 }
 
 TEST_P(LayoutChoices, ThePropertySheetFollowsTheKindShown) {

@@ -317,9 +317,9 @@ TEST_P(ExportFlowTest, SaveAsWorkbookFromAWindowsGrid) {
     EXPECT_EQ(book.sheet(1)->text(2, 1), QStringLiteral("登录"));
 }
 
-// The list's export button: the file starts with the list's first column, never with the empty
-// row-number column, in a workbook and in comma text alike.
-TEST_P(ExportFlowTest, ExportButtonLeavesTheRowNumberColumnOut) {
+// The list's export button: the file holds the grid's fixed header row and its fixed row-number
+// column before the list's columns, in a workbook and in comma text alike.
+TEST_P(ExportFlowTest, ExportButtonHoldsTheFixedRowsAndTheRowNumberColumn) {
     mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
     mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
     mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
@@ -331,7 +331,7 @@ TEST_P(ExportFlowTest, ExportButtonLeavesTheRowNumberColumnOut) {
     ASSERT_GE(g->FixedCols(), 1);
     QStringList heads;
     for (int c = 0; c < g->Cols(); ++c)
-        if (c >= g->FixedCols() && !g->ColHidden(c) && g->ColWidth(c) != 0) heads << g->TextMatrix(0, c);
+        if (!g->ColHidden(c) && g->ColWidth(c) != 0) heads << g->TextMatrix(0, c);
     ASSERT_GE(heads.size(), 2);
     QAction* button = frmDocument::Button(w->tbrTop[1], QStringLiteral("Export"));
     ASSERT_TRUE(button && w->tbrTop[1]->widgetForAction(button));
@@ -360,7 +360,11 @@ TEST_P(ExportFlowTest, ExportButtonLeavesTheRowNumberColumnOut) {
         }
         ASSERT_EQ(rows.size(), 4);
         EXPECT_EQ(rows[0], heads);
-        for (int r = 1; r < 4; ++r) EXPECT_EQ(rows[r].size(), heads.size()) << r;
+        for (int r = 1; r < 4; ++r) {
+            EXPECT_EQ(rows[r].size(), heads.size()) << r;
+            EXPECT_EQ(rows[r].value(0), g->TextMatrix(g->FixedRows() + r - 1, 0)) << r;
+            EXPECT_EQ(rows[r].value(0), QString::number(r)) << r;
+        }
     }
 }
 

@@ -56,25 +56,28 @@ TEST(GridSave, WorkbookHoldsTheVisibleCellsTyped) {
     ASSERT_TRUE(voffice::ReadXlsx(path, book, &error)) << error.toStdString();
     const voffice::Worksheet& s = *book.sheet(1);
     EXPECT_EQ(s.maxRow(), 4) << "the hidden row is left out";
-    EXPECT_EQ(s.maxCol(), 4) << "the row-number and the hidden column are left out";
-    EXPECT_EQ(s.text(1, 1), QStringLiteral("设备名称"));
-    EXPECT_TRUE(s.cell(1, 1)->format.bold);
-    EXPECT_EQ(s.text(2, 1), QStringLiteral("数控车床"));
-    EXPECT_EQ(s.value(2, 2).typeId(), QMetaType::Double);
-    EXPECT_DOUBLE_EQ(s.value(2, 2).toDouble(), 1234.5);
-    EXPECT_EQ(s.value(2, 3).toString(), QStringLiteral("007")) << "a code keeps its zeros";
-    EXPECT_EQ(s.value(3, 3).typeId(), QMetaType::Double);
-    EXPECT_EQ(s.value(2, 4).toDateTime(), QDateTime(QDate(2026, 12, 11), QTime(0, 0)));
-    EXPECT_EQ(s.value(4, 4).toDateTime(), QDateTime(QDate(2025, 1, 2), QTime(8, 30)));
-    EXPECT_EQ(s.value(3, 1).toString(), QStringLiteral("=HYPERLINK(\"http://x\")")) << "text, not a formula";
-    EXPECT_TRUE(s.cell(3, 1)->formula.isEmpty());
-    EXPECT_EQ(s.text(4, 1), QStringLiteral("锅炉,蒸汽"));
+    EXPECT_EQ(s.maxCol(), 5) << "the hidden column is left out";
+    // The fixed row-number column stands first, as the grid shows it.
+    EXPECT_EQ(s.text(2, 1), QStringLiteral("1"));
+    EXPECT_EQ(s.text(4, 1), QStringLiteral("4"));
+    EXPECT_EQ(s.text(1, 2), QStringLiteral("设备名称"));
+    EXPECT_TRUE(s.cell(1, 2)->format.bold);
+    EXPECT_EQ(s.text(2, 2), QStringLiteral("数控车床"));
+    EXPECT_EQ(s.value(2, 3).typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(s.value(2, 3).toDouble(), 1234.5);
+    EXPECT_EQ(s.value(2, 4).toString(), QStringLiteral("007")) << "a code keeps its zeros";
+    EXPECT_EQ(s.value(3, 4).typeId(), QMetaType::Double);
+    EXPECT_EQ(s.value(2, 5).toDateTime(), QDateTime(QDate(2026, 12, 11), QTime(0, 0)));
+    EXPECT_EQ(s.value(4, 5).toDateTime(), QDateTime(QDate(2025, 1, 2), QTime(8, 30)));
+    EXPECT_EQ(s.value(3, 2).toString(), QStringLiteral("=HYPERLINK(\"http://x\")")) << "text, not a formula";
+    EXPECT_TRUE(s.cell(3, 2)->formula.isEmpty());
+    EXPECT_EQ(s.text(4, 2), QStringLiteral("锅炉,蒸汽"));
     for (int r = 1; r <= 4; ++r)
-        for (int c = 1; c <= 4; ++c)
+        for (int c = 1; c <= 5; ++c)
             if (const auto* cell = s.cell(r, c)) {
                 EXPECT_FALSE(cell->format.fillColor.isValid()) << r << "," << c;
             }
-    EXPECT_NEAR(s.colWidths.value(1), (2400 / 15.0 - 5) / 7.0, 0.2);
+    EXPECT_NEAR(s.colWidths.value(2), (2400 / 15.0 - 5) / 7.0, 0.2);
     EXPECT_NEAR(s.rowHeights.value(2), 20, 0.01) << "data rows take the first data row's height";
 }
 
@@ -87,7 +90,7 @@ TEST(GridSave, WithoutTidyingTheSizesStayDefault) {
     ASSERT_TRUE(voffice::ReadXlsx(path, book));
     EXPECT_TRUE(book.sheet(1)->colWidths.isEmpty());
     EXPECT_TRUE(book.sheet(1)->rowHeights.isEmpty());
-    EXPECT_DOUBLE_EQ(book.sheet(1)->value(2, 2).toDouble(), 1234.5);
+    EXPECT_DOUBLE_EQ(book.sheet(1)->value(2, 3).toDouble(), 1234.5);
 }
 
 TEST(GridSave, CommaTextHoldsTheVisibleCells) {
@@ -98,12 +101,14 @@ TEST(GridSave, CommaTextHoldsTheVisibleCells) {
     QList<QStringList> rows;
     ASSERT_TRUE(voffice::ReadCsv(path, rows));
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0], (QStringList{QStringLiteral("设备名称"), QStringLiteral("原值"), QStringLiteral("编号"),
+    EXPECT_EQ(rows[0], (QStringList{QString(), QStringLiteral("设备名称"), QStringLiteral("原值"), QStringLiteral("编号"),
                                     QStringLiteral("购置日期")}));
-    EXPECT_EQ(rows[1].value(2), QStringLiteral("007"));
-    EXPECT_EQ(rows[2].value(0), QStringLiteral("'=HYPERLINK(\"http://x\")"));
-    EXPECT_EQ(rows[2].value(1), QStringLiteral("-3"));
-    EXPECT_EQ(rows[3].value(0), QStringLiteral("锅炉,蒸汽"));
+    EXPECT_EQ(rows[1].value(0), QStringLiteral("1")) << "the row number";
+    EXPECT_EQ(rows[3].value(0), QStringLiteral("4"));
+    EXPECT_EQ(rows[1].value(3), QStringLiteral("007"));
+    EXPECT_EQ(rows[2].value(1), QStringLiteral("'=HYPERLINK(\"http://x\")"));
+    EXPECT_EQ(rows[2].value(2), QStringLiteral("-3"));
+    EXPECT_EQ(rows[3].value(1), QStringLiteral("锅炉,蒸汽"));
 }
 
 TEST(GridSave, FailedSaveKeepsTheOldFileAndSaysWhy) {
@@ -208,8 +213,9 @@ TEST(GridSave, LibreOfficeReadsTheListWorkbook) {
     QList<QStringList> rows;
     ASSERT_TRUE(voffice::ReadCsv(csv, rows));
     ASSERT_GE(rows.size(), 4);
-    EXPECT_EQ(rows[0].value(0), QStringLiteral("设备名称"));
-    EXPECT_EQ(rows[1].value(0), QStringLiteral("数控车床"));
-    EXPECT_EQ(rows[1].value(1), QStringLiteral("1234.5")) << "a number, not the text 1,234.5";
-    EXPECT_EQ(rows[1].value(2), QStringLiteral("007"));
+    EXPECT_EQ(rows[0].value(1), QStringLiteral("设备名称"));
+    EXPECT_EQ(rows[1].value(0), QStringLiteral("1")) << "the row number";
+    EXPECT_EQ(rows[1].value(1), QStringLiteral("数控车床"));
+    EXPECT_EQ(rows[1].value(2), QStringLiteral("1234.5")) << "a number, not the text 1,234.5";
+    EXPECT_EQ(rows[1].value(3), QStringLiteral("007"));
 }

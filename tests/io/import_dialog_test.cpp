@@ -151,8 +151,8 @@ TEST_P(ImpDialogTest, AWorkbookGoesIntoTheChosenGroupAndShowsInTheList) {
     EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
 }
 
-// With the operation log on, one import leaves one log row naming the table and the rows it stored.
-TEST_P(ImpDialogTest, AnImportIsLoggedOnceWithItsRowCount) {
+// An import stores its rows and writes no operation-log row, even with the log on.
+TEST_P(ImpDialogTest, AnImportWritesNoLogRow) {
     gSettings.AutoLog = 1;
     struct Off {
         ~Off() { gSettings.AutoLog = 0; }
@@ -176,7 +176,7 @@ TEST_P(ImpDialogTest, AnImportIsLoggedOnceWithItsRowCount) {
     for (; rs && !rs->EOF_(); rs->MoveNext())
         logged << rs->Value(0).toString() + QLatin1Char('|') + rs->Value(1).toString() + QLatin1Char('|') +
                       rs->Value(2).toString();
-    EXPECT_EQ(logged, QStringList{QStringLiteral("EquipMent|导入|导入EquipMent共3条")});
+    EXPECT_EQ(logged, QStringList{});
 }
 
 TEST_P(ImpDialogTest, TheImportCommandRefusesWhatItCannotImport) {

@@ -133,8 +133,8 @@ TEST_P(ShippedReportWindowTest, TheAdministratorRunsReportsInEveryModule) {
     EXPECT_TRUE(programDir.ErrorLog().isEmpty()) << programDir.ErrorLog().toStdString();
 }
 
-// A user without the report is told so; a refusal is normal use, not a failure for the error log.
-TEST_P(ShippedReportWindowTest, ARefusedReportIsToldAndNotLogged) {
+// A user without the report is told so, and the run's error-log line has an empty SQL text.
+TEST_P(ShippedReportWindowTest, ARefusedReportIsToldAndLoggedWithoutSql) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Sys_Users (ID, ParentID, OrderNo, Name, Pwd, IsGroup, "
                                               "IsTemp, PermID, UserAuthID) Values (9, 1, 2, '甲', '', 0, 0, 0, 0)")))
         << conn().LastError().toStdString();
@@ -144,7 +144,9 @@ TEST_P(ShippedReportWindowTest, ARefusedReportIsToldAndNotLogged) {
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("用户甲没有对该报表查询的权限")))
         << boxes.LastPrompt().toStdString();
-    EXPECT_TRUE(programDir.ErrorLog().isEmpty()) << programDir.ErrorLog().toStdString();
+    const QByteArray log = programDir.ErrorLog();
+    EXPECT_EQ(log.count("LoadRsToGrid("), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("LoadRsToGrid(SQL= ,  )")) << log.toStdString();
 }
 
 // An asset taken into use after the start of the period had no months of use at its start: the

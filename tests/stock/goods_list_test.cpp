@@ -23,9 +23,9 @@ class GoodsListTest : public GoodsTest {};
 
 TEST_P(GoodsListTest, AGroupClickListsTheGroupAndItsSubGroupsOnce) {
     auto w = openCatalogue();
-    // Before any click the catalogue lists the first page of all goods.
-    EXPECT_EQ(codeSet(*w), (Codes{"B01", "B02", "E01", "E02", "C01", "X01"}));
-    EXPECT_EQ(w->treeGroup->currentItem(), node(*w, 0));
+    // Nothing is listed before a group is clicked or a search is run.
+    EXPECT_TRUE(codes(*w).isEmpty());
+    EXPECT_EQ(w->grdPage->Rows(), w->grdPage->FixedRows());
     const struct {
         int group;
         Codes expected;

@@ -449,8 +449,8 @@ TEST_P(GoodsMaintTest, AuditFollowsItsRulesAndAFailedWriteKeepsTheOldValues) {
 
 // ---- the goods library file ----
 
-// With the operation log on, 导入商品库 leaves one log row naming the file and the goods it brought.
-TEST_P(GoodsMaintTest, ALibraryImportIsLoggedOnceWithItsFileAndCount) {
+// 导入商品库 brings the file's goods and writes no operation-log row, even with the log on.
+TEST_P(GoodsMaintTest, ALibraryImportBringsItsGoodsAndWritesNoLogRow) {
     QDir().mkpath(mdlSystem::DataPath());
     ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/vrMtl.mtl"), mdlSystem::DataPath() + "vrMtl.mtl"));
     const QString file = dir.filePath(QStringLiteral("lib.mtl"));
@@ -474,7 +474,7 @@ TEST_P(GoodsMaintTest, ALibraryImportIsLoggedOnceWithItsFileAndCount) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("导入成功，请退出该界面后，再重新开启！"));
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Pub_CJB")).toInt(), goods);
     EXPECT_EQ(rows(QStringLiteral("Select BillCode, Operation, Action From Sys_Log Where ID>%1 Order By ID").arg(before)),
-              QStringList{QStringLiteral("Pub_CJB|导入商品库|导入商品库lib.mtl共%1条").arg(goods)});
+              QStringList{});
 }
 
 TEST_P(GoodsMaintTest, ALibraryRoundTripKeepsItsLinksAndAnImportLandsWholeOnce) {

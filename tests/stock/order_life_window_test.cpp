@@ -7,6 +7,8 @@
 #include "platform/grid/flex_grid.h"
 #include "security/perm_cache.h"
 #include "support/fail_each_statement.h"
+#include "app/msg_box_ui.h"
+#include "core/core_links.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTest>
@@ -819,6 +823,70 @@ TEST_P(OrderLifeTest, F10AsksBeforeSavingAChangedOrderAndCtrlPPreviewsTheStoredO
         EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=?"), {code}), st.storedLines);
     }
     gSettings.DftPathRpt = keptRpt;
+}
+
+// F10 asks the save question before anything else; the print itself checks the print right, so a
+// user without it saves the changed order and is then refused the print.
+TEST_P(OrderLifeTest, F10AsksTheSaveQuestionBeforeThePrintChecksTheRight) {
+    std::vector<RecordPrintJob> jobs;
+    mdlLinks::Records().printPreview = [&jobs](QWidget*, const RecordPrintJob& job) { jobs.push_back(job); };
+    auto w = receipt({{"M1", 2}});
+    ASSERT_TRUE(w);
+    constexpr long kMsg = 1401;
+    w->SetMsgID(kMsg);
+    shelltest::SetRights(true, {{kMsg, QStringLiteral("AAAAAAXAAAAA")}}); // all but printing
+    ASSERT_TRUE(w->IsChanged());
+    boxes().Clear();
+    boxes().Queue({vbYes});
+    QTest::keyClick(w.get(), Qt::Key_F10);
+    const QStringList said = prompts();
+    ASSERT_GE(said.size(), 2) << said.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(said.first(), QStringLiteral("单据已经改变，需先保存修改才能打印，是否保存当前单据?"));
+    EXPECT_TRUE(said.last().contains(QStringLiteral("没有对该操作的权限"))) << said.last().toStdString();
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), 1);
+    EXPECT_FALSE(w->IsChanged());
+}
+
+// Escape on the close question of a changed order (是 and 否, no 取消) does nothing: the question
+// stays until it is answered, and the order window stays open with its changes.
+TEST_P(OrderLifeTest, EscapeOnTheCloseQuestionNeitherClosesNorDiscards) {
+    auto w = receipt({{"M1", 1}});
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->IsChanged());
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::Core().msgBox = mdlMsgBoxUi::ShowMsgBox;
+    QString asked;
+    bool boxStayed = false, windowStayed = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer.stop();
+        asked = box->text().remove(QChar(0x200B));
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QApplication::processEvents();
+        boxStayed = box->isVisible();
+        windowStayed = w->isVisible();
+        // Answered at last: 是 keeps the window on the saved order.
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("是")) {
+                mdlLinks::Core().msgBox = [](const MsgBoxRequest&) { return int(vbOK); };
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        box->reject();
+    });
+    timer.start();
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    timer.stop();
+    EXPECT_EQ(asked, QStringLiteral("单据已经改变，是否保存当前单据?"));
+    EXPECT_TRUE(boxStayed);
+    EXPECT_TRUE(windowStayed);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), 1);
 }
 
 TEST_P(OrderLifeTest, AStartThatStopsHalfWayLeavesTheHeaderRulesOff) {

@@ -117,12 +117,12 @@ TEST_P(OrderListWindowTest, TheSearchListsTheKindsOrdersAndTheFiltersNarrowIt) {
     EXPECT_EQ(opened->Order() ? opened->Order()->Code : QString(), QStringLiteral("CD-2"));
 }
 
-// Each kind's list names the party its bills have and reads the audit flag as words.
-TEST_P(OrderListWindowTest, TheListShowsTheKindsPartyAndTheAuditAsWords) {
+// The list shows its kind's layout as designed, whatever party the kind's bills have: an issue's
+// list keeps the layout's customer column and its partner code, and the audit flag as stored.
+TEST_P(OrderListWindowTest, TheListShowsItsLayoutAsDesigned) {
     order("JXC_IOCK", 1, "LL-1", 51, 1, 0, QStringLiteral("李四"));
     order("JXC_IOCK", 2, "LL-2", 51, 0, 0, QStringLiteral("李四"));
     exec(QStringLiteral("Update JXC_IOCK Set InDepartMent='一车间' Where ID=1"));
-    order("JXC_IOCK", 3, "XS-1", 41, 0, 0, QStringLiteral("李四"), QDateTime::currentDateTime(), QStringLiteral("甲"));
     dlgFindOrder& list = openList(51);
     click("FindOrder");
     vgrid::FlexGrid* g = list.grdPage;
@@ -134,20 +134,18 @@ TEST_P(OrderListWindowTest, TheListShowsTheKindsPartyAndTheAuditAsWords) {
         return out.join(QLatin1Char(',')).toStdString();
     };
     EXPECT_EQ(shown("Code"), "LL-1,LL-2");
-    EXPECT_EQ(shown("CheckFlag"), "已审核,未审核");
-    // No customer on an issue: its department is the party, the partner code goes.
-    EXPECT_LT(g->ColIndex(QStringLiteral("Customer")), 0);
-    const int dept = g->ColIndex(QStringLiteral("InDepartMent"));
-    ASSERT_GT(dept, 0);
-    EXPECT_EQ(g->TextMatrix(0, dept), QStringLiteral("领料部门"));
-    EXPECT_EQ(shown("InDepartMent"), "一车间,");
-    EXPECT_TRUE(g->ColHidden(g->ColIndex(QStringLiteral("CustomerCode"))));
-    // A sale keeps its customer.
-    list.cmbType->setCurrentIndex(list.cmbType->findData(41));
-    emit list.cmbType->activated(list.cmbType->currentIndex());
-    click("FindOrder");
-    EXPECT_EQ(shown("Customer"), "甲");
-    EXPECT_FALSE(g->ColHidden(g->ColIndex(QStringLiteral("CustomerCode"))));
+    const int customer = g->ColIndex(QStringLiteral("Customer"));
+    ASSERT_GT(customer, 0);
+    EXPECT_EQ(g->TextMatrix(0, customer), QStringLiteral("客户"));
+    EXPECT_FALSE(g->ColHidden(customer));
+    const int partnerCode = g->ColIndex(QStringLiteral("CustomerCode"));
+    ASSERT_GT(partnerCode, 0);
+    EXPECT_FALSE(g->ColHidden(partnerCode));
+    EXPECT_LT(g->ColIndex(QStringLiteral("InDepartMent")), 0);
+    const int audit = g->ColIndex(QStringLiteral("CheckFlag"));
+    ASSERT_GT(audit, 0);
+    EXPECT_TRUE(g->ColComboList(audit).isEmpty());
+    EXPECT_EQ(shown("CheckFlag"), "1,0");
 }
 
 TEST_P(OrderListWindowTest, HeaderFiltersApplyOnlyWhileShownAndCloseWithTheKind) {

@@ -9,7 +9,6 @@
 #include "data/record_ids.h"
 #include "platform/grid/flex_grid.h"
 #include "records/approval/approval_support.h"
-#include "records/list/list_opener.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
 #include "security/sys_log.h"
@@ -342,7 +341,6 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
     for (const DelRow& d : rows)
         shown << d.row;
     grid->RemoveItems(shown);
-    RefreshListsOf(table, grid);
     if (!gone.isEmpty())
         MsgBox(QStringLiteral("以下记录已不存在（可能已被其他用户删除或修改），未删除任何相关数据：") + kCr +
                    gone.join(QStringLiteral("、")),

@@ -1,5 +1,4 @@
 #include "records/equip/equip_commands.h"
-#include "records/list/list_opener.h"
 
 #include "app/session.h"
 #include "core/error_log.h"
@@ -129,10 +128,7 @@ void ProcEquipSplit(frmDocument& w) {
         NotAvailableMsg(QStringLiteral("资产拆分"));
         return;
     }
-    if (split(rs, w.GetGridTye(), w.window()) == 1) {
-        w.LoadMainRSToGrid({}, 0);
-        RefreshListsOf(w.GetTableName(), &w);
-    }
+    if (split(rs, w.GetGridTye(), w.window()) == 1) w.LoadMainRSToGrid({}, 0);
 }
 
 void ProcEquipScrap(frmDocument& w) {

@@ -15,7 +15,6 @@
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
 #include "records/list/frm_document.h"
-#include "records/list/list_opener.h"
 #include "security/perm_check.h"
 #include "security/sys_log.h"
 #include "shell/nav_recipe.h"
@@ -161,7 +160,6 @@ long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gri
             form->activateWindow();
         }
         if (result != 1) return;
-        RefreshListsOf(tableName, grid ? static_cast<QWidget*>(grid) : form);
         // A record opened by its ID (from a worklist) is named by its own code.
         if (!adds) mdlJxc::WriteSysLog(code.isEmpty() ? recordCode(db, tableName, id) : code, QString(), action, 0);
         for (long saved : added)

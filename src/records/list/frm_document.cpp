@@ -64,11 +64,6 @@ std::shared_ptr<vdb::Recordset> configRow(const QString& sql) {
     return rs && !rs->EOF_() ? rs : nullptr;
 }
 
-QList<frmDocument*>& made() {
-    static QList<frmDocument*> windows;
-    return windows;
-}
-
 // Each setting on its own: a column the row lacks leaves that setting as it was.
 template <class F> void step(F&& f) {
     vdb::SkipFailure(std::forward<F>(f));
@@ -77,14 +72,12 @@ template <class F> void step(F&& f) {
 } // namespace
 
 frmDocument::frmDocument(const QString& formName, QWidget* parent) : QWidget(parent) {
-    made() << this;
     setObjectName(formName);
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildUi();
 }
 
 frmDocument::frmDocument(const QString& formName, ControlsLater) : QWidget(nullptr) {
-    made() << this;
     setObjectName(formName);
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -96,15 +89,10 @@ void frmDocument::BuildUi() {
 }
 
 frmDocument::~frmDocument() {
-    made().removeOne(this);
     if (mAdoRsPage) {
         mAdoRsPage->onCount = nullptr;
         mAdoRsPage->onRows = nullptr;
     }
-}
-
-const QList<frmDocument*>& frmDocument::Made() {
-    return made();
 }
 
 std::vector<frmDocument::CommandHandler>& frmDocument::CommandHandlers() {

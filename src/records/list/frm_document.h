@@ -160,8 +160,6 @@ public:
     static std::vector<ButtonHandler>& ButtonHandlers();
     // Run for every window at the end of its load: where later layers connect grid events.
     static std::vector<std::function<void(frmDocument&)>>& LoadHooks();
-    // The list windows made and not yet destroyed, oldest first.
-    static const QList<frmDocument*>& Made();
     // Work the first sight of the list can do without (the property pane's set-up) waits until the
     // list has painted its first page and its count, so those are seen first; once they were, it
     // runs at once.

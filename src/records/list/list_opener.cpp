@@ -84,21 +84,9 @@ bool RunListCall(frmDocument& w, const mdlNav::NavCall& c, QString* error) {
 
 QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner) {
     frmDocument* w = nullptr;
-    // A worklist is one window per list: asked again, the open one comes forward with what is new.
-    const bool worklist = recipe.id == 1431 || recipe.id == 1434 || recipe.id == 1435;
-    if (worklist)
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* open = qobject_cast<frmDocument*>(top);
-                open && open->isVisible() && open->property("navCommand").toLongLong() == recipe.id) {
-                open->RefreshList();
-                if (open->isMinimized()) open->showNormal();
-                open->raise();
-                open->activateWindow();
-                return QString();
-            }
     if (recipe.newInstance) {
+        // One more window each time: several worklists or customer lists can be open at once.
         w = new frmDocument(QStringLiteral("dlgCustomer"), owner);
-        if (worklist) w->setProperty("navCommand", qlonglong(recipe.id));
     } else {
         // The shared window is made again: a loaded list does not set itself up a second time.
         if (frmDocument* old = SharedCustomer(nullptr, false)) {
@@ -127,18 +115,6 @@ QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner) {
         w->activateWindow();
     }
     return last;
-}
-
-void RefreshListsOf(const QString& table, const QWidget* except) {
-    if (table.isEmpty()) return;
-    // Held by pointers that see a window one's refresh took down.
-    QList<QPointer<frmDocument>> lists;
-    for (frmDocument* d : frmDocument::Made())
-        lists << d;
-    for (const QPointer<frmDocument>& d : lists)
-        if (d && d != except && !(except && d->isAncestorOf(except)) && d->isVisible() &&
-            d->GetTableName().compare(table, Qt::CaseInsensitive) == 0)
-            d->RefreshList();
 }
 
 void ShowUserRecords(QWidget* owner) {

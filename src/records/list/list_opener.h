@@ -23,10 +23,6 @@ QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner);
 // modal over owner: the users-and-rights editor's user list.
 void ShowUserRecords(QWidget* owner);
 
-// Reloads every open list window of the table but the one given (or holding the widget given): what a save, split or delete
-// changed shows in the other lists at once.
-void RefreshListsOf(const QString& table, const QWidget* except = nullptr);
-
 // Makes a list window's controls once and paints them off screen, a step per turn of the event
 // loop, so that the first list the user opens does not pay for the process's first use of them (the
 // widget classes, the style, the fonts), nor for making them: the window is kept for it. The login

@@ -154,9 +154,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The value of a field of the result row a grid row shows; invalid when the row shows none
-    // (a subtotal or total row, a result the window did not read itself).
-    QVariant resultValue(int gridRow, const QString& field) const;
     void showAnalysisPageBar();
     void setupUi();
     void Form_Load();

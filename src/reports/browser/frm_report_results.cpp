@@ -11,7 +11,6 @@
 #include "core/not_available.h"
 #include "core/text_convert.h"
 #include "data/data_scope.h"
-#include "forms/field_values.h"
 #include "data/grid_load.h"
 #include "data/grid_source.h"
 #include "data/grid_status.h"
@@ -202,42 +201,24 @@ void frmReport::ProcBuildOrder(long operType, int row) {
     });
 }
 
-QVariant frmReport::resultValue(int gridRow, const QString& field) const {
-    if (!m_rows || (chkShowXJ->isVisible() && chkShowXJ->isChecked())) return {};
-    const int f = m_rows->FieldIndex(field);
-    if (f < 0) return {};
-    const int offset = m_paging == 1 ? (std::max(1, m_currentPage) - 1) * m_pageSize : 0;
-    const int i = offset + gridRow - grdPage->FixedRows();
-    if (i < 0 || (m_paging == 1 && i >= offset + m_pageSize) || !m_rows->HasRow(i)) return {};
-    const QVariant v = m_rows->Value(i, f);
-    return v.isValid() ? v : QVariant(QString());
-}
-
 void frmReport::ProcSeeOrder() {
     ErrorBlock("frmReport", "ProcSeeOrder", {}, [&] {
         if (grdPage->SelectedRows() < 1) return;
         const int row = grdPage->SelectedRow(0);
         if (row < grdPage->FixedRows()) return;
-        // A field the grid's layout does not show is read from the row's result.
-        auto text = [&](const QString& key, int col) {
-            return col >= 0 ? grdPage->TextMatrix(row, col) : mdlControl::ValueText(resultValue(row, key));
-        };
-        const QString codeKey = QStringLiteral("Code"), billKey = QStringLiteral("BillCode"),
-                      typeKey = QStringLiteral("OrderType");
-        const int codeCol = grdPage->ColIndex(codeKey), billCol = grdPage->ColIndex(billKey);
+        // The layout names the order: its code (or bill code) and kind columns; without them nothing opens.
         QString code;
+        const int codeCol = grdPage->ColIndex(QStringLiteral("Code"));
+        const int billCol = grdPage->ColIndex(QStringLiteral("BillCode"));
         if (codeCol > 0)
-            code = text(codeKey, codeCol);
+            code = grdPage->TextMatrix(row, codeCol);
         else if (billCol >= 0)
-            code = text(billKey, billCol);
-        else if (resultValue(row, codeKey).isValid())
-            code = text(codeKey, -1);
+            code = grdPage->TextMatrix(row, billCol);
         else
-            code = text(billKey, -1);
-        if (code.isEmpty()) return;
-        const QString typeText = text(typeKey, grdPage->ColIndex(typeKey));
-        if (typeText.trimmed().isEmpty()) return;
-        const long orderType = mdlConvert::WholeOf(typeText).value_or(0);
+            return;
+        const int typeCol = grdPage->ColIndex(QStringLiteral("OrderType"));
+        if (typeCol < 0 || code.isEmpty()) return;
+        const long orderType = mdlConvert::WholeOf(grdPage->TextMatrix(row, typeCol)).value_or(0);
         clsOrder order;
         order.Code = code;
         order.SetOrderType(orderType);

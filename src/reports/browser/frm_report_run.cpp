@@ -97,8 +97,10 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
     QString sql;
     m_runOk = true;
     if (!mdlSystem::CheckRptPerm(lAnlyType)) {
-        // Refused is normal use: the user has been told, nothing failed.
+        // The refusal was told by the check; the run's end line records it with no SQL.
         m_runOk = false;
+        mdlFile::WriteErrorLog("frmReport", QStringLiteral("LoadRsToGrid"), QStringLiteral("SQL= ,  "),
+                               vb::Err().Description);
         return;
     }
     BusyCursor busy;

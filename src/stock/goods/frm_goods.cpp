@@ -34,7 +34,6 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -383,17 +382,6 @@ void frmGoods::Form_Load() {
         dtpEnd->setDate(QDate::currentDate());
     });
     if (WinMode == 1 && cMtl) step([&] { FindPos(*cMtl, QStringLiteral("Code"), false); });
-    // Nothing located: the catalogue opens on the first page of all goods, as a click on the root
-    // would list them, so that it never reads as empty.
-    if (mCurGroupIndex == -2 && treeGroup->topLevelItemCount() > 0)
-        step([&] {
-            QTreeWidgetItem* root = treeGroup->topLevelItem(0);
-            {
-                const QSignalBlocker quiet(treeGroup);
-                treeGroup->setCurrentItem(root);
-            }
-            treeGroup_NodeClick(root);
-        });
     int storedTab = 0;
     step([&] {
         storedTab = goodsStoredWhole(mdlReg::GetRegSetting(settingName(QStringLiteral("TabPropCurTab")), 0));

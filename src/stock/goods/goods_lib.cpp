@@ -12,12 +12,10 @@
 #include "core/file_dialogs.h"
 #include "core/msg_box.h"
 #include "data/record_ids.h"
-#include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
 #include "security/perm_check.h"
-#include "security/sys_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,14 +167,6 @@ bool frmGoods::ImpMtlFile(const QString& file) {
                 copyTableOrRaise(*conn, *DB, GroupTable);
                 copyTableOrRaise(*conn, *DB, TableName);
                 copyTableOrRaise(*conn, *DB, QStringLiteral("SC_BOM"), true);
-                // Logged with the goods it brought: both land or neither.
-                if (gSettings.AutoLog != 0 && gSession.DbConn == DB) {
-                    const QVariant n = DB->Scalar(QStringLiteral("Select Count(*) From ") + TableName);
-                    if (!n.isValid()) vdb::RaiseDbError(*DB);
-                    mdlJxc::AppendSysLog(TableName, QStringLiteral("导入商品库"),
-                                         QStringLiteral("导入商品库") + QFileInfo(file).fileName() +
-                                             QStringLiteral("共%1条").arg(n.toLongLong()));
-                }
             });
             return true;
         },

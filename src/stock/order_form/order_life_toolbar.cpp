@@ -144,9 +144,10 @@ void dlgOrder::RunCommand(long id) {
         runToolKey(QStringLiteral("Save"));
         break;
     case 3:
-        // F10 asks before it saves a changed order; the saved order is what prints.
+        // F10 asks before it saves a changed order; the saved order is what prints, and the print
+        // checks the right.
         ErrorBlock(this, "CmdBars_Execute", id, [&] {
-            if (!mcOrder || mdlSystem::IsOperDeniedMsg(mlngMsgID, 7)) return;
+            if (!mcOrder) return;
             if (mcOrder->CheckFlag == 0 && mbChanged) {
                 if (MsgBox(QStringLiteral("单据已经改变，需先保存修改才能打印，是否保存当前单据?"),
                            vbYesNo | vbQuestion) != vbYes)

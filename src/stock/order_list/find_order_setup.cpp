@@ -328,65 +328,9 @@ void dlgFindOrder::placementSuffix(QString& s) const {
     s = QString::number(GridType) + QString::number(RelMode);
 }
 
-namespace {
-
-// The header fields of a kind: their titles by field name (lower case).
-QHash<QString, QString> kindHeaderFields(long kind) {
-    QHash<QString, QString> fields;
-    if (!gDbSys) return fields;
-    vdb::RowsRead read;
-    if (!gDbSys->ReadRows(QStringLiteral("Select Code, Title From OrderField Where ObjID=? Order By Row, Col"),
-                          {qlonglong(kind)}, &read))
-        return fields;
-    for (const QVariantList& row : read.rows)
-        fields.insert(row.value(0).toString().toLower(), row.value(1).toString());
-    return fields;
-}
-
-// The list's party columns follow the kind: a customer or vendor column the kind's bills have no field
-// for shows the party they do have (the other partner, else the department), or goes; the audit flag
-// reads as the record lists show it.
-void fitListToKind(vgrid::FlexGrid* grid, long kind) {
-    const QHash<QString, QString> fields = kindHeaderFields(kind);
-    if (fields.isEmpty()) return;
-    const bool partner = fields.contains(QStringLiteral("customer")) || fields.contains(QStringLiteral("vender"));
-    for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
-        const QString key = grid->ColKey(c).toLower();
-        if (key == QLatin1String("customercode")) {
-            if (!partner) grid->SetColHidden(c, true);
-            continue;
-        }
-        if (key == QLatin1String("checkflag")) {
-            grid->SetColComboList(c, QStringLiteral("#1;已审核|#0;未审核"));
-            continue;
-        }
-        if ((key != QLatin1String("customer") && key != QLatin1String("vender")) || fields.contains(key)) continue;
-        QString party;
-        for (const char* other : {"customer", "vender", "indepartment", "outdepartment"})
-            if (fields.contains(QLatin1String(other)) && grid->ColIndex(QLatin1String(other)) < 0) {
-                party = QLatin1String(other);
-                break;
-            }
-        if (party.isEmpty()) {
-            grid->SetColHidden(c, true);
-            continue;
-        }
-        static const QHash<QString, QString> names{{QStringLiteral("customer"), QStringLiteral("Customer")},
-                                                   {QStringLiteral("vender"), QStringLiteral("Vender")},
-                                                   {QStringLiteral("indepartment"), QStringLiteral("InDepartMent")},
-                                                   {QStringLiteral("outdepartment"), QStringLiteral("OutDepartMent")}};
-        grid->SetColKey(c, names.value(party));
-        if (grid->FixedRows() > 0) grid->SetTextMatrix(0, c, fields.value(party));
-    }
-}
-
-} // namespace
-
 void dlgFindOrder::applyLayouts() {
     mdlGridEx::GridApplyDisp(grdPage, int(GridType), true);
     mdlGridEx::GridApplyDisp(grdSum, int(GridType), false);
-    fitListToKind(grdPage, OrderType);
-    fitListToKind(grdSum, OrderType);
 }
 
 void dlgFindOrder::showEvent(QShowEvent* e) {

@@ -151,23 +151,35 @@ TEST_P(ListFollowsTest, ThePaneAndThePageLineFollowAddsEditsDeletesAndPages) {
                                     .toLongLong());
 }
 
-// A second list of the same records follows what the first one did to them: a split, an edit and
-// a delete show in it without a refresh of its own.
-TEST_P(ListFollowsTest, AnotherOpenListOfTheRecordsFollowsASplitAnEditAndADelete) {
+// A second list of the same records is left as the user left it when the first one splits, edits
+// and deletes them: it keeps its page and its rows until it is refreshed itself.
+TEST_P(ListFollowsTest, AnotherOpenListKeepsItsPageThroughASplitAnEditAndADelete) {
     mdlDoc::InstallEquipCommands();
     mdlDoc::InstallEquipDepreciationLinks();
-    auto w = ledger(3, 10);
+    auto w = ledger(12, 20);
     auto other = listtest::LedgerWindow();
     other->show();
     ASSERT_TRUE(listtest::SettleList(*other));
-    ASSERT_EQ(other->RecordCount(), 3);
-    const auto otherCodes = [&] {
-        QStringList codes;
+    other->txtPageSize->setText(QStringLiteral("10"));
+    other->RefreshList();
+    ASSERT_TRUE(listtest::SettleList(*other));
+    click(other->tbrPage, "Next");
+    ASSERT_TRUE(listtest::SettleList(*other));
+    const QString page = QStringLiteral("当前页[2]共[2]页：共[12]条记录");
+    ASSERT_EQ(other->lblPageInfo->text(), page);
+    const auto otherRows = [&] {
+        QStringList rows;
         vgrid::FlexGrid* g = other->grdPage;
         for (int r = g->FixedRows(); r < g->Rows(); ++r)
-            codes << g->TextMatrix(r, g->ColIndex(QStringLiteral("Code")));
-        codes.sort();
-        return codes.join(u' ');
+            rows << g->TextMatrix(r, g->ColIndex(QStringLiteral("Code"))) + u'/' +
+                        g->TextMatrix(r, g->ColIndex(QStringLiteral("Name")));
+        return rows.join(u' ');
+    };
+    const QString shown = otherRows();
+    ASSERT_TRUE(shown.startsWith(QStringLiteral("E8/"))) << shown.toStdString(); // E8 and E9 by code
+    const auto unchanged = [&](const char* step) {
+        EXPECT_EQ(other->lblPageInfo->text(), page) << step;
+        EXPECT_EQ(otherRows(), shown) << step;
     };
 
     // E2, four units, split in two.
@@ -182,27 +194,29 @@ TEST_P(ListFollowsTest, AnotherOpenListOfTheRecordsFollowsASplitAnEditAndADelete
     });
     w->WinCmdMsg(1855);
     settle();
-    ASSERT_EQ(count(QStringLiteral("EquipMent")), 4) << allSaid().toStdString();
-    EXPECT_EQ(otherCodes(), QStringLiteral("E1 E201 E202 E3"));
+    ASSERT_EQ(count(QStringLiteral("EquipMent")), 13) << allSaid().toStdString();
+    unchanged("split");
 
-    // An edit of E1's name.
-    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {1}));
+    // An edit of E9's name.
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {9}));
     saveInputWindow(QString(), QStringLiteral("锅炉乙"));
     click(w->tbrTop[1], "Edit");
     settle();
-    ASSERT_EQ(scalar(QStringLiteral("Select Name From EquipMent Where ID=1")).toString(), QStringLiteral("锅炉乙"));
-    vgrid::FlexGrid* g = other->grdPage;
-    const int row = other->FindRecordRow(1);
-    ASSERT_GE(row, g->FixedRows());
-    EXPECT_EQ(g->TextMatrix(row, g->ColIndex(QStringLiteral("Name"))), QStringLiteral("锅炉乙"));
+    ASSERT_EQ(scalar(QStringLiteral("Select Name From EquipMent Where ID=9")).toString(), QStringLiteral("锅炉乙"));
+    unchanged("edit");
 
-    // A delete of E3.
-    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {3}));
+    // A delete of E9.
+    ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {9}));
     boxes.Queue({vbYes});
     w->WinCmdMsg(1137);
     settle();
-    ASSERT_EQ(count(QStringLiteral("EquipMent")), 3) << allSaid().toStdString();
-    EXPECT_EQ(otherCodes(), QStringLiteral("E1 E201 E202"));
+    ASSERT_EQ(count(QStringLiteral("EquipMent")), 12) << allSaid().toStdString();
+    unchanged("delete");
+
+    // Its own refresh shows what changed.
+    other->RefreshList();
+    ASSERT_TRUE(listtest::SettleList(*other));
+    EXPECT_NE(otherRows(), shown);
 }
 
 TEST_P(ListFollowsTest, DeletingTheLastRecordEmptiesThePane) {

@@ -2,7 +2,7 @@
 // one-step flow: opened as the equipment ledger's tab opens it, it shows its equipment and is
 // submitted without picking it again; the approver's worklist (待我审批) names it by its equipment
 // with its submission date and opens it with its equipment; after the approval the worklist is in
-// front again, and asking for it again brings that one window back instead of a second.
+// front again, and asking for it again opens one more.
 #include "input_fixture.h"
 
 #include "app/user_settings.h"
@@ -98,7 +98,7 @@ TEST_P(UpkeepRecordTest, TheLedgersTabOpensTheRecordWithItsEquipmentAndItIsSubmi
     EXPECT_EQ(Field(again, "ObjName")->Text(), QStringLiteral("车床"));
 }
 
-TEST_P(UpkeepRecordTest, TheWorklistNamesTheRecordOpensItWithItsEquipmentAndStaysOneWindowInFront) {
+TEST_P(UpkeepRecordTest, TheWorklistNamesTheRecordOpensItWithItsEquipmentAndStaysInFront) {
     ClickTop(openFromLedger(3), "BatchSubmit");
     ASSERT_EQ(field("AuthStatus"), QStringLiteral("等待办理"));
     w.reset();
@@ -149,12 +149,13 @@ TEST_P(UpkeepRecordTest, TheWorklistNamesTheRecordOpensItWithItsEquipmentAndStay
     ASSERT_TRUE(list);
     EXPECT_EQ(activeAfterWait(list), list.data());
 
-    // Asked for again while open: the same window comes forward, no second one.
-    mainWindow.activateWindow();
-    ASSERT_EQ(activeAfterWait(&mainWindow), &mainWindow);
+    // Asked for again while open: one more worklist opens; the first stays open as it was.
     ASSERT_TRUE(mdlDoc::OpenListByRecipe(mdlNav::RecipeOf(1431), &mainWindow).isEmpty());
-    EXPECT_EQ(worklist(), list.data());
-    EXPECT_EQ(activeAfterWait(list), list.data());
+    int open = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<frmDocument*>(top); d && d->isVisible() && d->GetGridTye() == 4213) ++open;
+    EXPECT_EQ(open, 2);
+    EXPECT_TRUE(list && list->isVisible());
 }
 
 VR_INSTANTIATE_DB_TEST(UpkeepRecordTest);

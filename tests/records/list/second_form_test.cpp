@@ -201,7 +201,8 @@ TEST_P(SecondFormTest, TheClinicListNeverShowsItsPropertyPane) {
     EXPECT_EQ(rs->Value(0).toInt(), 2500);
 }
 
-// The approval worklists open from the navigation, a new window each, in their approval states.
+// The approval worklists open from the navigation, a new window each time (asked twice, each list
+// is open twice), in their approval states.
 TEST_P(SecondFormTest, ApprovalWorklistsFromTheNavigation) {
     frmMain w;
     w.show();
@@ -211,20 +212,25 @@ TEST_P(SecondFormTest, ApprovalWorklistsFromTheNavigation) {
         bool nav;
         long browse;
     } lists[] = {{1431, 1, false, 0}, {1434, 0, true, 0}, {1435, 0, false, 1}};
-    for (const auto& c : lists) {
-        SCOPED_TRACE(c.id);
-        mdlNav::WinCmdMsg(c.id);
-        EXPECT_EQ(answers.Count(), 0) << answers.LastPrompt().toStdString();
-    }
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : lists) {
+            SCOPED_TRACE(c.id);
+            mdlNav::WinCmdMsg(c.id);
+            EXPECT_EQ(answers.Count(), 0) << answers.LastPrompt().toStdString();
+        }
     const QList<frmDocument*> open = secondForms();
-    ASSERT_EQ(open.size(), 3);
+    ASSERT_EQ(open.size(), 6);
     EXPECT_FALSE(open.contains(mdlDoc::SharedCustomer(nullptr, false)));
     for (const auto& c : lists) {
         SCOPED_TRACE(c.id);
         frmDocument* found = nullptr;
+        int windows = 0;
         for (frmDocument* d : open)
-            if (d->GetAuthState() == c.authState && d->ShowNav() == c.nav && d->BrowState() == c.browse)
+            if (d->GetAuthState() == c.authState && d->ShowNav() == c.nav && d->BrowState() == c.browse) {
                 found = d;
+                ++windows;
+            }
+        EXPECT_EQ(windows, 2);
         ASSERT_TRUE(found);
         EXPECT_EQ(found->GetGridTye(), 4213);
         EXPECT_EQ(found->AuthBatch(), 1);
