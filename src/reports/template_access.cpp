@@ -8,6 +8,7 @@
 #include "forms/field_values.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sql_tables.h"
+#include "platform/db/own_relation.h"
 #include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/report/rpt_query.h"
@@ -116,10 +117,6 @@ constexpr int kViewDepth = 8;
 
 bool ownRelation(vdb::Vollex11Conn& conn, const QString& table, int depth);
 
-bool firstRow(vdb::Vollex11Conn& conn, const QString& sql, const QString& name, vdb::RowsRead* rows) {
-    return conn.ReadRows(sql, {name}, rows) && !rows->rows.isEmpty();
-}
-
 // A view of the program reads only the program's tables and views and calls only the functions a
 // report may call: its text is read back from the catalogue, never trusted by its name. (The
 // server's dependency records leave out its own catalogues and functions.)
@@ -142,36 +139,9 @@ bool ownRelation(vdb::Vollex11Conn& conn, const QString& table, int depth) {
     if (!vdb::IsPlainName(table) || table.startsWith(QLatin1String("pg_"), Qt::CaseInsensitive) ||
         table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
         return false;
-    vdb::RowsRead rows;
-    if (conn.GetEngine() == vdb::Engine::SQLite) {
-        if (conn.ReadRows(QStringLiteral("Select 1 From sqlite_temp_master Where name = ? Collate NoCase"), {table},
-                          &rows) &&
-            rows.rows.isEmpty() &&
-            firstRow(conn,
-                     QStringLiteral("Select type, sql From main.sqlite_master Where type In ('table', 'view') "
-                                    "And name = ? Collate NoCase"),
-                     table, &rows)) {
-            const auto& row = rows.rows.front();
-            const QString sql = row.value(1).toString();
-            // A virtual table reads whatever its module reads; the program makes none.
-            if (row.value(0).toString() == QLatin1String("table"))
-                return !sql.trimmed().startsWith(QLatin1String("create virtual"), Qt::CaseInsensitive);
-            return ownView(conn, sql, depth);
-        }
-        return false;
-    }
-    if (!firstRow(conn,
-                  QStringLiteral("Select c.relkind, n.nspname = current_schema() As own, "
-                                 "Case When c.relkind In ('v', 'm') Then pg_get_viewdef(c.oid) End As sql "
-                                 "From pg_class c Join pg_namespace n On n.oid = c.relnamespace "
-                                 "Where c.oid = to_regclass(?)"),
-                  table, &rows))
-        return false;
-    const auto& row = rows.rows.front();
-    const QString kind = row.value(0).toString();
-    if (!row.value(1).toBool()) return false;
-    if (kind == QLatin1String("r") || kind == QLatin1String("p")) return true;
-    return (kind == QLatin1String("v") || kind == QLatin1String("m")) && ownView(conn, row.value(2).toString(), depth);
+    const std::optional<vdb::OwnRelation> own = vdb::ReadOwnRelation(conn, table);
+    if (!own) return false;
+    return !own->view || ownView(conn, own->viewText, depth);
 }
 
 } // namespace
