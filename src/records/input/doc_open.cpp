@@ -162,8 +162,7 @@ long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gri
         }
         if (result != 1) return;
         RefreshListsOf(tableName, grid ? static_cast<QWidget*>(grid) : form);
-        // A record opened by its ID (from a worklist) is named by its own code.
-        if (!adds) mdlJxc::WriteSysLog(code.isEmpty() ? recordCode(db, tableName, id) : code, QString(), action, 0);
+        if (!adds) mdlJxc::WriteSysLog(code, QString(), action, 0);
         for (long saved : added)
             mdlJxc::WriteSysLog(recordCode(db, tableName, saved), QString(), QStringLiteral("增加"), 0);
     });
