@@ -314,6 +314,7 @@ TEST_P(TypeSetTest, TheNavigationShowsCodesUntilTheUserTurnsThemOff) {
     ASSERT_TRUE(showCode);
     EXPECT_TRUE(showCode->isChecked());
     showCode->trigger();
+    menu.reset();
     dlg->close();
     ASSERT_TRUE(open(QStringLiteral("86K")));
     EXPECT_EQ(openGroup(), (QStringList{"部门", "设备类别"}));
