@@ -134,10 +134,9 @@ Step serverBranch(bool* switched) {
     if (gSession.RunInfo == 1) gSession.DBProj = QStringLiteral("vr_dbmng");
     mng.DBType = 1;
     mdlMainWnd::SetProgressOn(QStringLiteral("正在连接远程数据库，请稍后！"));
-    // A trace of normal work: the information log, the error log keeps to failures.
     if (gSession.ShowDebug == 1)
-        mdlFile::WriteInfoLog("mdlSystem", QStringLiteral("ShowWzdFile"), QStringLiteral("开始连接 ConnectDBMng"),
-                              QString());
+        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("ShowWzdFile"), QStringLiteral("开始连接 ConnectDBMng"),
+                               QString());
     bool connected = ConnectDBMng(false);
     if (!connected) {
         mng.Database = gSession.DBProj; // shown by the settings dialog

@@ -251,7 +251,7 @@ bool dlgTypeSet::Form_Load() {
         grdPage->SetEditable(0);
     }
     vdb::SkipFailure([&] {
-        mlngShowCode = mdlReg::GetRegSetting(mdlReg::FormName(*this) + QStringLiteral("ShowCode"), 0).toInt();
+        mlngShowCode = mdlReg::GetRegSetting(mdlReg::FormName(*this) + QStringLiteral("ShowCode"), 1).toInt();
     });
     vdb::SkipFailure([&] { mdlReg::LoadFormPosEx(*this, mstrKey); });
     vdb::SkipFailure([&] { LoadListMode(listID()); });

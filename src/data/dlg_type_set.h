@@ -148,7 +148,7 @@ private:
     int mlngHasParent = 0;
     int mlngGridShowTree = 0;
     int mlngGridShowTreeSet = 0;
-    int mlngShowCode = 0; // lists named by their captions; codes only when the user asks (command 8)
+    int mlngShowCode = 1;
     int mlngReadMode = 0;
     int mlngMulInsert = 0;
     bool m_editDenied = false;

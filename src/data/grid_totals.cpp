@@ -4,7 +4,6 @@
 #include "core/error_block.h"
 #include "data/grid_load.h"
 #include "platform/db/recordset.h"
-#include "platform/grid/cell_format.h"
 #include "platform/grid/flex_grid.h"
 
 #include <QGuiApplication>
@@ -188,17 +187,6 @@ QString SumText(double value) {
     return QString::number(value, 'g', 15);
 }
 
-void SetTotalCell(vgrid::FlexGrid* sum, vgrid::FlexGrid* rows, int col, double total) {
-    const QString text = SumText(total);
-    sum->SetTextMatrix(0, col, text);
-    const QString shown = vgrid::FormatCellText(text, sum->ColFormat(col), sum->ColDataType(col));
-    // Room for the cell's margins and a little air.
-    const int need = sum->PxToTwips(sum->fontMetrics().horizontalAdvance(shown) + 16);
-    if (sum->ColWidth(col) >= need) return;
-    sum->SetColWidth(col, need);
-    if (rows && col < rows->Cols() && rows->ColWidth(col) < need) rows->SetColWidth(col, need);
-}
-
 int GridLabelCol(const vgrid::FlexGrid* grid) {
     for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
         if (!grid->ColHidden(c)) return c;
@@ -347,9 +335,8 @@ void RefreshSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum) {
     });
     const int io = detail->ColIndex(QStringLiteral("StockIO"));
     const int fromCol = detail->FixedCols(), toCol = std::min(detail->Cols(), sum->Cols());
-    // Numbers start at 0; a text column has no total and stays blank.
     for (int c = fromCol; c < toCol; ++c)
-        quiet([&] { sum->SetTextMatrix(0, c, isSumType(detail->ColDataType(c)) ? QStringLiteral("0") : QString()); });
+        quiet([&] { sum->SetTextMatrix(0, c, QStringLiteral("0")); });
     if (detail->FixedRows() >= detail->Rows()) return;
     const int label = GridLabelCol(detail);
     if (label > 0 && label < sum->Cols()) quiet([&] { sum->SetTextMatrix(0, label, kTotal); });
@@ -368,15 +355,6 @@ void RefreshSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum) {
     for (int i = 0; i < cols.size(); ++i)
         quiet([&] {
             sum->SetTextMatrix(0, cols[i], SumText(CellNumber(sum->TextMatrix(0, cols[i])) + totals[i]));
-            // A total wider than its column widens the column in both grids, so it is read whole.
-            const int c = cols[i];
-            if (sum->ColHidden(c)) return;
-            const QString shown = vgrid::FormatCellText(sum->TextMatrix(0, c), sum->ColFormat(c), sum->ColDataType(c));
-            const int need = sum->fontMetrics().horizontalAdvance(shown) + 12;
-            if (sum->TwipsToPx(sum->ColWidth(c)) >= need) return;
-            const int twips = sum->PxToTwips(need);
-            sum->SetColWidth(c, twips);
-            detail->SetColWidth(c, twips);
         });
     quiet([&] {
         const int rate = sum->ColIndex(QStringLiteral("SumLRRate"));

@@ -24,10 +24,6 @@ double CellNumber(const QString& text);
 // A sum written back: plain decimal text, up to 15 significant digits, no separators.
 QString SumText(double value);
 
-// Writes a total into the sum grid under the rows grid, widening that column of both grids when the
-// total as the column shows it would not fit.
-void SetTotalCell(vgrid::FlexGrid* sum, vgrid::FlexGrid* rows, int col, double total);
-
 // The first visible data column, or 0 when every data column is hidden.
 int GridLabelCol(const vgrid::FlexGrid* grid);
 

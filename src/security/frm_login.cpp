@@ -129,8 +129,7 @@ void frmLogin::Form_Load() {
     m_loaded = false;
     chkLoadDB->setChecked(mdlReg::GetRegSetting(regName(QStringLiteral("chkLoadDB")), 1).toInt() != 0);
     if (chkLoadDB->isChecked()) {
-        // Users only: a permission group cannot log in, so it is not offered.
-        addUserNames(QStringLiteral("Select * From Sys_Users Where ParentID<>0 Order By Name"));
+        addUserNames(QStringLiteral("Select * From Sys_Users  Order By Name"));
         if (cmbUserID->count() == 0 && gSession.DbConn)
             gSession.DbConn->Execute(QStringLiteral("alter table Sys_Users add IsGroup int Default(0)"));
         cmdClear->hide();

@@ -50,7 +50,7 @@ bool CheckLoginElsewhere(const QString& userName, const QString& ip) {
         if (gSession.DbConn)
             rs = gSession.DbConn->OpenRecordsetP(
                 QStringLiteral("Select * From Sys_Log Where  LoginUserName=? And Resultion='1'  And "
-                               "Action In ('Login','登录')   And BillCode>?  Order By BillCode"),
+                               "Action='Login'   And BillCode>?  Order By BillCode"),
                 {user, gSession.LoginTime});
         if (!rs) {
             // The server drops a connection that has been idle for long: open it again.

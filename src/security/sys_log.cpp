@@ -28,8 +28,7 @@ QList<QPair<QString, QVariant>> sysLogValues(const SysLogLine& line, const QDate
         const QDate today = now.date();
         v << qMakePair(QStringLiteral("TJYear"), QVariant(today.year()))
           << qMakePair(QStringLiteral("TJMonth"), QVariant(today.month()));
-        if (line.action == QLatin1String("Login") || line.action == QStringLiteral("登录") ||
-            line.action == QStringLiteral("登陆"))
+        if (line.action == QLatin1String("Login") || line.action == QStringLiteral("登陆"))
             v << qMakePair(QStringLiteral("FlagL"), QVariant(1));
         else if (line.action != QLatin1String("LoginOut") && line.action != QStringLiteral("退出"))
             v << qMakePair(QStringLiteral("FlagO"), QVariant(1));
@@ -95,7 +94,7 @@ void WriteSysLog(const QString& billCode, const QString& operation, const QStrin
 
 void AddLogInfoEx() {
     ErrorBlock("mdlJXC", "AddLogInfoEx", {},
-               [&] { WriteSysLog(gSession.LoginTime, QStringLiteral("登陆"), QStringLiteral("登录"), 0); });
+               [&] { WriteSysLog(gSession.LoginTime, QStringLiteral("登陆"), QStringLiteral("Login"), 0); });
 }
 
 QString SysLogShownText(const QString& stored) {

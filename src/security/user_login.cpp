@@ -26,6 +26,20 @@ QString wrongPassword(const QString& name) {
     return QStringLiteral("用户") + name + QStringLiteral("不存在或者密码错误，输入错误，请重新输入");
 }
 
+// A permission group stands at the top of the user tree (or is marked as one); it is nobody's login,
+// whatever its password column holds.
+bool isGroupRow(const vdb::Recordset& rs) {
+    auto number = [&](const char* field, bool* present) {
+        const QString f = QString::fromLatin1(field);
+        const QVariant v = rs.HasField(f) ? rs.Value(f) : QVariant();
+        *present = !v.isNull() && !v.toString().trimmed().isEmpty();
+        return *present ? v.toString().trimmed().toDouble() : 0.0;
+    };
+    bool hasFlag = false, hasParent = false;
+    if (number("IsGroup", &hasFlag) == 1) return true;
+    return number("ParentID", &hasParent) == 0 && hasParent;
+}
+
 } // namespace
 
 LoginResult LogIn(const QString& name, const QString& password) {
@@ -45,6 +59,7 @@ LoginResult LogIn(const QString& name, const QString& password) {
         return fail(Outcome::NoSuchUser,
                     QStringLiteral("用户") + name + QStringLiteral("不存在！请重新输入"));
 
+    if (isGroupRow(*rs)) return fail(Outcome::WrongPassword, wrongPassword(name));
     const QString stored = rs->Value(QStringLiteral("Pwd")).toString();
     if (mdlPassword::FormOf(stored) == mdlPassword::StoredForm::Damaged) {
         // Never read as the empty password; the administrator has to set a new one.

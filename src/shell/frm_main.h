@@ -58,7 +58,6 @@ public:
     void LoadTip() {}
 
     bool mLoggedIn = false; // the login of this run succeeded
-    bool m_loginLogged = false; // the operation log has the row of this login
     QLabel* lblProgress;    // status panel 1
     QProgressBar* prgBar;
     std::vector<QLabel*> sbPanels; // the status panels 1 to 7 (panel 1 is lblProgress)

@@ -157,14 +157,10 @@ void frmMain::loadSessionData() {
     mdlJxc::InitColorSizeDicts();
     mdlGridEx::InitGridColorDispFromDB();
     mdlSystem::InitYHType();
-    // One row per login: another module's window opened later is no login.
-    if (!m_loginLogged) {
-        m_loginLogged = true;
-        mdlJxc::AddLogInfoEx();
-        // The login marked its row before the row was written: mark it now, so that other
-        // computers' forced-offline checks see this login.
-        mdlSystem::UpdateLoginLogResult(gSession.UserName, 1);
-    }
+    mdlJxc::AddLogInfoEx();
+    // The login marked its row before the row was written: mark it now, so that other
+    // computers' forced-offline checks see this login.
+    mdlSystem::UpdateLoginLogResult(gSession.UserName, 1);
     if (timUpdate && !timUpdate->isActive()) timUpdate->start();
 }
 

@@ -51,7 +51,6 @@ void frmMain::switchUser() {
     if (!mdlSystem::ShowLogin(this).LoggedIn()) return;
     if (!oldUser.isEmpty()) mdlSystem::UpdateLoginLogResult(oldUser, 0);
     mLoggedIn = true;
-    m_loginLogged = false;
     loadSessionData();
     // The workspace is the new user's: the module's list window opens again, as after a login.
     openModuleWindow(gSoftID);

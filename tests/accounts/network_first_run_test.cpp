@@ -119,10 +119,14 @@ TEST(NetworkFirstRun, ShippedSettingsCreateAndOpenAnAccountSet) {
     EXPECT_EQ(gSession.DbMngConn->Database, QStringLiteral("vr_dbmng"));
     EXPECT_EQ(gSession.DbMngConn->Scalar(QStringLiteral("Select DBName From DBList")).toString(),
               QStringLiteral("vr_tmpdata"));
-    // A start that went as it should leaves no error line.
+    // A start that went as it should leaves one error line: the trace of the shipped ShowDebug=1.
+    ASSERT_EQ(gSession.ShowDebug, 1);
     QFile log(folder.bin + QStringLiteral("/Log/ErrorOper.log"));
-    const QByteArray logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-    EXPECT_TRUE(logged.isEmpty()) << vb::FromCP936(logged).toStdString();
+    const QString logged = vb::FromCP936(log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray());
+    const QStringList lines = logged.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << logged.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("mdlSystemShowWzdFile(开始连接 ConnectDBMng)")))
+        << logged.toStdString();
 
     gSession.DbConn->Close();
     gSession.DbMngConn->Close();

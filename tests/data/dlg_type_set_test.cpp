@@ -287,26 +287,37 @@ TEST_P(TypeSetTest, TreeEntriesAreAddedAndMoved) {
         QStringLiteral("1"));
 }
 
-// The navigation names the lists by their captions, never by their codes, also below a group
-// opened by the user.
-TEST_P(TypeSetTest, TheNavigationShowsTheListsCaptionsOnly) {
+// Below a group opened by the user the navigation shows "code|name" until 显示编码 is turned off;
+// the choice is kept for the next opening.
+TEST_P(TypeSetTest, TheNavigationShowsCodesUntilTheUserTurnsThemOff) {
     exec("Insert Into Pub_TypeList (ID, Code, Name, GridType, IsTree, NotDropDown, OrderNo, ParentID, tblName) "
          "Values (1, 'grp1', '基础资料', 12, 0, 1, 0, 0, '')");
     exec("Update Pub_TypeList Set ParentID=1 Where ID In (51, 601)");
+    auto openGroup = [&] {
+        QStringList shown;
+        QTreeWidget* tree = dlg->treeNavigate;
+        QTreeWidgetItem* group = mdlIndex::NodeByKey(tree, QStringLiteral("1K"));
+        if (!group) return shown;
+        tree->collapseItem(group);
+        tree->setCurrentItem(group);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Right); // opened as a user opens it
+        for (int i = 0; i < group->childCount(); ++i) shown << group->child(i)->text(0);
+        return shown;
+    };
     ASSERT_TRUE(open(QStringLiteral("86K")));
-    QTreeWidget* tree = dlg->treeNavigate;
-    QTreeWidgetItem* group = mdlIndex::NodeByKey(tree, QStringLiteral("1K"));
-    ASSERT_TRUE(group);
-    tree->collapseItem(group);
-    tree->setCurrentItem(group);
-    tree->setFocus();
-    QTest::keyClick(tree, Qt::Key_Right); // opened as a user opens it
-    ASSERT_TRUE(group->isExpanded());
-    QStringList shown;
-    for (int i = 0; i < group->childCount(); ++i) shown << group->child(i)->text(0);
-    EXPECT_EQ(shown, (QStringList{"部门", "设备类别"}));
-    for (QTreeWidgetItem* n : mdlIndex::AllNodes(tree))
-        EXPECT_FALSE(n->text(0).contains(QLatin1Char('|'))) << n->text(0).toStdString();
+    EXPECT_EQ(openGroup(), (QStringList{"Department|部门", "EquipTypeX|设备类别"}));
+    auto menu = dlg->PopupMenu(dlg->treeNavigate);
+    QAction* showCode = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("显示编码")) showCode = a;
+    ASSERT_TRUE(showCode);
+    EXPECT_TRUE(showCode->isChecked());
+    showCode->trigger();
+    menu.reset();
+    dlg->close();
+    ASSERT_TRUE(open(QStringLiteral("86K")));
+    EXPECT_EQ(openGroup(), (QStringList{"部门", "设备类别"}));
 }
 
 TEST_P(TypeSetTest, TheNavigationWidthIsKeptPerList) {

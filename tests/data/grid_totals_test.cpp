@@ -446,7 +446,7 @@ TEST(GridTotals, SumGridTotalsTopLevelLinesTimesStockIO) {
     sum->SetTextMatrix(0, 1, QStringLiteral("old"));
     RefreshSumGrid(detail.get(), sum.get());
     EXPECT_EQ(column(sum.get(), 2), QStringList({"0"}));
-    EXPECT_EQ(sum->TextMatrix(0, 1), QString()); // no label without lines, and no total under text
+    EXPECT_EQ(sum->TextMatrix(0, 1), QStringLiteral("0")); // no label without lines, "0" under text too
 
     detail->AddItem(QStringLiteral("\ta\t5\t9\t1\t10\t40\t"));
     detail->AddItem(QStringLiteral("\tb\t3\t9\t-1\t2\t10\t"));
@@ -463,7 +463,7 @@ TEST(GridTotals, SumGridTotalsTopLevelLinesTimesStockIO) {
     EXPECT_EQ(sum->ColWidth(0), 777);
 }
 
-TEST(GridTotals, SumGridLeavesTextColumnsBlankAndWidensAColumnTooNarrowForItsTotal) {
+TEST(GridTotals, SumGridWritesZeroUnderTextColumnsAndKeepsTheColumnsWidths) {
     auto detail = makeGrid({{"Name", 8}, {"Unit", 8}, {"SumP", 5}});
     auto sum = makeGrid({{"Name", 8}, {"Unit", 8}, {"SumP", 5}});
     sum->SetFixedRows(0);
@@ -474,11 +474,11 @@ TEST(GridTotals, SumGridLeavesTextColumnsBlankAndWidensAColumnTooNarrowForItsTot
     detail->AddItem(QStringLiteral("\ta\t个\t12345678.5"));
     detail->AddItem(QStringLiteral("\tb\t箱\t1"));
     RefreshSumGrid(detail.get(), sum.get());
-    EXPECT_EQ(sum->TextMatrix(0, 2), QString());
+    EXPECT_EQ(sum->TextMatrix(0, 1), QStringLiteral("合计："));
+    EXPECT_EQ(sum->TextMatrix(0, 2), QStringLiteral("0"));
     EXPECT_EQ(sum->TextMatrix(0, 3), QStringLiteral("12345679.5"));
-    const int shown = sum->fontMetrics().horizontalAdvance(QStringLiteral("12,345,679.50"));
-    EXPECT_GT(sum->TwipsToPx(sum->ColWidth(3)), shown);
-    EXPECT_EQ(detail->ColWidth(3), sum->ColWidth(3)) << "the columns stay under each other";
+    EXPECT_EQ(sum->ColWidth(3), 300);
+    EXPECT_EQ(detail->ColWidth(3), 300);
 }
 
 TEST(GridTree, ChildQueriesJoinTheParentConditionAndKeepTheTextAsWritten) {

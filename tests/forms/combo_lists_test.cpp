@@ -106,7 +106,7 @@ TEST_P(ComboListsTest, EachFieldCodeGivesItsList) {
         {"TJYear", 0, years, -1},
         {"GZMonth", 0, months, -1},
         {"PointTimeB", 0, hours, -1},
-        {"Action", 0, QStringLiteral("登录=1,增加操作=2,修改操作=2,删除操作=2"), -1},
+        {"Action", 0, QStringLiteral("Login=1,增加操作=2,修改操作=2,删除操作=2"), -1},
         {"MtlType", 0, QStringLiteral("一般商品类=0,菜品类(经营性)=3,费用类=7"), 0},
         {"AgioFlag", 0, QStringLiteral("1 不启用打折=0,0 启用打折=1"), 0},
         {"AgioType", 0, QStringLiteral(" =-1"), 0},

@@ -57,8 +57,10 @@ TEST_P(LoginTest, ARightPasswordLogsInAndMarksTheLoginRow) {
     auto dlg = open();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("登录"));
     EXPECT_EQ(dlg->cmbUserID->currentText(), QStringLiteral("Admin")); // nothing remembered yet
-    EXPECT_EQ(dlg->cmbUserID->count(), 3) << "users only";
-    EXPECT_EQ(dlg->cmbUserID->findText(QStringLiteral("grp")), -1) << "a group is no login user";
+    // Every row of the user table is offered, the group's too (it still cannot log in).
+    QStringList offered;
+    for (int i = 0; i < dlg->cmbUserID->count(); ++i) offered << dlg->cmbUserID->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"grp", "li", "wang", "zhang"}));
     EXPECT_FALSE(dlg->cmdClear->isVisible());
     MsgBoxCapture box;
     typeAndOK(*dlg, QStringLiteral("  zhang "), QStringLiteral(" pw 1  "));
@@ -83,6 +85,8 @@ struct Attempt {
 };
 
 TEST_P(LoginTest, AttemptsTable) {
+    exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd, AuthGrade, IsGroup) Values "
+                        "(2, 0, 'grp2', Null, 0, 0), (3, 5, 'grp3', '', 0, 1)"));
     const Attempt cases[] = {
         {"zhang", "pw 1", 1, "10", ""},
         {"ZHANG", "pw 1", 1, "10", ""}, // names compare without regard to case
@@ -90,6 +94,9 @@ TEST_P(LoginTest, AttemptsTable) {
         {"zhang", "", 0, "", "用户zhang不存在或者密码错误，输入错误，请重新输入"},
         {"nobody", "", 0, "", "用户nobody不存在！请重新输入"},
         {"grp", "", 0, "", "用户grp不存在或者密码错误，输入错误，请重新输入"}, // a group node cannot log in
+        // Nor a group whose password column is empty, marked or only at the top of the tree.
+        {"grp2", "", 0, "", "用户grp2不存在或者密码错误，输入错误，请重新输入"},
+        {"grp3", "", 0, "", "用户grp3不存在或者密码错误，输入错误，请重新输入"},
         {"wang", "", 1, "12", ""},                                             // Null password: empty
         {"wang", "x", 0, "", "用户wang不存在或者密码错误，输入错误，请重新输入"},
         {"x' OR '1'='1", "", 0, "", "用户x' OR '1'='1不存在！请重新输入"},
@@ -112,7 +119,7 @@ TEST_P(LoginTest, AttemptsTable) {
         EXPECT_EQ(dlg->cmbUserID->currentText(), QString::fromUtf8(c.name))
             << c.name; // entries stay as typed
     }
-    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Users")).toInt(), 4);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Users")).toInt(), 6);
     EXPECT_EQ(mdlPassword::FormOf(storedPwd(10)), mdlPassword::StoredForm::Hash);
 }
 
@@ -384,7 +391,7 @@ TEST_P(LoginTest, TheLoginRowOfTheOperationLog) {
         const char* bill;
         const char* action;
         QVariant flagL, flagO;
-    } rows[] = {{"2024-05-06 07:08:09", "登录", 1, QVariant()},
+    } rows[] = {{"2024-05-06 07:08:09", "Login", 1, QVariant()},
                 {"B-1", "删除操作", QVariant(), 1},
                 {"LoginOut", "退出", QVariant(), QVariant()},
                 {"forced", "login", QVariant(), 1}};

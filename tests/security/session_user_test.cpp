@@ -70,7 +70,6 @@ TEST_P(SessionUserTest, LoginElsewhereRules) {
         {"no later login", {}, nullptr},
         {"same address", {{"2024-05-06 09:00:00", "张三", "10.0.0.7", "1", "Login"}}, nullptr},
         {"other address", {{"2024-05-06 09:00:00", "张三", "10.0.0.9", "1", "Login"}}, "10.0.0.9"},
-        {"other address, logged in words", {{"2024-05-06 09:00:00", "张三", "10.0.0.9", "1", "登录"}}, "10.0.0.9"},
         {"not marked successful", {{"2024-05-06 09:00:00", "张三", "10.0.0.9", "0", "Login"}}, nullptr},
         {"ended", {{"2024-05-06 09:00:00", "张三", "10.0.0.9", "", "Login"}}, nullptr},
         {"earlier than the session", {{"2024-05-06 07:08:08", "张三", "10.0.0.9", "1", "Login"}}, nullptr},

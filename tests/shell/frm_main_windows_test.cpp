@@ -62,11 +62,11 @@ TEST(FrmMainWindows, TheModulesListWindowOpensOnceWithTheAccountSet) {
     ASSERT_TRUE(w.GetActiveDoc());
     EXPECT_EQ(w.GetActiveDoc()->SoftID(), 106);
     const auto logins = [] {
-        return gSession.DbConn->Scalar(QStringLiteral("Select Count(*) From Sys_Log Where Action='登录'"))
+        return gSession.DbConn->Scalar(QStringLiteral("Select Count(*) From Sys_Log Where Action='Login'"))
             .toInt();
     };
     const int before = logins();
-    // The login's row, its action in words of the log.
+    // The login's row, under the action the log's fixed list knows.
     EXPECT_EQ(before, 1);
     EXPECT_EQ(gSession.DbConn->Scalar(QStringLiteral("Select Count(*) From Sys_Log")).toInt(), 1);
     // The window is open: it comes to the front, nothing is loaded or logged again.
@@ -75,10 +75,11 @@ TEST(FrmMainWindows, TheModulesListWindowOpensOnceWithTheAccountSet) {
     EXPECT_EQ(w.GetActiveDoc()->SoftID(), 106);
     EXPECT_EQ(logins(), before);
     EXPECT_EQ(made.size(), 1u);
-    // A module without a list window of its own opens none; opening it is no login.
+    // A module without a list window of its own opens none; its session data is loaded again
+    // and a login row appended.
     EXPECT_TRUE(w.OpenFile(21));
     EXPECT_EQ(made.size(), 1u);
-    EXPECT_EQ(logins(), before);
+    EXPECT_EQ(logins(), before + 1);
     gSession.DbConn.reset();
 }
 

@@ -333,9 +333,9 @@ TEST_P(OrderLifeTest, StateCommandsFollowTheOrdersStateWithTheirMessages) {
     }
 }
 
-// After an audit and its taking back: every arrow on the toolbars opens a menu, and the totals row
-// shows totals under numbers only.
-TEST_P(OrderLifeTest, AfterUnauditArrowsOpenMenusAndTheTotalsRowHoldsOnlyNumbers) {
+// After an audit and its taking back: every arrow on the toolbars opens a menu. The totals row starts
+// every column at "0", whatever its type, and a total too wide for its column leaves the width as it is.
+TEST_P(OrderLifeTest, AfterUnauditArrowsOpenMenusAndTheTotalsRowStartsEveryColumnAtZero) {
     auto w = receipt({{"M1", 5}, {"M2", 3}});
     ASSERT_TRUE(w);
     w->ToolButton(QStringLiteral("Save"))->trigger();
@@ -356,13 +356,22 @@ TEST_P(OrderLifeTest, AfterUnauditArrowsOpenMenusAndTheTotalsRowHoldsOnlyNumbers
     const int amount = lines->ColIndex(QStringLiteral("Amount"));
     ASSERT_GT(amount, 0);
     EXPECT_EQ(sum->TextMatrix(0, amount), QStringLiteral("8"));
+    const int label = mdlGridEx::GridLabelCol(lines);
+    int textCols = 0;
     for (int c = lines->FixedCols(); c < std::min(lines->Cols(), sum->Cols()); ++c) {
         const int type = lines->ColDataType(c);
         if (type == vgrid::DataType::Long || type == vgrid::DataType::Double) continue;
-        const QString cell = sum->TextMatrix(0, c);
-        EXPECT_TRUE(cell.isEmpty() || cell == QStringLiteral("合计："))
-            << lines->ColKey(c).toStdString() << ": " << cell.toStdString();
+        ++textCols;
+        EXPECT_EQ(sum->TextMatrix(0, c), c == label ? QStringLiteral("合计：") : QStringLiteral("0"))
+            << lines->ColKey(c).toStdString();
     }
+    EXPECT_GT(textCols, 1);
+    lines->SetColWidth(amount, 200);
+    sum->SetColWidth(amount, 200);
+    addLine(*w, QStringLiteral("M3"), 123456789012.0);
+    EXPECT_EQ(mdlGridEx::CellNumber(sum->TextMatrix(0, amount)), 123456789020.0);
+    EXPECT_EQ(lines->ColWidth(amount), 200);
+    EXPECT_EQ(sum->ColWidth(amount), 200);
 }
 
 TEST_P(OrderLifeTest, UnauditByAnotherUserIsRefusedWithAuditSameAndTheAdvanceBillFollowsTheAudit) {

@@ -81,7 +81,6 @@ struct ActionPlan {
 
 const QString kAuthConflictText =
     QStringLiteral("该记录已被其他用户审批、修改或删除，本次审批未保存，请刷新后重试！");
-const QString kAuthConcludedText = QStringLiteral("该记录的审批流程已经办理审结，不能再审批！");
 
 bool IsNextApprover(const QString& nextAuthMan, int kind) {
     if (!mdlString::NameListItems(nextAuthMan).isEmpty())
@@ -177,12 +176,6 @@ AuthOutcome act(const ActionArgs& a, AuthBatch* batch) {
                 detail::ReadFlowStep(flowID, 1, &plan.stepName, &historyNext);
             }
 
-            // A concluded flow takes no further decision, whoever holds the right: its last step and
-            // the effects of its conclusion stay as they are until it is submitted again.
-            const bool concluded = record->HasField(QStringLiteral("AuthStatus"))
-                                       ? FieldText(*record, QStringLiteral("AuthStatus")) == kStateConcluded
-                                       : plan.stepNo > 0 && plan.stepNo >= finalStep;
-            if (!result.isEmpty() && concluded) return AuthOutcome::Concluded;
             if (result == kAuthPass || result == kAuthReject) {
                 // Only the approvers the previous action named may decide, whoever calls; a table without
                 // the column (an order) keeps them in its newest history row.

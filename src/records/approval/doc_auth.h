@@ -39,8 +39,6 @@ enum class AuthOutcome {
     Conflict,    // another user acted on the record (or it was deleted) after it was read here, or
                  // it no longer stands where the caller saw it: nothing written; the caller tells the
                  // user (kAuthConflictText)
-    Concluded,   // a decision on a record whose flow is concluded: nothing written; the caller tells
-                 // the user (kAuthConcludedText). Only a submission starts such a flow again.
 };
 
 // Where the caller saw the record (its list row or window): an action on a record that has moved on
@@ -69,8 +67,6 @@ AuthOutcome SaveAuthInfoOneEx(const QString& caption, int flowID, int kind, cons
                               const QString& chosenNext, const AuthSeen& seen = {});
 // What the user is told of a Conflict.
 extern const QString kAuthConflictText;
-// What the user is told of a decision on a concluded flow.
-extern const QString kAuthConcludedText;
 // The same; True when the action was recorded.
 bool SaveAuthInfoOne(const QString& caption, int flowID, int kind, const QString& tableName, int recordID,
                      const QString& result, const QString& note, const QString& chosenNext);

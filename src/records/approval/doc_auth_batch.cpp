@@ -70,7 +70,7 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
         chosenFlow = chooseFlow(grid, gridType);
         if (chosenFlow == 0) return;
     }
-    int passed = 0, rejected = 0, failed = 0, notApprover = 0, unclear = 0, conflicts = 0, concluded = 0;
+    int passed = 0, rejected = 0, failed = 0, notApprover = 0, unclear = 0, conflicts = 0;
     // Rows this batch recorded: locked once the batch is kept, all at once.
     QList<int> locked;
     const int colLock = grid->ColIndex(QStringLiteral("@IsLock"));
@@ -257,7 +257,6 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                         ++failed;
                         if (outcome == AuthOutcome::NotApprover) ++notApprover;
                         if (outcome == AuthOutcome::Conflict) ++conflicts;
-                        if (outcome == AuthOutcome::Concluded) ++concluded;
                     }
                 }
             }
@@ -293,9 +292,6 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
     if (conflicts > 0)
         summary += kCr + QStringLiteral("其中[") + QString::number(conflicts) +
                    QStringLiteral("]条记录已被其他用户审批、修改或删除，未处理，请刷新后重试!");
-    if (concluded > 0)
-        summary += kCr + QStringLiteral("其中[") + QString::number(concluded) +
-                   QStringLiteral("]条记录的审批流程已经办理审结，不能再审批!");
     if (unclear > 0)
         summary += kCr + QStringLiteral("[") + QString::number(unclear) +
                    QStringLiteral("]条记录同时勾选了通过和不通过，审核意见不明确，未处理!");

@@ -29,18 +29,11 @@ ColumnValues overviewOf(vdb::Recordset& record, const QString& caption, const QS
         v << ColumnValue{QStringLiteral("Name"), FieldText(record, QStringLiteral("Name")), false};
     if (record.HasField(QStringLiteral("Title")))
         v << ColumnValue{QStringLiteral("Name"), FieldText(record, QStringLiteral("Title")), false};
-    // A record without a name of its own (an upkeep record) is known by its owner's.
-    if (!record.HasField(QStringLiteral("Name")) && !record.HasField(QStringLiteral("Title")) &&
-        record.HasField(QStringLiteral("ObjName")))
-        v << ColumnValue{QStringLiteral("Name"), FieldText(record, QStringLiteral("ObjName")), false};
     v << ColumnValue{QStringLiteral("OrderCaption"), caption, false};
     v << ColumnValue{QStringLiteral("AuthStepName"), FieldText(record, QStringLiteral("AuthStepName"))};
     v << ColumnValue{QStringLiteral("AuthStepNo"), FieldValue(record, QStringLiteral("AuthStepNo")).toInt()};
     v << ColumnValue{QStringLiteral("BillMan"), FieldValue(record, QStringLiteral("BillMan"))};
-    // The worklists show it as the submission date: a record without one was made now.
-    const QVariant billDate = FieldValue(record, QStringLiteral("BillDate"));
-    v << ColumnValue{QStringLiteral("BillDate"),
-                     billDate.isNull() || billDate.toString().isEmpty() ? QVariant(detail::Now()) : billDate};
+    v << ColumnValue{QStringLiteral("BillDate"), FieldValue(record, QStringLiteral("BillDate"))};
     // A date as it stands (not made text to be read back as a date).
     const QVariant authTime = FieldValue(record, QStringLiteral("AuthTime"));
     v << ColumnValue{QStringLiteral("AuthTime"),

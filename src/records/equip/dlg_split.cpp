@@ -16,7 +16,6 @@
 #include "platform/grid/flex_grid.h"
 #include "records/input/record_text.h"
 #include "records/records_links.h"
-#include "security/sys_log.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -120,11 +119,6 @@ void dlgSplit::showEvent(QShowEvent* e) {
 }
 
 void dlgSplit::done(int r) {
-    // Built pieces are only a proposal until 确定: closing without it leaves the asset whole.
-    if (r != QDialog::Accepted && mRet == 0 && grdPage->Rows() > grdPage->FixedRows() &&
-        MsgBox(QStringLiteral("预生成的拆分明细还没有保存，关闭后资产不会拆分。确定要关闭吗？"),
-               vbYesNo | vbQuestion) != vbYes)
-        return;
     if (m_loaded) mdlReg::SaveFormPos(*this);
     QDialog::done(r);
 }
@@ -232,7 +226,7 @@ bool dlgSplit::SplitEquip(long id, int& count, QString& message) {
         MsgBox(message, vbInformation);
         return false;
     }
-    message = QStringLiteral("已预生成%1条拆分明细，确定后保存").arg(count);
+    message = QStringLiteral("拆分成功");
     ErrorBlock(this, "SplitEquip", id, [&] { loadPieces(id); });
     MsgBox(message, vbInformation);
     return true;
@@ -315,12 +309,6 @@ bool dlgSplit::SaveProp() {
                 if (!target->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, target->LastError());
             }
             conn.ExecuteOrRaise(QStringLiteral("Delete From EquipMent Where ID=?"), {qlonglong(m_id)});
-            // The split is logged with it: both stand or neither.
-            const QString code = mdlControl::ValueText(asset->Value(QStringLiteral("Code")));
-            mdlJxc::AppendSysLogs({mdlJxc::SysLogLine{
-                code, QStringLiteral("拆分"),
-                QStringLiteral("拆分") + code + mdlControl::ValueText(asset->Value(QStringLiteral("Name"))) +
-                    QStringLiteral("为%1项").arg(pieces.size())}});
             for (const char* table : {"Equip_DBGL", "Equip_IO", "Equip_YSGL", "Equip_WX"})
                 conn.ExecuteOrRaise(QStringLiteral("Delete From ") + QString::fromLatin1(table) +
                                         QStringLiteral(" Where ObjID=?"),

@@ -469,7 +469,6 @@ bool dlgInputEx::IsHasStartFlow() {
 }
 
 void dlgInputEx::ProcCancel() {
-    if (!leaveChanges()) return;
     mRet = 2;
     mblnCancel = true;
     if (mCtrlItems) mdlControl::DiscardAttachments(*mCtrlItems);

@@ -454,9 +454,6 @@ signals:
 protected:
     // The close box and Esc: a window whose fields changed asks whether to save first.
     void reject() override;
-    // A changed record asks whether to save: true when the window may close without saving (no
-    // change, or 否); 是 saves (a save that lands closes the window), 取消 stays.
-    bool leaveChanges();
 
 private:
     bool m_loaded = false;

@@ -417,9 +417,6 @@ bool dlgInputEx::SaveAuthInfo() {
             case AuthOutcome::Conflict:
                 MsgBox(mdlDoc::kAuthConflictText, vbExclamation);
                 return false;
-            case AuthOutcome::Concluded:
-                MsgBox(mdlDoc::kAuthConcludedText, vbExclamation);
-                return false;
             }
             // The caller's list row shows the record's new state (a worklist row is left to its list).
             int row = 0;

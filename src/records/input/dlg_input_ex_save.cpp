@@ -390,22 +390,20 @@ void dlgInputEx::closeBySave() {
     if (isModal() || windowModality() != Qt::NonModal) done(QDialog::Accepted);
 }
 
-bool dlgInputEx::leaveChanges() {
-    if (!mblnChanged || mblnCancel) return true;
-    raise();
-    activateWindow();
-    const int answer = MsgBox(QStringLiteral("单据已经改变，是否保存当前单据?"), vbYesNoCancel + vbQuestion);
-    if (answer == vbNo) {
-        mblnChanged = false;
-        return true;
-    }
-    // A save that landed closes the window itself; a refused one, or 取消, leaves it open.
-    if (answer == vbYes) ProcSave(true);
-    return false;
-}
-
 void dlgInputEx::reject() {
-    if (!leaveChanges()) return;
+    if (mblnChanged && !mblnCancel) {
+        raise();
+        activateWindow();
+        // Asked once: whatever the answer, closing again asks nothing.
+        const bool save = mRet != 1 && MsgBox(QStringLiteral("单据已经改变，是否保存当前单据?"),
+                                              vbYesNo + vbQuestion) == vbYes;
+        mblnChanged = false;
+        if (save) {
+            // A save that landed closes the window itself; a refused one leaves it open.
+            ProcSave(true);
+            return;
+        }
+    }
     if (mCtrlItems) mdlControl::DiscardAttachments(*mCtrlItems);
     QDialog::reject();
 }

@@ -160,8 +160,7 @@ long ObjectAddEdit(long operation, long groupID, vgrid::FlexGrid* grid, long gri
             form->activateWindow();
         }
         if (result != 1) return;
-        // A record opened by its ID (from a worklist) is named by its own code.
-        if (!adds) mdlJxc::WriteSysLog(code.isEmpty() ? recordCode(db, tableName, id) : code, QString(), action, 0);
+        if (!adds) mdlJxc::WriteSysLog(code, QString(), action, 0);
         for (long saved : added)
             mdlJxc::WriteSysLog(recordCode(db, tableName, saved), QString(), QStringLiteral("增加"), 0);
     });

@@ -268,12 +268,12 @@ void frmDocument::restoreGroup() {
             root = root->parent();
         if (node->text(0) != root->text(0))
             treeGroup_NodeClick(node);
-        else if (!shown)
+        else if (mLoadAll == 1 && !shown)
             LoadMainRSToGrid({}, 0);
         return;
     }
-    // No group to restore: the list opens on its first page all the same (a page is read, not the
-    // whole table), so the window never reads as empty.
+    // No group to restore: the list waits for a group, a navigation entry or a query, unless it is
+    // asked to load at once.
     mCurGroupIndex = -1;
-    if (!shown) LoadMainRSToGrid({}, 0);
+    if (mLoadAll == 1 && !shown) LoadMainRSToGrid({}, 0);
 }

@@ -394,7 +394,7 @@ void frmDocument::fillSumRow() {
             double sum = 0;
             for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
                 sum += mdlGridEx::CellNumber(grdPage->TextMatrix(r, c));
-            mdlGridEx::SetTotalCell(grdSum, grdPage, c, sum);
+            grdSum->SetTextMatrix(0, c, mdlGridEx::SumText(sum));
         }
         if (label > 0) grdSum->SetTextMatrix(0, label, QStringLiteral("合计："));
     });

@@ -556,7 +556,7 @@ void PropPane::fillPropSums(const PropRowsQuery& q) {
             q.values);
         if (!rs || rs->EOF_()) return;
         for (int i = 0; i < cols.size(); ++i)
-            mdlGridEx::SetTotalCell(sum, grid, cols[i], mdlGridEx::CellNumber(valueText(rs->Value(i))));
+            sum->SetTextMatrix(0, cols[i], mdlGridEx::SumText(mdlGridEx::CellNumber(valueText(rs->Value(i)))));
     });
 }
 

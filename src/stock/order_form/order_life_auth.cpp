@@ -194,9 +194,6 @@ void dlgOrder::SaveAuthInfo() {
         case AuthOutcome::Conflict:
             MsgBox(mdlDoc::kAuthConflictText, vbExclamation);
             return;
-        case AuthOutcome::Concluded:
-            MsgBox(mdlDoc::kAuthConcludedText, vbExclamation);
-            return;
         }
         // The engine wrote the state columns: the list's row and the caller read them again.
         std::shared_ptr<vdb::Recordset> rs;

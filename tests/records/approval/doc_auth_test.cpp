@@ -184,28 +184,38 @@ TEST_P(AuthAction, AnOrderKeepsItsNextApproversInItsHistoryAndIsAuditedAtTheEnd)
               QStringLiteral("CG-3"));
 }
 
-TEST_P(AuthAction, AConcludedFlowTakesNoDecisionFromAnyoneUntilItIsSubmittedAgain) {
+// A concluded record names nobody next, so the kind's approval right admits a decision: a pass goes
+// beyond the last step and concludes again, a rejection sends the record back to its maker.
+TEST_P(AuthAction, ADecisionOnAConcludedFlowIsTakenLikeAnyOther) {
     ASSERT_EQ(act(QStringLiteral("张三"), QString()), AuthOutcome::Recorded);
     for (const char* approver : {"甲", "乙", "丙"})
         ASSERT_EQ(act(QString::fromUtf8(approver), QStringLiteral("通过")), AuthOutcome::Recorded);
     ASSERT_EQ(rec("AuthStatus"), QStringLiteral("办理审结"));
-    // The concluded record names nobody next: the kind's approval right would admit anyone.
+    EXPECT_EQ(act(QStringLiteral("丁"), QStringLiteral("通过")), AuthOutcome::NotApprover);
     grant(15102, QStringLiteral("AAAAAAAXX"));
-    const struct {
-        const char* user;
-        const char* result;
-    } decisions[] = {{"丁", "通过"}, {"丙", "通过"}, {"丙", "未通过"}, {"张三", "通过"}};
-    for (const auto& d : decisions) {
-        SCOPED_TRACE(d.user);
-        EXPECT_EQ(act(QString::fromUtf8(d.user), QString::fromUtf8(d.result)), AuthOutcome::Concluded);
-    }
-    EXPECT_EQ(history(), 4);
-    EXPECT_EQ(rec("AuthStepNo"), QStringLiteral("3"));
+
+    ASSERT_EQ(act(QStringLiteral("丁"), QStringLiteral("通过")), AuthOutcome::Recorded);
+    EXPECT_EQ(history(), 5);
     EXPECT_EQ(rec("AuthStatus"), QStringLiteral("办理审结"));
-    EXPECT_EQ(rec("AuthMan"), QStringLiteral("丙"));
-    // A submission starts it again.
+    EXPECT_EQ(rec("AuthStepNo"), QStringLiteral("4"));
+    EXPECT_EQ(rec("AuthStepName"), QString()); // beyond the last step
+    EXPECT_EQ(rec("AuthMan"), QStringLiteral("丁"));
+    EXPECT_EQ(rec("NextAuthMan"), QStringLiteral(","));
+    EXPECT_FALSE(recNull("FlowEDate"));
+    EXPECT_EQ(last("AuthStatus"), QStringLiteral("审结"));
+
+    ASSERT_EQ(act(QStringLiteral("丙"), QStringLiteral("未通过")), AuthOutcome::Recorded);
+    EXPECT_EQ(history(), 6);
+    EXPECT_EQ(rec("AuthStatus"), QStringLiteral("未提交/未通过"));
+    EXPECT_EQ(rec("AuthStepNo"), QStringLiteral("0"));
+    EXPECT_EQ(rec("AuthNote"), QStringLiteral("不同意"));
+    EXPECT_EQ(rec("NextAuthMan"), QStringLiteral("张三,"));
+    EXPECT_TRUE(recNull("FlowEDate"));
+    EXPECT_EQ(last("AuthStatus"), QStringLiteral("未通过"));
+    // Submitted again, it starts from the first step.
     EXPECT_EQ(act(QStringLiteral("张三"), QString()), AuthOutcome::Recorded);
     EXPECT_EQ(rec("AuthStatus"), QStringLiteral("等待办理"));
+    EXPECT_EQ(rec("NextAuthMan"), QStringLiteral("甲,"));
 }
 
 TEST_P(AuthAction, AFailureAtAnyStatementLeavesNothingWritten) {

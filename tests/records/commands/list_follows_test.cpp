@@ -1,7 +1,7 @@
 // The equipment ledger follows what the user does to its records: the 基本信息 pane shows the
 // current record after an add, an edit, a delete and a page change (its group by name), the page
 // line counts what was added and deleted, the operation log names the record added, the sum row
-// leaves the page bar in place and shows totals whole, and the group tree has its root.
+// leaves the page bar in place and keeps the columns' widths, and the group tree has its root.
 #include "commands_fixture.h"
 
 #include "app/user_settings.h"
@@ -234,7 +234,7 @@ TEST_P(ListFollowsTest, DeletingTheLastRecordEmptiesThePane) {
     EXPECT_EQ(w->lblPageInfo->text(), QStringLiteral("当前页[1]共[0]页：共[0]条记录"));
 }
 
-TEST_P(ListFollowsTest, TheSumRowKeepsThePageBarAndShowsEveryDigitOfItsTotals) {
+TEST_P(ListFollowsTest, TheSumRowKeepsThePageBarAndTheColumnsWidths) {
     auto w = ledger(3, 10);
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set OriginValue=9568374.5 Where ID<3")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set OriginValue=9568375 Where ID=3")));
@@ -245,6 +245,7 @@ TEST_P(ListFollowsTest, TheSumRowKeepsThePageBarAndShowsEveryDigitOfItsTotals) {
     const int barHeight = pageBar->height();
     ASSERT_GT(barHeight, 10);
 
+    const int listWidth = w->grdPage->ColWidth(w->grdPage->ColIndex(QStringLiteral("OriginValue")));
     QTest::mouseClick(w->chkShowSum, Qt::LeftButton, {}, QPoint(5, w->chkShowSum->height() / 2));
     ASSERT_TRUE(w->chkShowSum->isChecked());
     QTest::qWait(30);
@@ -259,10 +260,8 @@ TEST_P(ListFollowsTest, TheSumRowKeepsThePageBarAndShowsEveryDigitOfItsTotals) {
     EXPECT_EQ(mdlGridEx::CellNumber(sum->TextMatrix(0, c)), 28705124.0);
     const QString text = vgrid::FormatCellText(sum->TextMatrix(0, c), sum->ColFormat(c), sum->ColDataType(c));
     EXPECT_EQ(text, QStringLiteral("28,705,124.00"));
-    // The column is wide enough for the whole total, in the list above it as well.
-    const int need = sum->fontMetrics().horizontalAdvance(text) + 6;
-    EXPECT_GE(sum->TwipsToPx(sum->ColWidth(c)), need);
-    EXPECT_EQ(w->grdPage->ColWidth(c), sum->ColWidth(c));
+    // The total does not widen the list's column: the width the layout keeps stays as it was.
+    EXPECT_EQ(w->grdPage->ColWidth(c), listWidth);
 
     // Adding a record as the keys do counts it in the totals and the page line at once.
     w->grdPage->setFocus();

@@ -266,9 +266,7 @@ TEST_P(EquipCommandsTest, ScrapOpensTheFormAndFilesTheAssetOnlyOnceSaved) {
             ASSERT_TRUE(dlg->ProcSave(false));
             filedAtSave << filed().join(u',');
         }
-        // A form changed since its last save asks first: 否 leaves it unsaved.
-        if (remarks.isEmpty()) boxes.Queue({vbNo});
-        dlg->ProcCancel();
+        dlg->ProcCancel(); // leaves without asking
     };
 
     // No current record: told, no form, nothing filed.
@@ -291,8 +289,7 @@ TEST_P(EquipCommandsTest, ScrapOpensTheFormAndFilesTheAssetOnlyOnceSaved) {
     w->WinCmdMsg(1151);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(filed(), QStringList{});
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("单据已经改变，是否保存当前单据?"));
-    boxes.Clear();
+    EXPECT_EQ(boxes.Count(), 0);
     // A save files the row as saved at once, and the copy stays when the form is then left with
     // 取消; a later scrap of the same asset replaces it.
     remarks = {QStringLiteral("broken")};

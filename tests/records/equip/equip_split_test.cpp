@@ -102,8 +102,9 @@ TEST_P(EquipSplitTest, OpensWithTheAssetAndBuildsItsPieces) {
     for (const Case& c : cases) {
         build(QString::fromLatin1(c.count));
         EXPECT_EQ(pieces().toStdString(), c.pieces) << c.count;
-        // Nothing is split yet: the message says so.
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已预生成%1条拆分明细，确定后保存").arg(c.built));
+        // The pieces' rows are built.
+        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("拆分成功"));
+        EXPECT_EQ(dlg->grdPage->Rows() - dlg->grdPage->FixedRows(), c.built);
     }
     // Building again leaves only the last build's rows.
     EXPECT_EQ(stored(), QStringLiteral("A0101|5 A0102|5"));
@@ -147,43 +148,27 @@ TEST_P(EquipSplitTest, ConfirmReplacesTheAssetByItsPieces) {
             << table;
     // The pieces stay as the record of how the asset was divided.
     EXPECT_EQ(stored(), QStringLiteral("A0101|3 A0102|3 A0103|4"));
-    // The operation log has the split under the asset's code.
-    EXPECT_EQ(rows(QStringLiteral("Select BillCode, Operation, Action From Sys_Log")),
-              QStringList{QStringLiteral("A01|拆分|拆分A01办公椅为3项")});
+    // The split writes no operation log row.
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Log")).toInt(), 0);
 }
 
-// Built pieces are not the split: closing the window before 确定 asks, and only a yes closes it,
-// leaving the asset whole.
-TEST_P(EquipSplitTest, ClosingWithBuiltPiecesUnsavedAsks) {
-    const QString ask = QStringLiteral("预生成的拆分明细还没有保存，关闭后资产不会拆分。确定要关闭吗？");
-    build(QStringLiteral("3"));
-    const auto viaCancel = [&] { click("Cancel"); };
-    const auto viaEscape = [&] { QTest::keyClick(dlg.get(), Qt::Key_Escape); };
-    const auto viaTitleBar = [&] { dlg->close(); };
-    for (const auto& closeIt : {std::function<void()>(viaCancel), std::function<void()>(viaEscape),
-                                std::function<void()>(viaTitleBar)}) {
+// Closing the window before 确定 asks nothing, however it is closed: the asset stays whole and the
+// built pieces stay in their table.
+TEST_P(EquipSplitTest, ClosingWithBuiltPiecesLeavesTheAssetWithoutAsking) {
+    const std::function<void()> ways[] = {[&] { click("Cancel"); },
+                                           [&] { QTest::keyClick(dlg.get(), Qt::Key_Escape); },
+                                           [&] { dlg->close(); }};
+    for (const auto& closeIt : ways) {
+        open(4);
+        build(QStringLiteral("3"));
         boxes.Clear();
-        boxes.Queue({vbNo});
         closeIt();
-        ASSERT_EQ(boxes.Count(), 1);
-        EXPECT_EQ(boxes.LastPrompt(), ask);
-        EXPECT_TRUE(dlg->isVisible());
-        EXPECT_EQ(pieces(), QStringLiteral("A0101|3|450|22.5 A0102|3|450|22.5 A0103|4|600|30"));
+        EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->mRet, 0);
+        EXPECT_EQ(scalar(QStringLiteral("Select Amount From EquipMent Where ID=4")).toInt(), 10);
+        EXPECT_EQ(stored(), QStringLiteral("A0101|3 A0102|3 A0103|4"));
     }
-    boxes.Clear();
-    boxes.Queue({vbYes});
-    viaTitleBar();
-    EXPECT_EQ(boxes.LastPrompt(), ask);
-    EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(dlg->mRet, 0);
-    EXPECT_EQ(scalar(QStringLiteral("Select Amount From EquipMent Where ID=4")).toInt(), 10);
-
-    // A window with nothing built closes without a question.
-    open(9);
-    boxes.Clear();
-    click("Cancel");
-    EXPECT_EQ(boxes.Count(), 0);
-    EXPECT_FALSE(dlg->isVisible());
 }
 
 // Two sessions splitting one asset: the second waits, finds the asset gone and writes no pieces.

@@ -189,12 +189,7 @@ TEST_P(InputAttachTest, OkCopiesTheChosenFileIntoTheRecordsFolderOfTheShareUnder
 
 TEST_P(InputAttachTest, ClosingTheWindowWithoutSavingCopiesNothing) {
     const std::pair<const char*, std::function<void(dlgInputEx&)>> ways[] = {
-        {"Cancel, not saved",
-         [this](dlgInputEx& d) {
-             boxes().Queue({vbNo});
-             ClickTop(d, "Cancel");
-             EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("单据已经改变，是否保存当前单据?"));
-         }},
+        {"Cancel", [](dlgInputEx& d) { ClickTop(d, "Cancel"); }},
         {"closed, not saved",
          [this](dlgInputEx& d) {
              boxes().Queue({vbNo});

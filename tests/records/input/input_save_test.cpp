@@ -536,23 +536,22 @@ TEST_P(InputSaveTest, AfterASaveByPrintOkWritesTheSameRecordAgainOnlyWhenItChang
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("Name*不能为空"));
 }
 
+// The close box asks once, with 是 and 否; 取消 closes without asking and stores nothing.
 TEST_P(InputSaveTest, ClosingAChangedWindowAsksWhetherToSave) {
     struct Case {
+        const char* via;   // "close box" or "取消"
         const char* typed; // the name typed before closing ("": cleared, which the save refuses)
-        int answer;        // to the close question; 0: no change, so no question
+        int answer;        // to the close question; 0: no question
         bool closes;
         const char* stored; // the name stored afterwards
     };
     const Case cases[] = {
-        {nullptr, 0, true, "甲"},
-        {"B2", vbNo, true, "甲"},
-        {"B2", vbYes, true, "B2"},
-        {"", vbYes, false, "甲"},
-        {"B2", vbCancel, false, "甲"},
+        {"close box", nullptr, 0, true, "甲"}, {"close box", "B2", vbNo, true, "甲"},
+        {"close box", "B2", vbYes, true, "B2"}, {"close box", "", vbYes, false, "甲"},
+        {"取消", "B2", 0, true, "甲"},           {"取消", nullptr, 0, true, "甲"},
     };
     for (const Case& c : cases) {
-      for (const char* via : {"close box", "取消"}) {
-        SCOPED_TRACE(via);
+        SCOPED_TRACE(std::string(c.via) + " " + (c.typed ? c.typed : "(unchanged)"));
         exec(QStringLiteral("Update SaveRec Set Name='甲' Where ID=5"));
         dlgInputEx& d = open(3, 5);
         d.show();
@@ -566,28 +565,28 @@ TEST_P(InputSaveTest, ClosingAChangedWindowAsksWhetherToSave) {
         }
         boxes().Clear();
         if (c.answer) boxes().Queue({c.answer});
-        if (via == std::string("close box"))
+        if (c.via == std::string("close box"))
             d.close();
         else
             ClickTop(d, "Cancel");
         if (c.answer) {
             ASSERT_GE(boxes().Count(), 1);
-            EXPECT_EQ(boxes().Messages().front().prompt, QStringLiteral("单据已经改变，是否保存当前单据?"));
+            const MsgBoxRequest& asked = boxes().Messages().front();
+            EXPECT_EQ(asked.prompt, QStringLiteral("单据已经改变，是否保存当前单据?"));
+            EXPECT_EQ(asked.Answers(), (std::vector<int>{vbYes, vbNo}));
         } else {
             EXPECT_EQ(boxes().Count(), 0);
         }
-        EXPECT_EQ(d.isVisible(), !c.closes) << c.typed;
-        EXPECT_EQ(stored("Name", 5), QString::fromUtf8(c.stored)) << c.typed;
+        EXPECT_EQ(d.isVisible(), !c.closes);
+        EXPECT_EQ(stored("Name", 5), QString::fromUtf8(c.stored));
         if (!c.closes) {
-            // Still changed: closing again asks again, and 否 closes without saving.
+            // Asked once: closing again closes without a question.
             boxes().Clear();
-            boxes().Queue({vbNo});
             d.close();
             EXPECT_FALSE(d.isVisible());
-            EXPECT_EQ(boxes().Count(), 1);
+            EXPECT_EQ(boxes().Count(), 0);
             EXPECT_EQ(stored("Name", 5), QString::fromUtf8(c.stored));
         }
-      }
     }
 }
 

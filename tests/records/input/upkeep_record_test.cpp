@@ -1,7 +1,7 @@
 // A stored maintenance record as its people meet it, on the shipped maintenance kind (6003) and its
 // one-step flow: opened as the equipment ledger's tab opens it, it shows its equipment and is
-// submitted without picking it again; the approver's worklist (待我审批) names it by its equipment
-// with its submission date and opens it with its equipment; after the approval the worklist is in
+// submitted without picking it again; the approver's worklist (待我审批) lists it by its code, with
+// the name and date the record itself has (none), and opens it with its equipment; after the approval the worklist is in
 // front again, and asking for it again opens one more.
 #include "input_fixture.h"
 
@@ -119,8 +119,9 @@ TEST_P(UpkeepRecordTest, TheWorklistNamesTheRecordOpensItWithItsEquipmentAndStay
         if (cellOf(*list, r, "ObjID").toInt() == 3 && cellOf(*list, r, "DBID").toInt() == 6003) row = r;
     ASSERT_GE(row, 0);
     EXPECT_EQ(cellOf(*list, row, "Code"), QStringLiteral("WX-1"));
-    EXPECT_EQ(cellOf(*list, row, "Name"), QStringLiteral("车床"));
-    EXPECT_FALSE(cellOf(*list, row, "BillDate").trimmed().isEmpty());
+    // The record has neither Name nor Title, nor a date of its own.
+    EXPECT_EQ(cellOf(*list, row, "Name"), QString());
+    EXPECT_EQ(cellOf(*list, row, "BillDate").trimmed(), QString());
 
     // Double-clicked, it opens to approve with its equipment; passing it needs no new pick.
     QString owner = QStringLiteral("<not opened>");
@@ -142,8 +143,12 @@ TEST_P(UpkeepRecordTest, TheWorklistNamesTheRecordOpensItWithItsEquipmentAndStay
     for (const MsgBoxRequest& m : boxes().Messages())
         EXPECT_FALSE(m.prompt.contains(QStringLiteral("不能为空"))) << m.prompt.toStdString();
     EXPECT_EQ(field("AuthStatus"), QStringLiteral("办理审结"));
-    // The approval is logged under the record's code.
-    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Log Where BillCode='WX-1'")).toInt(), 1);
+    // The submission date is still the record's own (none), not the time of the approval.
+    EXPECT_TRUE(scalar(QStringLiteral("Select BillDate From OA_FlowAuthList Where ObjID=3 And DBID=6003"))
+                    .isNull());
+    // A record opened by its ID is logged without a code.
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Log Where BillCode='WX-1'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Log Where Coalesce(BillCode,'')=''")).toInt(), 1);
 
     // The worklist is in front, not the main window.
     ASSERT_TRUE(list);

@@ -343,6 +343,34 @@ TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
     EXPECT_EQ(boxes.Count(), loads);
 }
 
+// Asked for no load at once, the list waits for the user: it opens empty on the root, a group clicked
+// lists its records, and that group, restored at the next opening, lists them at once.
+TEST_P(FrmDocumentTest, WithoutLoadAllTheListWaitsForAGroupUnlessOneIsRestored) {
+    ASSERT_NO_FATAL_FAILURE(equipment(30));
+    auto w = openMain(0);
+    ASSERT_EQ(w->treeGroup->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = w->treeGroup->topLevelItem(0);
+    EXPECT_EQ(w->treeGroup->currentItem(), root);
+    QTest::qWait(50);
+    EXPECT_EQ(dataRows(*w), 0);
+    ASSERT_GE(root->childCount(), 2);
+    QTreeWidgetItem* powered = root->child(1);
+    w->treeGroup->scrollToItem(powered);
+    QTest::mouseClick(w->treeGroup->viewport(), Qt::LeftButton, {},
+                      w->treeGroup->visualItemRect(powered).center());
+    ASSERT_TRUE(firstRows(*w));
+    ASSERT_TRUE(stored(*w));
+    EXPECT_EQ(dataRows(*w), 10); // every third record lies in a sub-group of 动力设备
+    w->close();
+    w.reset();
+
+    auto again = openMain(0);
+    ASSERT_TRUE(firstRows(*again));
+    ASSERT_TRUE(stored(*again));
+    EXPECT_EQ(again->treeGroup->currentItem()->text(0), QStringLiteral("动力设备"));
+    EXPECT_EQ(dataRows(*again), 10);
+}
+
 // A group clicked in the tree, and the root after it, read their lists on the list's worker: the
 // window's thread never waits for the server, and the group's rows and count arrive in the grid.
 TEST_P(FrmDocumentTest, AGroupClickedReadsItsListOffTheWindowsThread) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,9 +72,9 @@ TEST_P(ListOpenerTest, TheSharedListIsMadeAgainForEachCommand) {
     EXPECT_FALSE(mdlDoc::SharedCustomer(nullptr, false));
 }
 
-// A module's list with its group tree (资产管理 from the command centre) opens on its first page,
-// before any group is clicked.
-TEST_P(ListOpenerTest, AModuleListWithGroupsOpensOnItsFirstPage) {
+// A module's list with its group tree (资产管理 from the command centre) opens empty, waiting for a
+// group: the root "所有" clicked lists every record.
+TEST_P(ListOpenerTest, AModuleListWithGroupsWaitsForAGroup) {
     ASSERT_NO_FATAL_FAILURE(equipment(12));
     QWidget owner;
     owner.show();
@@ -87,6 +88,13 @@ TEST_P(ListOpenerTest, AModuleListWithGroupsOpensOnItsFirstPage) {
     QPointer<frmDocument> list = mdlDoc::SharedCustomer(nullptr, false);
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->ShowNav());
+    ASSERT_TRUE(vrtest::WaitSetUp(*list));
+    QTest::qWait(50);
+    EXPECT_EQ(list->grdPage->Rows() - list->grdPage->FixedRows(), 0);
+    ASSERT_EQ(list->treeGroup->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = list->treeGroup->topLevelItem(0);
+    QTest::mouseClick(list->treeGroup->viewport(), Qt::LeftButton, {},
+                      list->treeGroup->visualItemRect(root).center());
     for (int i = 0; i < 200 && list->RecordCount() != 12; ++i)
         QTest::qWait(10);
     EXPECT_EQ(list->RecordCount(), 12);

@@ -83,41 +83,34 @@ TEST_P(PickersTest, AnEquipmentPickUnderAConditionReachesTheAskingWindow) {
     EXPECT_EQ(asking.picked, QStringList{QStringLiteral("ZC-2|名称ZC-2|2")});
 }
 
-// A picker opens on the first page of its list, before any group is chosen or query run.
-TEST_P(PickersTest, APickerShowsItsFirstPageAtOnce) {
-    for (int i = 1; i <= 60; ++i)
+// A picker on a list with groups opens empty, before any group is chosen or query run; the group
+// clicked lists its records.
+TEST_P(PickersTest, APickerWaitsForAGroupToBeChosen) {
+    for (int i = 1; i <= 3; ++i)
         equipment(i, QStringLiteral("EQ-%1").arg(i, 2, 10, QLatin1Char('0')), 0);
-    exec(QStringLiteral("Insert Into Pub_Vender (ID, Code, Name) Values (1, 'V-1', '东方供应')"));
     PickWindow asking;
-    const struct {
-        const char* what;
-        std::function<void()> call;
-        const char* code;
-    } cases[] = {
-        {"equipment", [&] { mdlDoc::ShowSelEquip(&asking, 0, QString()); }, "EQ-01"},
-        {"vendors", [&] { mdlDoc::ShowSelVender(&asking, 0, QStringLiteral("供应商")); }, "V-1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        bool shown = false;
-        int rows = -1, pageSize = 0;
-        vrtest::ModalScript look("dlgCustomer", [&](QWidget* win) {
-            auto* list = qobject_cast<frmDocument*>(win);
-            ASSERT_TRUE(list);
-            shown = RowOf(*list, "Code", QString::fromLatin1(c.code)) >= 0;
-            rows = list->grdPage->Rows() - list->grdPage->FixedRows();
-            pageSize = list->txtPageSize->text().toInt();
-            win->close();
-        });
-        c.call();
-        QTest::qWait(20);
-        EXPECT_EQ(look.shown, 1);
-        EXPECT_TRUE(shown);
-        // A page, never the whole table.
-        if (pageSize > 0 && pageSize < 60) {
-            EXPECT_LE(rows, pageSize);
-        }
-    }
+    const QString groupName = firstGroup().second;
+    int before = -1;
+    bool shown = false;
+    vrtest::ModalScript look("dlgCustomer", [&](QWidget* win) {
+        auto* list = qobject_cast<frmDocument*>(win);
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(vrtest::WaitSetUp(*list));
+        QTest::qWait(50);
+        before = list->grdPage->Rows() - list->grdPage->FixedRows();
+        const auto nodes = list->treeGroup->findItems(groupName, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(nodes.isEmpty());
+        list->treeGroup->scrollToItem(nodes.first());
+        QTest::mouseClick(list->treeGroup->viewport(), Qt::LeftButton, {},
+                          list->treeGroup->visualItemRect(nodes.first()).center());
+        shown = RowOf(*list, "Code", QStringLiteral("EQ-01")) >= 0;
+        win->close();
+    });
+    mdlDoc::ShowSelEquip(&asking, 0, QString());
+    QTest::qWait(20);
+    EXPECT_EQ(look.shown, 1);
+    EXPECT_EQ(before, 0);
+    EXPECT_TRUE(shown);
 }
 
 TEST_P(PickersTest, EachPickerOpensTheListItAsksFor) {
