@@ -2,6 +2,7 @@
 
 #include "app/main_window_link.h"
 #include "core/error_block.h"
+#include "data/row_guard.h"
 #include "data/material_line.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
@@ -29,6 +30,7 @@ struct StoredOrderState {
     StockTouch touch;
     std::vector<std::pair<QString, long>> goodsRefs, feeRefs;
     bool linesDeleted = false; // the goods lines went as they were read
+    vdb::RowsRead lines;       // and what they held, every column
 };
 
 void addStoredRef(std::vector<std::pair<QString, long>>& refs, const QString& code, long kind) {
@@ -58,26 +60,75 @@ StoredOrderState storedStateOf(const clsOrder& order, bool takeLines = false) {
         return state;
     }
     if (T.compare(QStringLiteral("CW_CertDetail"), Qt::CaseInsensitive) == 0) return state;
-    const QString columns = QStringLiteral("CLCode, CKName, RelBillCode, RelOrderType");
-    vdb::RowsRead read;
-    const bool ok = takeLines ? conn.ReadRows(QStringLiteral("Delete From ") + T +
-                                                  QStringLiteral(" Where BillCode=? Returning ") + columns,
-                                              {order.Code}, &read)
-                              : conn.ReadRows(QStringLiteral("Select ") + columns + QStringLiteral(" From ") + T +
-                                                  QStringLiteral(" Where BillCode=?"),
-                                              {order.Code}, &read);
+    // Lines to be written anew are taken whole: the save compares them with those the window read.
+    vdb::RowsRead& read = state.lines;
+    const bool ok =
+        takeLines
+            ? conn.ReadRows(QStringLiteral("Delete From ") + T + QStringLiteral(" Where BillCode=? Returning *"),
+                            {order.Code}, &read)
+            : conn.ReadRows(QStringLiteral("Select CLCode, CKName, RelBillCode, RelOrderType From ") + T +
+                                QStringLiteral(" Where BillCode=?"),
+                            {order.Code}, &read);
     if (!ok) vdb::RaiseDbError(conn);
     state.linesDeleted = takeLines;
+    const int codeAt = read.FieldIndex(QStringLiteral("CLCode")), ckAt = read.FieldIndex(QStringLiteral("CKName")),
+              relAt = read.FieldIndex(QStringLiteral("RelBillCode")),
+              relKindAt = read.FieldIndex(QStringLiteral("RelOrderType"));
     for (const auto& row : read.rows) {
         clsMtl line;
-        line.Code = row[0].toString();
+        line.Code = row[codeAt].toString();
         if (order.OrderType() > 10 && !line.Code.isEmpty()) {
-            state.touch.stock.insert({row[1].toString().trimmed(), line.Code});
+            state.touch.stock.insert({row[ckAt].toString().trimmed(), line.Code});
             CollectCKByOrderMtl(order, line, state.touch);
         }
-        addStoredRef(state.goodsRefs, row[2].toString(), long(row[3].toLongLong()));
+        addStoredRef(state.goodsRefs, row[relAt].toString(), long(row[relKindAt].toLongLong()));
     }
     return state;
+}
+
+// The goods lines of the order as now stored, every column.
+vdb::RowsRead storedLinesOrRaise(const QString& T, const QString& code) {
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    vdb::RowsRead read;
+    if (!conn.ReadRows(QStringLiteral("Select * From ") + T + QStringLiteral(" Where BillCode=? Order By OrderNo, ID"),
+                       {code}, &read))
+        vdb::RaiseDbError(conn);
+    return read;
+}
+
+// Goods another user deleted while the window held them: a line of such goods that is new or changed
+// would move stock no catalogue lists, and is refused; a stored line kept as it was stays. A line is
+// kept when a line stored before holds the same goods, warehouse, direction, amount, price and
+// reference (the save may give it another ID or place).
+void refuseLinesOfGoneGoodsOrRaise(const vdb::RowsRead& before, const vdb::RowsRead& now) {
+    const int codeAt = now.FieldIndex(QStringLiteral("CLCode"));
+    if (codeAt < 0) return;
+    std::vector<QString> codes;
+    for (const auto& row : now.rows)
+        if (const QString code = row[codeAt].toString(); !code.isEmpty()) codes.push_back(code);
+    if (codes.empty()) return;
+    const QHash<QString, StoredGoods> goods = StoredGoodsOrRaise(OrderSaveConn(), codes);
+    static const QStringList kKept{QStringLiteral("CLCode"), QStringLiteral("CKName"), QStringLiteral("IOType"),
+                                   QStringLiteral("Amount"),  QStringLiteral("Price"),  QStringLiteral("RelBillCode")};
+    const auto sameLine = [&](const QVector<QVariant>& a, const QVector<QVariant>& b) {
+        for (const QString& column : kKept) {
+            const int i = now.FieldIndex(column), j = before.FieldIndex(column);
+            if (i < 0 || j < 0) continue;
+            if (!mdlIndex::SameStoredValue(a[i], b[j])) return false;
+        }
+        return true;
+    };
+    std::vector<bool> matched(size_t(before.rows.size()), false);
+    for (const auto& row : now.rows) {
+        const QString code = row[codeAt].toString();
+        if (code.isEmpty() || goods.contains(code.toCaseFolded())) continue;
+        bool kept = false;
+        for (int k = 0; k < before.rows.size() && !kept; ++k)
+            if (!matched[size_t(k)] && sameLine(row, before.rows[k])) kept = matched[size_t(k)] = true;
+        if (!kept)
+            RefuseOrderOrRaise(OrderRefusal::Rule, QStringLiteral("商品[") + code +
+                                                       QStringLiteral("]已经被其他用户删除，您的修改未保存。"));
+    }
 }
 
 // The referenced orders' executed or paid amounts, once each, after the order's lines changed.
@@ -234,7 +285,10 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         const std::shared_ptr<vdb::Recordset> held =
             order.Code.isEmpty() ? nullptr : HoldStoredOrderOrRaise(order, OrderAct::Save);
         const bool stored = held != nullptr;
-        if (stored) old = storedStateOf(order, lines != nullptr);
+        if (stored) {
+            old = storedStateOf(order, lines != nullptr);
+            if (old.linesDeleted) CompareStoredLinesOrRaise(order, old.lines);
+        }
         OrderWriteFault fault;
         // The partner totals are written once, after the lines; a stored header goes through its held
         // row, in this transaction with no savepoint, as nothing of it is tried again on its own.
@@ -265,6 +319,12 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
             }
         }
         if (afterLines) afterLines(order, touch);
+        // The lines as written: checked for goods gone meanwhile, and kept for the next save's compare.
+        if (lines && !isFeeTable(T) && !T.isEmpty()) {
+            const vdb::RowsRead written = storedLinesOrRaise(T, order.Code);
+            refuseLinesOfGoneGoodsOrRaise(old.lines, written);
+            order.StoredLines = StoredLinesDigest(order.OrderType(), written);
+        }
         ApplyStockTouchOrRaise(touch);
         // Orders only the old lines referenced lose what those lines executed or paid.
         settleReferencesOrRaise(order, old);
