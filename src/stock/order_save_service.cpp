@@ -2,7 +2,6 @@
 
 #include "app/main_window_link.h"
 #include "core/error_block.h"
-#include "data/row_guard.h"
 #include "data/material_line.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
@@ -18,6 +17,7 @@
 
 #include <QRandomGenerator>
 #include <QThread>
+#include <cmath>
 
 namespace mdlJxc {
 
@@ -86,45 +86,55 @@ StoredOrderState storedStateOf(const clsOrder& order, bool takeLines = false) {
     return state;
 }
 
-// The goods lines of the order as now stored, every column.
-vdb::RowsRead storedLinesOrRaise(const QString& T, const QString& code) {
+// The goods lines of the order as now stored, every column, and whether the catalogue still holds
+// the goods of each (one statement).
+struct WrittenLines {
+    vdb::RowsRead lines;
+    std::vector<bool> goodsHeld;
+};
+WrittenLines writtenLinesOrRaise(const QString& T, const QString& code) {
     vdb::Vollex11Conn& conn = OrderSaveConn();
-    vdb::RowsRead read;
-    if (!conn.ReadRows(QStringLiteral("Select * From ") + T + QStringLiteral(" Where BillCode=? Order By OrderNo, ID"),
-                       {code}, &read))
+    WrittenLines out;
+    if (!conn.ReadRows(QStringLiteral("Select L.*, (Select Count(*) From Pub_CJB G Where G.Code=L.CLCode) "
+                                      "As GoodsHeld From ") +
+                           T + QStringLiteral(" L Where L.BillCode=? Order By L.OrderNo, L.ID"),
+                       {code}, &out.lines))
         vdb::RaiseDbError(conn);
-    return read;
+    // The mark is no column of the lines: taken off, so the rows read as "Select *" reads them.
+    out.lines.fields.removeLast();
+    for (auto& row : out.lines.rows) {
+        out.goodsHeld.push_back(row.takeLast().toLongLong() > 0);
+    }
+    return out;
 }
 
 // Goods another user deleted while the window held them: a line of such goods that is new or changed
 // would move stock no catalogue lists, and is refused; a stored line kept as it was stays. A line is
 // kept when a line stored before holds the same goods, warehouse, direction, amount, price and
 // reference (the save may give it another ID or place).
-void refuseLinesOfGoneGoodsOrRaise(const vdb::RowsRead& before, const vdb::RowsRead& now) {
-    const int codeAt = now.FieldIndex(QStringLiteral("CLCode"));
+void refuseLinesOfGoneGoodsOrRaise(const vdb::RowsRead& before, const WrittenLines& now) {
+    const vdb::RowsRead& after = now.lines;
+    const int codeAt = after.FieldIndex(QStringLiteral("CLCode"));
     if (codeAt < 0) return;
-    std::vector<QString> codes;
-    for (const auto& row : now.rows)
-        if (const QString code = row[codeAt].toString(); !code.isEmpty()) codes.push_back(code);
-    if (codes.empty()) return;
-    const QHash<QString, StoredGoods> goods = StoredGoodsOrRaise(OrderSaveConn(), codes);
-    static const QStringList kKept{QStringLiteral("CLCode"), QStringLiteral("CKName"), QStringLiteral("IOType"),
-                                   QStringLiteral("Amount"),  QStringLiteral("Price"),  QStringLiteral("RelBillCode")};
-    const auto sameLine = [&](const QVector<QVariant>& a, const QVector<QVariant>& b) {
-        for (const QString& column : kKept) {
-            const int i = now.FieldIndex(column), j = before.FieldIndex(column);
-            if (i < 0 || j < 0) continue;
-            if (!mdlIndex::SameStoredValue(a[i], b[j])) return false;
+    const auto same = [&](const QVector<QVariant>& a, const QVector<QVariant>& b) {
+        for (const char* column : {"IOType", "Amount", "Price"}) {
+            const int i = after.FieldIndex(QLatin1String(column)), j = before.FieldIndex(QLatin1String(column));
+            if (i >= 0 && j >= 0 && std::fabs(a[i].toDouble() - b[j].toDouble()) > 1e-9) return false;
+        }
+        for (const char* column : {"CLCode", "CKName", "RelBillCode"}) {
+            const int i = after.FieldIndex(QLatin1String(column)), j = before.FieldIndex(QLatin1String(column));
+            if (i >= 0 && j >= 0 && a[i].toString().trimmed() != b[j].toString().trimmed()) return false;
         }
         return true;
     };
     std::vector<bool> matched(size_t(before.rows.size()), false);
-    for (const auto& row : now.rows) {
+    for (int r = 0; r < after.rows.size(); ++r) {
+        const QVector<QVariant>& row = after.rows[r];
         const QString code = row[codeAt].toString();
-        if (code.isEmpty() || goods.contains(code.toCaseFolded())) continue;
+        if (code.isEmpty() || now.goodsHeld[size_t(r)]) continue;
         bool kept = false;
         for (int k = 0; k < before.rows.size() && !kept; ++k)
-            if (!matched[size_t(k)] && sameLine(row, before.rows[k])) kept = matched[size_t(k)] = true;
+            if (!matched[size_t(k)] && same(row, before.rows[k])) kept = matched[size_t(k)] = true;
         if (!kept)
             RefuseOrderOrRaise(OrderRefusal::Rule, QStringLiteral("商品[") + code +
                                                        QStringLiteral("]已经被其他用户删除，您的修改未保存。"));
@@ -321,9 +331,9 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         if (afterLines) afterLines(order, touch);
         // The lines as written: checked for goods gone meanwhile, and kept for the next save's compare.
         if (lines && !isFeeTable(T) && !T.isEmpty()) {
-            const vdb::RowsRead written = storedLinesOrRaise(T, order.Code);
+            const WrittenLines written = writtenLinesOrRaise(T, order.Code);
             refuseLinesOfGoneGoodsOrRaise(old.lines, written);
-            order.StoredLines = StoredLinesDigest(order.OrderType(), written);
+            order.StoredLines = StoredLinesDigest(order.OrderType(), written.lines);
         }
         ApplyStockTouchOrRaise(touch);
         // Orders only the old lines referenced lose what those lines executed or paid.
