@@ -31,21 +31,19 @@ const QString kChangedText = QStringLiteral("单据已经被其他用户修改")
 // numbers by value, dates to the second.
 QByteArray storedValueText(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QByteArray();
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return QByteArray::number(v.toDouble(), 'g', 15);
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return v.toString().toUtf8();
     case QMetaType::QDateTime:
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8();
-    default:
-        return v.toString().toUtf8();
+    default: {
+        bool number = false;
+        const double x = v.toDouble(&number);
+        return number ? QByteArray::number(x, 'g', 15) : v.toString().toUtf8();
+    }
     }
 }
 
