@@ -26,6 +26,16 @@ protected:
         act();
         gSession.UserName = kFirstUser;
     }
+    // Runs act as the other user on a connection of his own, then returns to the first user's.
+    std::shared_ptr<Vollex11Conn> otherConn;
+    void inOtherSession(const std::function<void()>& act) {
+        if (!otherConn) otherConn = db->OpenAnother();
+        ASSERT_TRUE(otherConn && otherConn->IsOpen());
+        const std::shared_ptr<Vollex11Conn> mine = gSession.DbConn;
+        gSession.DbConn = otherConn;
+        asOther(act);
+        gSession.DbConn = mine;
+    }
     QString stored(const char* column, const QString& code) {
         return conn()
             .Scalar(QStringLiteral("Select %1 From JXC_IOCK Where Code=?").arg(QLatin1String(column)), {code})
@@ -259,7 +269,7 @@ TEST_P(OrderStaleTest, AReloadAfterARefusedStateCommandHoldsTheStoredOrderForThe
         return conn().Scalar(QStringLiteral("Select Amount From JXC_IOCKCJB Where BillCode=?"), {code}).toDouble();
     };
     std::unique_ptr<dlgOrder> other;
-    asOther([&] { other = open(51, orderOf(51, code)); });
+    inOtherSession([&] { other = open(51, orderOf(51, code)); });
     ASSERT_TRUE(other);
     const int row = other->grdPage->FixedRows();
 
@@ -268,14 +278,14 @@ TEST_P(OrderStaleTest, AReloadAfterARefusedStateCommandHoldsTheStoredOrderForThe
     click(*mine, "Audit");
     boxes().Clear();
     boxes().Queue({vbYes, vbYes});
-    asOther([&] { click(*other, "Audit"); });
+    inOtherSession([&] { click(*other, "Audit"); });
     EXPECT_EQ(prompts(), QStringList{QStringLiteral("该单据已经被其他用户审核，是否重新载入该单据？")});
     // He un-audits; the other user's un-audit is refused: one question, one reload.
     click(*mine, "Audit");
     ASSERT_EQ(stored("CheckFlag", code), QStringLiteral("0"));
     boxes().Clear();
     boxes().Queue({vbYes, vbYes});
-    asOther([&] { click(*other, "Audit"); });
+    inOtherSession([&] { click(*other, "Audit"); });
     EXPECT_EQ(prompts(), QStringList{QStringLiteral("该单据已经被其他用户反审核，是否重新载入该单据？")});
     EXPECT_EQ(other->Order()->CheckFlag, 0);
     EXPECT_FALSE(other->IsLocked());
@@ -293,7 +303,7 @@ TEST_P(OrderStaleTest, AReloadAfterARefusedStateCommandHoldsTheStoredOrderForThe
     ASSERT_EQ(amountShown(*other), QStringLiteral("8"));
     boxes().Clear();
     boxes().Queue({vbYes});
-    asOther([&] { click(*other, "Save"); });
+    inOtherSession([&] { click(*other, "Save"); });
     EXPECT_EQ(prompts(), QStringList{QStringLiteral(
                              "单据已经被其他用户修改，您的修改未保存。是否重新载入该单据？\r选“否”保留您输入的内容。")});
     EXPECT_EQ(storedAmount(), 5);
@@ -302,7 +312,7 @@ TEST_P(OrderStaleTest, AReloadAfterARefusedStateCommandHoldsTheStoredOrderForThe
     EXPECT_EQ(amountShown(*other), QStringLiteral("5"));
     ASSERT_TRUE(typeInto(other->grdPage, row, QStringLiteral("Amount"), QStringLiteral("8")));
     boxes().Clear();
-    asOther([&] { click(*other, "Save"); });
+    inOtherSession([&] { click(*other, "Save"); });
     EXPECT_EQ(prompts(), QStringList{QStringLiteral("保存或修改单据成功！")});
     EXPECT_EQ(storedAmount(), 8);
     EXPECT_EQ(stored("BillMan", code), kOtherUser);
@@ -348,7 +358,7 @@ TEST_P(OrderStaleTest, ALineOfGoodsAnotherUserDeletedIsRefusedUnlessItIsKeptAsSt
         }
         const QString code = mine->txtCode->text();
         // The other user deletes the goods in the catalogue; their lines and stock stay.
-        asOther([&] { mdlGoods::DeleteGoodsRows(conn(), QStringLiteral("Pub_CJB"), {2}); });
+        inOtherSession([&] { mdlGoods::DeleteGoodsRows(*gSession.DbConn, QStringLiteral("Pub_CJB"), {2}); });
         ASSERT_EQ(count(QStringLiteral("Select Count(*) From Pub_CJB Where Code='M2'")), 0);
         c.edit(*mine);
         const int rowsTyped = mine->grdPage->Rows() - mine->grdPage->FixedRows();
