@@ -3,6 +3,7 @@
 // derived money amounts, the order kind with its companion flags, and a copy of chosen fields. It
 // moves to and from a header row by column name (Serial) and to and from the order window's header
 // field controls (LoadControls, SaveControls).
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -86,6 +87,9 @@ public:
     // The stored header row as this order last read or wrote it, by lower-case column name; empty
     // for an order never stored. Saves and state changes refuse when the stored row moved on since.
     QHash<QString, QVariant> StoredRow;
+    // The stored goods lines as this order last read or wrote them (StoredLinesDigest); empty when
+    // they were never read. A save refuses when the stored lines moved on since.
+    QByteArray StoredLines;
 
     // The discount: |TotalSumHK - TotalPrice| to two places; a zero TotalSumHK first becomes TotalPrice.
     double YHMoney();

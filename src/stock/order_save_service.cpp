@@ -17,6 +17,7 @@
 
 #include <QRandomGenerator>
 #include <QThread>
+#include <cmath>
 
 namespace mdlJxc {
 
@@ -29,6 +30,7 @@ struct StoredOrderState {
     StockTouch touch;
     std::vector<std::pair<QString, long>> goodsRefs, feeRefs;
     bool linesDeleted = false; // the goods lines went as they were read
+    vdb::RowsRead lines;       // and what they held, every column
 };
 
 void addStoredRef(std::vector<std::pair<QString, long>>& refs, const QString& code, long kind) {
@@ -58,26 +60,85 @@ StoredOrderState storedStateOf(const clsOrder& order, bool takeLines = false) {
         return state;
     }
     if (T.compare(QStringLiteral("CW_CertDetail"), Qt::CaseInsensitive) == 0) return state;
-    const QString columns = QStringLiteral("CLCode, CKName, RelBillCode, RelOrderType");
-    vdb::RowsRead read;
-    const bool ok = takeLines ? conn.ReadRows(QStringLiteral("Delete From ") + T +
-                                                  QStringLiteral(" Where BillCode=? Returning ") + columns,
-                                              {order.Code}, &read)
-                              : conn.ReadRows(QStringLiteral("Select ") + columns + QStringLiteral(" From ") + T +
-                                                  QStringLiteral(" Where BillCode=?"),
-                                              {order.Code}, &read);
+    // Lines to be written anew are taken whole: the save compares them with those the window read.
+    vdb::RowsRead& read = state.lines;
+    const bool ok =
+        takeLines
+            ? conn.ReadRows(QStringLiteral("Delete From ") + T + QStringLiteral(" Where BillCode=? Returning *"),
+                            {order.Code}, &read)
+            : conn.ReadRows(QStringLiteral("Select CLCode, CKName, RelBillCode, RelOrderType From ") + T +
+                                QStringLiteral(" Where BillCode=?"),
+                            {order.Code}, &read);
     if (!ok) vdb::RaiseDbError(conn);
     state.linesDeleted = takeLines;
+    const int codeAt = read.FieldIndex(QStringLiteral("CLCode")), ckAt = read.FieldIndex(QStringLiteral("CKName")),
+              relAt = read.FieldIndex(QStringLiteral("RelBillCode")),
+              relKindAt = read.FieldIndex(QStringLiteral("RelOrderType"));
     for (const auto& row : read.rows) {
         clsMtl line;
-        line.Code = row[0].toString();
+        line.Code = row[codeAt].toString();
         if (order.OrderType() > 10 && !line.Code.isEmpty()) {
-            state.touch.stock.insert({row[1].toString().trimmed(), line.Code});
+            state.touch.stock.insert({row[ckAt].toString().trimmed(), line.Code});
             CollectCKByOrderMtl(order, line, state.touch);
         }
-        addStoredRef(state.goodsRefs, row[2].toString(), long(row[3].toLongLong()));
+        addStoredRef(state.goodsRefs, row[relAt].toString(), long(row[relKindAt].toLongLong()));
     }
     return state;
+}
+
+// The goods lines of the order as now stored, every column, and whether the catalogue still holds
+// the goods of each (one statement).
+struct WrittenLines {
+    vdb::RowsRead lines;
+    std::vector<bool> goodsHeld;
+};
+WrittenLines writtenLinesOrRaise(const QString& T, const QString& code) {
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    WrittenLines out;
+    if (!conn.ReadRows(QStringLiteral("Select L.*, (Select Count(*) From Pub_CJB G Where G.Code=L.CLCode) "
+                                      "As GoodsHeld From ") +
+                           T + QStringLiteral(" L Where L.BillCode=? Order By L.OrderNo, L.ID"),
+                       {code}, &out.lines))
+        vdb::RaiseDbError(conn);
+    // The mark is no column of the lines: taken off, so the rows read as "Select *" reads them.
+    out.lines.fields.removeLast();
+    for (auto& row : out.lines.rows) {
+        out.goodsHeld.push_back(row.takeLast().toLongLong() > 0);
+    }
+    return out;
+}
+
+// Goods another user deleted while the window held them: a line of such goods that is new or changed
+// would move stock no catalogue lists, and is refused; a stored line kept as it was stays. A line is
+// kept when a line stored before holds the same goods, warehouse, direction, amount, price and
+// reference (the save may give it another ID or place).
+void refuseLinesOfGoneGoodsOrRaise(const vdb::RowsRead& before, const WrittenLines& now) {
+    const vdb::RowsRead& after = now.lines;
+    const int codeAt = after.FieldIndex(QStringLiteral("CLCode"));
+    if (codeAt < 0) return;
+    const auto same = [&](const QVector<QVariant>& a, const QVector<QVariant>& b) {
+        for (const char* column : {"IOType", "Amount", "Price"}) {
+            const int i = after.FieldIndex(QLatin1String(column)), j = before.FieldIndex(QLatin1String(column));
+            if (i >= 0 && j >= 0 && std::fabs(a[i].toDouble() - b[j].toDouble()) > 1e-9) return false;
+        }
+        for (const char* column : {"CLCode", "CKName", "RelBillCode"}) {
+            const int i = after.FieldIndex(QLatin1String(column)), j = before.FieldIndex(QLatin1String(column));
+            if (i >= 0 && j >= 0 && a[i].toString().trimmed() != b[j].toString().trimmed()) return false;
+        }
+        return true;
+    };
+    std::vector<bool> matched(size_t(before.rows.size()), false);
+    for (int r = 0; r < after.rows.size(); ++r) {
+        const QVector<QVariant>& row = after.rows[r];
+        const QString code = row[codeAt].toString();
+        if (code.isEmpty() || now.goodsHeld[size_t(r)]) continue;
+        bool kept = false;
+        for (int k = 0; k < before.rows.size() && !kept; ++k)
+            if (!matched[size_t(k)] && same(row, before.rows[k])) kept = matched[size_t(k)] = true;
+        if (!kept)
+            RefuseOrderOrRaise(OrderRefusal::Rule, QStringLiteral("商品[") + code +
+                                                       QStringLiteral("]已经被其他用户删除，您的修改未保存。"));
+    }
 }
 
 // The referenced orders' executed or paid amounts, once each, after the order's lines changed.
@@ -234,7 +295,10 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
         const std::shared_ptr<vdb::Recordset> held =
             order.Code.isEmpty() ? nullptr : HoldStoredOrderOrRaise(order, OrderAct::Save);
         const bool stored = held != nullptr;
-        if (stored) old = storedStateOf(order, lines != nullptr);
+        if (stored) {
+            old = storedStateOf(order, lines != nullptr);
+            if (old.linesDeleted) CompareStoredLinesOrRaise(order, old.lines);
+        }
         OrderWriteFault fault;
         // The partner totals are written once, after the lines; a stored header goes through its held
         // row, in this transaction with no savepoint, as nothing of it is tried again on its own.
@@ -265,6 +329,12 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
             }
         }
         if (afterLines) afterLines(order, touch);
+        // The lines as written: checked for goods gone meanwhile, and kept for the next save's compare.
+        if (lines && !isFeeTable(T) && !T.isEmpty()) {
+            const WrittenLines written = writtenLinesOrRaise(T, order.Code);
+            refuseLinesOfGoneGoodsOrRaise(old.lines, written);
+            order.StoredLines = StoredLinesDigest(order.OrderType(), written.lines);
+        }
         ApplyStockTouchOrRaise(touch);
         // Orders only the old lines referenced lose what those lines executed or paid.
         settleReferencesOrRaise(order, old);

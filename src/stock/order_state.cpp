@@ -14,7 +14,9 @@
 #include "stock/order_save_support.h"
 #include "stock/order_writes.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <algorithm>
 
 namespace mdlJxc {
 
@@ -23,6 +25,27 @@ namespace {
 thread_local OrderRefusal tLastRefusal = OrderRefusal::None;
 
 const QString kGoneText = QStringLiteral("该单据已经被其他用户删除");
+const QString kChangedText = QStringLiteral("单据已经被其他用户修改");
+
+// A stored value as one text, whatever type the engine hands it in: Null and an empty text alike,
+// numbers by value, dates to the second.
+QByteArray storedValueText(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QByteArray();
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return v.toString().toUtf8();
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8();
+    default: {
+        bool number = false;
+        const double x = v.toDouble(&number);
+        return number ? QByteArray::number(x, 'g', 15) : v.toString().toUtf8();
+    }
+    }
+}
 
 long storedWhole(const vdb::Recordset& row, const char* column) {
     const QString name = QString::fromLatin1(column);
@@ -43,7 +66,7 @@ QString staleReason(const clsOrder& order, const vdb::Recordset& row) {
     if (flagE != loadedWhole(order, "flage"))
         return flagE > 0 ? QStringLiteral("该单据已经被其他用户执行")
                          : QStringLiteral("该单据已经被其他用户反执行");
-    return QStringLiteral("单据已经被其他用户修改");
+    return kChangedText;
 }
 
 // The rules of the stored state for the work; the window checks the same on its own copy first.
@@ -175,6 +198,40 @@ void KeepStoredRowOrRaise(clsOrder& order) {
                                     {order.Code});
     order.StoredRow = rs->EOF_() ? QHash<QString, QVariant>() : mdlIndex::SnapshotRow(*rs);
     rs->Close();
+}
+
+QByteArray StoredLinesDigest(long orderType, const vdb::RowsRead& lines) {
+    static const QStringList kOthers{QStringLiteral("costprice"), QStringLiteral("amountexec"),
+                                     QStringLiteral("lyamount"), QStringLiteral("checkflag"),
+                                     QStringLiteral("editflag")};
+    std::vector<std::pair<QString, int>> columns;
+    for (int i = 0; i < lines.fields.size(); ++i)
+        if (const QString name = lines.fields[i].toLower(); !kOthers.contains(name)) columns.push_back({name, i});
+    std::sort(columns.begin(), columns.end());
+    const int idAt = lines.FieldIndex(QStringLiteral("ID")), ioAt = lines.FieldIndex(QStringLiteral("IOType"));
+    std::vector<const QVector<QVariant>*> rows;
+    for (const auto& row : lines.rows)
+        // A transfer's window holds its outgoing lines; the incoming copy follows them.
+        if (orderType != 57 || ioAt < 0 || row[ioAt].toDouble() < 0) rows.push_back(&row);
+    if (idAt >= 0)
+        std::sort(rows.begin(), rows.end(),
+                  [idAt](auto* a, auto* b) { return (*a)[idAt].toLongLong() < (*b)[idAt].toLongLong(); });
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const auto* row : rows) {
+        for (const auto& [name, at] : columns) {
+            hash.addData(name.toUtf8());
+            hash.addData(QByteArrayView("\x1f", 1));
+            hash.addData(storedValueText((*row)[at]));
+            hash.addData(QByteArrayView("\x1e", 1));
+        }
+        hash.addData(QByteArrayView("\x1d", 1));
+    }
+    return hash.result();
+}
+
+void CompareStoredLinesOrRaise(const clsOrder& order, const vdb::RowsRead& stored) {
+    if (!order.StoredLines.isEmpty() && StoredLinesDigest(order.OrderType(), stored) != order.StoredLines)
+        RefuseOrderOrRaise(OrderRefusal::Stale, kChangedText);
 }
 
 OrderSaveOutcome AuditWholeOrder(clsOrder& order, long n, const QString& date, QString* advance) {

@@ -11,6 +11,7 @@
 class clsOrder;
 namespace vdb {
 class Recordset;
+struct RowsRead;
 }
 
 namespace mdlJxc {
@@ -31,6 +32,14 @@ OrderRefusal TakeOrderRefusal();
 std::shared_ptr<vdb::Recordset> HoldStoredOrderOrRaise(const clsOrder& order, OrderAct act);
 // After the caller's writes, in its transaction: the row as now stored becomes order.StoredRow.
 void KeepStoredRowOrRaise(clsOrder& order);
+
+// What the stored goods lines of an order hold (all their columns), read with "Select *" (of a
+// transfer, its outgoing lines), for clsOrder::StoredLines. Columns others rewrite without changing
+// the order (cost, executed amounts, the audit and void marks that follow the header) are left out.
+QByteArray StoredLinesDigest(long orderType, const vdb::RowsRead& lines);
+// Inside the caller's transaction: refuses as changed by another user when the order carries the
+// lines it read and the stored lines differ from them.
+void CompareStoredLinesOrRaise(const clsOrder& order, const vdb::RowsRead& stored);
 
 // The state commands on a stored order, each in one transaction under the order lock; the order
 // takes the new state on success and keeps its own on a refusal or failure.

@@ -21,6 +21,7 @@
 #include "support/test_dirs.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 namespace ordertest {
@@ -105,6 +106,33 @@ protected:
     static QString fieldText(dlgOrder& w, const char* field) {
         ControlItem* item = w.CtrlItems() ? w.CtrlItems()->GetItem(QString::fromLatin1(field)) : nullptr;
         return item ? item->Text() : QStringLiteral("<none>");
+    }
+    // Types into a cell as the user does: the editor, the text, Enter; a refused text is given up
+    // with Esc. True when the grid took the text.
+    static bool typeInto(vgrid::FlexGrid* g, int row, const QString& key, const QString& text) {
+        // What earlier clicks left pending runs first, as the user's event loop runs it before he
+        // types: else it would close the editor under the typing.
+        QApplication::processEvents();
+        g->SetRow(row);
+        g->SetCol(g->ColIndex(key));
+        g->EditCell();
+        QApplication::processEvents();
+        QWidget* editor = g->EditWindow();
+        auto* line = editor ? (qobject_cast<QLineEdit*>(editor) ? qobject_cast<QLineEdit*>(editor)
+                                                                : editor->findChild<QLineEdit*>())
+                            : nullptr;
+        if (!line) return false;
+        line->selectAll();
+        line->insert(text);
+        if (text.isEmpty()) line->clear();
+        QTest::keyClick(line, Qt::Key_Return);
+        QApplication::processEvents();
+        if (g->EditWindow() && g->EditWindow()->isVisible()) {
+            QTest::keyClick(g->EditWindow(), Qt::Key_Escape);
+            QApplication::processEvents();
+            return false;
+        }
+        return true;
     }
     static QStringList column(vgrid::FlexGrid* g, const char* key) {
         QStringList out;

@@ -405,6 +405,7 @@ TEST_P(OrderFormTest, ClosingAnEditedOrderAsksToSaveAndYesKeepsTheWindowOnTheSav
         int stored;
     } cases[] = {{0, vbNo, true, false, 0}, {0, vbYes, true, true, 1}, {2, vbYes, false, false, 0}};
     exec(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (91, '91', '原料库', 1)"));
+    exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name) Values (1, 'M1', '货品')"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         exec(QStringLiteral("Delete From JXC_IOCK"));

@@ -66,30 +66,6 @@ protected:
             {gridType, QString::fromLatin1(key), QString::fromLatin1(key), QString::fromLatin1(key),
              dataType});
     }
-    // Types into a cell as the user does: the editor, the text, Enter; a refused text is given up
-    // with Esc. True when the grid took the text.
-    static bool typeInto(vgrid::FlexGrid* g, int row, const QString& key, const QString& text) {
-        g->SetRow(row);
-        g->SetCol(g->ColIndex(key));
-        g->EditCell();
-        QApplication::processEvents();
-        QWidget* editor = g->EditWindow();
-        auto* line = editor ? (qobject_cast<QLineEdit*>(editor) ? qobject_cast<QLineEdit*>(editor)
-                                                                : editor->findChild<QLineEdit*>())
-                            : nullptr;
-        if (!line) return false;
-        line->selectAll();
-        line->insert(text);
-        if (text.isEmpty()) line->clear();
-        QTest::keyClick(line, Qt::Key_Return);
-        QApplication::processEvents();
-        if (g->EditWindow() && g->EditWindow()->isVisible()) {
-            QTest::keyClick(g->EditWindow(), Qt::Key_Escape);
-            QApplication::processEvents();
-            return false;
-        }
-        return true;
-    }
 };
 
 } // namespace linestest

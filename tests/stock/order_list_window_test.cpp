@@ -544,25 +544,6 @@ VR_INSTANTIATE_DB_TEST(OrderListWindowTest);
 
 namespace {
 
-// Types into a list cell as the user does: the editor opened on the cell, the text, Enter; a refused
-// edit is given up with Esc.
-void typeInto(vgrid::FlexGrid* g, int row, const char* key, const QString& text) {
-    g->SetRow(row);
-    g->SetCol(g->ColIndex(QString::fromLatin1(key)));
-    g->EditCell();
-    QApplication::processEvents();
-    QWidget* editor = g->EditWindow();
-    auto* line = qobject_cast<QLineEdit*>(editor);
-    if (!line && editor) line = editor->findChild<QLineEdit*>();
-    ASSERT_NE(line, nullptr) << key;
-    line->selectAll();
-    QTest::keyClicks(line, text);
-    QTest::keyClick(line, Qt::Key_Return);
-    QApplication::processEvents();
-    if (QWidget* open = g->EditWindow(); open && open->isVisible()) QTest::keyClick(open, Qt::Key_Escape);
-    QApplication::processEvents();
-}
-
 class OrderListEditPrintTest : public OrderListWindowTest {
 protected:
     QString keptReportPath = gSettings.DftPathRpt;

@@ -216,8 +216,12 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
               (QStringList{"M2|12", "M3|10", "M30|0"}));
     EXPECT_EQ(rows(QStringLiteral("Select Distinct CostPrice From JXC_IOCKCJB Where CLCode='m4'")),
               QStringList{"11"});
-    // Lines of goods the catalogue no longer holds still take the average of their lines.
+    // Lines of goods the catalogue no longer holds, kept as they were stored, still take the average
+    // of their lines.
+    exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, CostPrice) Values (99, 'Z9', '货品', 0)"));
     clsOrder orphan = order(31, QStringLiteral("R9"), QStringLiteral("W1"));
+    save(orphan, {line(QStringLiteral("Z9"), 2, 7), line(QStringLiteral("M1"), 1, 11)});
+    exec(QStringLiteral("Delete From Pub_CJB Where Code='Z9'"));
     save(orphan, {line(QStringLiteral("Z9"), 2, 7), line(QStringLiteral("M1"), 1, 11)});
     EXPECT_EQ(
         rows(QStringLiteral("Select CLCode, CostPrice From JXC_IOCKCJB Where BillCode='R9' Order By CLCode")),
@@ -235,9 +239,10 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
 // long its goods' history: the costs are summed where the lines lie, the partner totals and date
 // written once as the server sums them, the stored lines read as they are deleted, the header rewritten
 // through its held row (which gives the row back as stored) with no savepoint in the save's
-// transaction, the stock rows read once for the recount and the floor.
+// transaction, the lines read back once with whether the catalogue still lists their goods, the stock
+// rows read once for the recount and the floor.
 TEST_P(OrderSaveTest, AStoredReceiptGoesAgainInAFixedFewStatementsWhateverItsLinesAndHistory) {
-    const int kStatements = isPg() ? 18 : 16;
+    const int kStatements = isPg() ? 19 : 17;
     for (int i = 5; i <= 30; ++i)
         exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, CostPrice) Values (?, ?, '货品', 0)"),
              {i, QStringLiteral("M%1").arg(i)});

@@ -4,6 +4,7 @@
 #include "order_life_fixture.h"
 #include "records/approval/doc_auth.h"
 #include "shell/shell_links.h"
+#include "stock/goods/goods_edit.h"
 #include "stock/order_form/order_form_links.h"
 
 #include <QAction>
@@ -25,12 +26,30 @@ protected:
         act();
         gSession.UserName = kFirstUser;
     }
+    // Runs act as the other user on a connection of his own, then returns to the first user's.
+    std::shared_ptr<Vollex11Conn> otherConn;
+    void inOtherSession(const std::function<void()>& act) {
+        if (!otherConn) otherConn = db->OpenAnother();
+        ASSERT_TRUE(otherConn && otherConn->IsOpen());
+        const std::shared_ptr<Vollex11Conn> mine = gSession.DbConn;
+        gSession.DbConn = otherConn;
+        asOther(act);
+        gSession.DbConn = mine;
+    }
     QString stored(const char* column, const QString& code) {
         return conn()
             .Scalar(QStringLiteral("Select %1 From JXC_IOCK Where Code=?").arg(QLatin1String(column)), {code})
             .toString();
     }
     static void press(dlgOrder& w, const char* key) { w.ToolButton(QString::fromLatin1(key))->trigger(); }
+    // A click on the toolbar button, as the user gives it.
+    static void click(dlgOrder& w, const char* key) {
+        QAction* a = w.ToolButton(QString::fromLatin1(key));
+        ASSERT_TRUE(a) << key;
+        QWidget* face = w.tbrTop[0]->widgetForAction(a);
+        ASSERT_TRUE(face && face->isVisible()) << key;
+        QTest::mouseClick(face, Qt::LeftButton);
+    }
 };
 
 TEST_P(OrderStaleTest, AStateCommandOnAnOrderAnotherUserMovedOnIsToldAndOffersTheStoredOrder) {
@@ -232,6 +251,140 @@ TEST_P(OrderStaleTest, AnApproverWhoseOrderWasPassedMeanwhileRecordsNoSecondPass
             conn().Scalar(QStringLiteral("Select AuthStatus From JXC_Order Where ID=?"), {id}).toString(),
             QStringLiteral("办理审结"));
         EXPECT_EQ(count(QStringLiteral("Select CheckFlag From JXC_Order Where ID=?"), {id}), 1);
+    }
+}
+
+TEST_P(OrderStaleTest, AReloadAfterARefusedStateCommandHoldsTheStoredOrderForTheNextSave) {
+    auto stock = receipt({{"M1", 20}});
+    ASSERT_TRUE(stock && stock->ProcSaveOrder(false));
+    auto mine = open(51);
+    ASSERT_TRUE(mine);
+    setField(*mine, "OutCK", QStringLiteral("原料库"));
+    addLine(*mine, QStringLiteral("M1"), 2);
+    boxes().Clear();
+    click(*mine, "Save");
+    ASSERT_EQ(prompts(), QStringList{QStringLiteral("已经成功保存到数据库中!")});
+    const QString code = mine->txtCode->text();
+    const auto storedAmount = [&] {
+        return conn().Scalar(QStringLiteral("Select Amount From JXC_IOCKCJB Where BillCode=?"), {code}).toDouble();
+    };
+    std::unique_ptr<dlgOrder> other;
+    inOtherSession([&] { other = open(51, orderOf(51, code)); });
+    ASSERT_TRUE(other);
+    const int row = other->grdPage->FixedRows();
+
+    // He audits; the other user's audit is refused and he loads the order again.
+    boxes().Clear();
+    click(*mine, "Audit");
+    boxes().Clear();
+    boxes().Queue({vbYes, vbYes});
+    inOtherSession([&] { click(*other, "Audit"); });
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("该单据已经被其他用户审核，是否重新载入该单据？")});
+    // He un-audits; the other user's un-audit is refused: one question, one reload.
+    click(*mine, "Audit");
+    ASSERT_EQ(stored("CheckFlag", code), QStringLiteral("0"));
+    boxes().Clear();
+    boxes().Queue({vbYes, vbYes});
+    inOtherSession([&] { click(*other, "Audit"); });
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("该单据已经被其他用户反审核，是否重新载入该单据？")});
+    EXPECT_EQ(other->Order()->CheckFlag, 0);
+    EXPECT_FALSE(other->IsLocked());
+
+    // He changes the amount and saves; the other user's save from the copy read before is refused,
+    // and the order loaded again shows his amount, which the other user may then change.
+    const auto amountShown = [](dlgOrder& w) {
+        return w.grdPage->TextMatrix(w.grdPage->FixedRows(), w.grdPage->ColIndex(QStringLiteral("Amount")));
+    };
+    ASSERT_TRUE(typeInto(mine->grdPage, row, QStringLiteral("Amount"), QStringLiteral("5")));
+    boxes().Clear();
+    click(*mine, "Save");
+    ASSERT_EQ(storedAmount(), 5) << prompts().join(u'|').toStdString();
+    ASSERT_TRUE(typeInto(other->grdPage, row, QStringLiteral("Amount"), QStringLiteral("8")));
+    ASSERT_EQ(amountShown(*other), QStringLiteral("8"));
+    boxes().Clear();
+    boxes().Queue({vbYes});
+    inOtherSession([&] { click(*other, "Save"); });
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral(
+                             "单据已经被其他用户修改，您的修改未保存。是否重新载入该单据？\r选“否”保留您输入的内容。")});
+    EXPECT_EQ(storedAmount(), 5);
+    EXPECT_EQ(stored("BillMan", code), kFirstUser);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_CKCJB Where CLCode='M1' And Amount=15")), 1);
+    EXPECT_EQ(amountShown(*other), QStringLiteral("5"));
+    ASSERT_TRUE(typeInto(other->grdPage, row, QStringLiteral("Amount"), QStringLiteral("8")));
+    boxes().Clear();
+    inOtherSession([&] { click(*other, "Save"); });
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("保存或修改单据成功！")});
+    EXPECT_EQ(storedAmount(), 8);
+    EXPECT_EQ(stored("BillMan", code), kOtherUser);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_CKCJB Where CLCode='M1' And Amount=12")), 1);
+}
+
+TEST_P(OrderStaleTest, ALineOfGoodsAnotherUserDeletedIsRefusedUnlessItIsKeptAsStored) {
+    const QString gone = QStringLiteral("商品[M2]已经被其他用户删除，您的修改未保存。");
+    const struct {
+        const char* what;
+        bool stored; // the receipt was saved before the goods went
+        std::function<void(dlgOrder&)> edit;
+        const char* told;
+        const char* linesAfter; // code:amount of the stored lines; empty: no receipt stored
+        const char* asked = nullptr; // a question on the way, answered yes
+    } cases[] = {
+        {"a new receipt", false, [](dlgOrder&) {}, nullptr, ""},
+        {"its line changed", true,
+         [](dlgOrder& w) { ASSERT_TRUE(typeInto(w.grdPage, w.grdPage->FixedRows() + 1, QStringLiteral("Amount"), QStringLiteral("6"))); },
+         nullptr, "M1:5|M2:4"},
+        {"a new line of it", true, [](dlgOrder& w) { addLine(w, QStringLiteral("M2"), 1); }, nullptr, "M1:5|M2:4",
+         "编码【M2】存在相同的，是否继续保存，点击是继续保存！"},
+        {"another line changed", true,
+         [](dlgOrder& w) { ASSERT_TRUE(typeInto(w.grdPage, w.grdPage->FixedRows(), QStringLiteral("Amount"), QStringLiteral("7"))); },
+         "保存或修改单据成功！", "M1:7|M2:4"},
+        {"a line before it removed", true,
+         [](dlgOrder& w) { w.grdPage->RemoveItem(w.grdPage->FixedRows()); },
+         "保存或修改单据成功！", "M2:4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"JXC_IOCKCJB", "JXC_IOCK", "JXC_CKCJB", "Pub_CJB"})
+            exec(QStringLiteral("Delete From %1").arg(QLatin1String(table)));
+        for (int i = 1; i <= 2; ++i)
+            exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, SalePrice) Values (?, ?, ?, 1)"),
+                 {i, QStringLiteral("M%1").arg(i), QStringLiteral("货品%1").arg(i)});
+        auto mine = receipt({{"M1", 5}, {"M2", 4}});
+        ASSERT_TRUE(mine);
+        if (c.stored) {
+            boxes().Clear();
+            click(*mine, "Save");
+            ASSERT_EQ(prompts(), QStringList{QStringLiteral("已经成功保存到数据库中!")});
+        }
+        const QString code = mine->txtCode->text();
+        // The other user deletes the goods in the catalogue; their lines and stock stay.
+        inOtherSession([&] { mdlGoods::DeleteGoodsRows(*gSession.DbConn, QStringLiteral("Pub_CJB"), {2}); });
+        ASSERT_EQ(count(QStringLiteral("Select Count(*) From Pub_CJB Where Code='M2'")), 0);
+        c.edit(*mine);
+        const int rowsTyped = mine->grdPage->Rows() - mine->grdPage->FixedRows();
+        boxes().Clear();
+        boxes().Queue({vbYes});
+        click(*mine, "Save");
+        QStringList told{c.told ? QString::fromUtf8(c.told) : gone};
+        if (c.asked) told.prepend(QString::fromUtf8(c.asked));
+        EXPECT_EQ(prompts(), told);
+        QStringList lines;
+        auto rs = conn().OpenRecordsetP(
+            QStringLiteral("Select CLCode, Amount From JXC_IOCKCJB Where BillCode=? Order By OrderNo"), {code});
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            lines << rs->Value(0).toString() + QLatin1Char(':') + QString::number(rs->Value(1).toDouble());
+        EXPECT_EQ(lines.join(u'|'), QString::fromUtf8(c.linesAfter));
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where Code=?"), {code}), c.stored ? 1 : 0);
+        // The stock of the deleted goods is what the stored lines moved, no more.
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_CKCJB Where CLCode='M2' And Amount<>?"),
+                        {c.stored ? 4 : 0}),
+                  0);
+        if (!c.told) {
+            // What the user typed stays on screen.
+            EXPECT_EQ(mine->grdPage->Rows() - mine->grdPage->FixedRows(), rowsTyped);
+            EXPECT_TRUE(mine->IsChanged());
+        }
+        mine.reset();
     }
 }
 

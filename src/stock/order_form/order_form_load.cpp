@@ -15,6 +15,7 @@
 #include "stock/order_form/dlg_order.h"
 #include "stock/order_form/order_money.h"
 #include "stock/order_refs.h"
+#include "stock/order_state.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +137,8 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         const bool goodsOrder = kind < 20;
         const bool stockKind = (kind >= 21 && kind <= 59) || (kind >= 4701 && kind <= 5099);
         const bool feeKind = kind >= 61 && kind <= 4699;
+        // The lines as read: a save refuses when the stored ones moved on since.
+        if (goodsOrder || stockKind) cOrder->StoredLines = mdlJxc::StoredLinesDigest(kind, rs);
         grid->SetRedraw(false);
         // Each column key the fee table has, by grid column; keys the table lacks stay empty.
         std::vector<std::pair<int, int>> feeColumns;
