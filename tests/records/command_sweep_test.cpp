@@ -130,12 +130,35 @@ public:
         labels.sort();
         if (m_walkedSets.insert(QLatin1String(w->metaObject()->className()) + labels.join(u'|')).second) {
             walked << name + QStringLiteral(" (%1)").arg(entries.size());
-            for (const Entry& e : entries) {
+            std::set<QString> done;
+            chooseAll(w, entries, done, depth);
+            // Panes the entries showed, and the pages behind each tab, bring entries of their own.
+            if (guard && guard->isVisible()) chooseAll(w, collect(w), done, depth);
+            QList<QPointer<QTabBar>> bars;
+            if (guard)
+                for (QTabBar* bar : w->findChildren<QTabBar*>()) bars << bar;
+            for (const QPointer<QTabBar>& bar : bars) {
                 if (!guard || !guard->isVisible() || !TimeLeft()) break;
-                choose(w, e, depth);
+                if (!bar || bar->window() != w || !bar->isVisible()) continue;
+                for (int i = 0; bar && i < bar->count(); ++i) {
+                    if (!guard || !guard->isVisible() || !bar->isVisible()) break;
+                    if (!bar->isTabVisible(i) || !bar->isTabEnabled(i) || i == bar->currentIndex()) continue;
+                    bar->setCurrentIndex(i);
+                    QApplication::processEvents();
+                    if (guard && guard->isVisible()) chooseAll(w, collect(w), done, depth);
+                }
             }
         }
         m_protected.removeAll(guard);
+    }
+
+    // Chooses each entry not chosen yet in this window.
+    void chooseAll(QWidget* w, const std::vector<Entry>& entries, std::set<QString>& done, int depth) {
+        QPointer<QWidget> guard(w);
+        for (const Entry& e : entries) {
+            if (!guard || !guard->isVisible() || !TimeLeft()) return;
+            if (done.insert(e.label).second) choose(w, e, depth);
+        }
     }
 
     // Runs a step as one command: what escapes it is noted, and the windows it opened are walked
@@ -295,6 +318,7 @@ private:
     // lead down the menu to it.
     void choose(QWidget* w, const Entry& e, int depth) {
         const QString where = signature(w) + QStringLiteral(" › ") + e.label;
+        if (qEnvironmentVariableIsSet("VR_SWEEP_LIST")) std::cout << "  " << where.toStdString() << "\n";
         if (e.action) {
             QPointer<QAction> a = e.action;
             Run(where, [a] {
@@ -421,6 +445,17 @@ TEST_P(CommandSweepTest, NoCommandOfTheShippedConfigurationIsMissingOrRaises) {
     std::cout << "walked " << sweep.walked.size() << " windows, " << sweep.chosen << " entries in "
               << clock.elapsed() / 1000 << " s\n";
     if (qEnvironmentVariableIsSet("VR_SWEEP_LIST")) std::cout << sweep.walked.join(u'\n').toStdString() << "\n";
+}
+
+// The walk hears a command that answers with the fallback: here the list's import, its window unlinked.
+TEST_P(CommandSweepTest, TheWalkNoticesAFunctionThatIsNotThere) {
+    mdlLinks::Records().importRecords = nullptr;
+    frmMain w;
+    w.show();
+    Sweep sweep(&w);
+    sweep.Run(QStringLiteral("导航 1244"), [] { mdlNav::WinCmdMsg(1244); });
+    EXPECT_TRUE(sweep.fallbacks.join(u'\n').contains(QStringLiteral("【导入】功能暂未提供。")))
+        << sweep.fallbacks.join(u'\n').toStdString();
 }
 
 VR_INSTANTIATE_DB_TEST(CommandSweepTest);

@@ -155,7 +155,6 @@ TEST_P(TabColumnsTest, AttachmentRowsGreyAddAndEditAndTheirCommandsGetTheRecords
         return false;
     };
     gParms.ImgSaveMode = 1;
-    gSettings.ImgBrowMode = 2;
     auto w = openLedger();
     const auto enabled = [&](const char* key) {
         QAction* a = frmDocument::Button(w->tbrPropEx, QString::fromLatin1(key));
@@ -173,6 +172,7 @@ TEST_P(TabColumnsTest, AttachmentRowsGreyAddAndEditAndTheirCommandsGetTheRecords
     const std::pair<int, const char*> byMode[] = {{0, "图片附件"}, {1, "设备1/图片附件"}, {2, "设备1_"}};
     for (const auto& [mode, folder] : byMode) {
         gParms.ImgPath = mode;
+        gSettings.ImgBrowMode = 2; // the list mode, where an attachment row is edited
         calls.clear();
         w->WinCmdMsg(1124);
         w->WinCmdMsg(1125);
