@@ -33,8 +33,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <map>
 #include <set>
@@ -93,7 +93,8 @@ public:
 
     explicit Sweep(QWidget* mainWindow) : m_main(mainWindow) {
         mdlLinks::Core().msgBox = [this](const MsgBoxRequest& r) {
-            if (r.prompt.contains(QStringLiteral("暂未提供"))) fallbacks << m_where + QStringLiteral(": ") + r.prompt;
+            if (r.prompt.contains(QStringLiteral("暂未提供")))
+                fallbacks << m_where + QStringLiteral(": ") + r.prompt;
             return leastAnswer(r);
         };
         for (const char* scheme : {"file", "mailto", "http", "https"})
@@ -126,7 +127,8 @@ public:
         m_protected.push_back(guard);
         const std::vector<Entry> entries = collect(w);
         QStringList labels;
-        for (const Entry& e : entries) labels << e.label;
+        for (const Entry& e : entries)
+            labels << e.label;
         labels.sort();
         if (m_walkedSets.insert(QLatin1String(w->metaObject()->className()) + labels.join(u'|')).second) {
             walked << name + QStringLiteral(" (%1)").arg(entries.size());
@@ -136,7 +138,8 @@ public:
             if (guard && guard->isVisible()) chooseAll(w, collect(w), done, depth);
             QList<QPointer<QTabBar>> bars;
             if (guard)
-                for (QTabBar* bar : w->findChildren<QTabBar*>()) bars << bar;
+                for (QTabBar* bar : w->findChildren<QTabBar*>())
+                    bars << bar;
             for (const QPointer<QTabBar>& bar : bars) {
                 if (!guard || !guard->isVisible() || !TimeLeft()) break;
                 if (!bar || bar->window() != w || !bar->isVisible()) continue;
@@ -234,13 +237,15 @@ private:
                     fromMenu(a->menu(), prefix + actionLabel(a) + QStringLiteral(" › "));
                     continue;
                 }
-                if (a->isEnabled() && !closesWindow(a)) out.push_back({prefix + actionLabel(a), a, nullptr, {}});
+                if (a->isEnabled() && !closesWindow(a))
+                    out.push_back({prefix + actionLabel(a), a, nullptr, {}});
             }
         };
         if (auto* main = qobject_cast<QMainWindow*>(w); main && main->menuWidget())
             if (auto* bar = qobject_cast<QMenuBar*>(main->menuWidget()))
                 for (QAction* top : bar->actions())
-                    if (top->menu() && top->isVisible()) fromMenu(top->menu(), actionLabel(top) + QStringLiteral(" › "));
+                    if (top->menu() && top->isVisible())
+                        fromMenu(top->menu(), actionLabel(top) + QStringLiteral(" › "));
         for (QToolBar* bar : w->findChildren<QToolBar*>()) {
             if (bar->window() != w || !bar->isVisibleTo(w)) continue;
             for (QAction* a : bar->actions()) {
@@ -253,10 +258,12 @@ private:
         for (QWidget* pane : panes(w)) {
             const std::vector<QStringList> paths = contextEntries(pane);
             QStringList all;
-            for (const QStringList& p : paths) all << p.join(u'>');
+            for (const QStringList& p : paths)
+                all << p.join(u'>');
             if (paths.empty() || !menus.insert(all.join(u'|')).second) continue;
             for (const QStringList& p : paths)
-                out.push_back({QStringLiteral("[") + pane->objectName() + QStringLiteral("] ") + p.join(QStringLiteral(" › ")),
+                out.push_back({QStringLiteral("[") + pane->objectName() + QStringLiteral("] ") +
+                                   p.join(QStringLiteral(" › ")),
                                nullptr, pane, p});
         }
         return out;
@@ -267,7 +274,8 @@ private:
         QList<QWidget*> out;
         for (QWidget* c : w->findChildren<QWidget*>()) {
             if (c->window() != w || !c->isVisible()) continue;
-            if (qobject_cast<QTextEdit*>(c) || qobject_cast<QPlainTextEdit*>(c)) continue; // the editor's own menu
+            if (qobject_cast<QTextEdit*>(c) || qobject_cast<QPlainTextEdit*>(c))
+                continue; // the editor's own menu
             if (auto* area = qobject_cast<QAbstractScrollArea*>(c))
                 out << area->viewport();
             else if (qobject_cast<QTabBar*>(c))
@@ -321,32 +329,38 @@ private:
         if (qEnvironmentVariableIsSet("VR_SWEEP_LIST")) std::cout << "  " << where.toStdString() << "\n";
         if (e.action) {
             QPointer<QAction> a = e.action;
-            Run(where, [a] {
-                if (a && a->isEnabled()) a->trigger();
-            }, depth);
+            Run(
+                where,
+                [a] {
+                    if (a && a->isEnabled()) a->trigger();
+                },
+                depth);
             return;
         }
-        Run(where, [&] {
-            rightClick(e.pane, [&](QMenu& top) {
-                QMenu* menu = &top;
-                for (int i = 0; i < e.path.size() && menu; ++i) {
-                    QAction* found = nullptr;
-                    for (QAction* a : menu->actions())
-                        if (!a->isSeparator() && a->isVisible() && actionLabel(a) == e.path[i]) found = a;
-                    if (!found) {
-                        top.close();
-                        return;
+        Run(
+            where,
+            [&] {
+                rightClick(e.pane, [&](QMenu& top) {
+                    QMenu* menu = &top;
+                    for (int i = 0; i < e.path.size() && menu; ++i) {
+                        QAction* found = nullptr;
+                        for (QAction* a : menu->actions())
+                            if (!a->isSeparator() && a->isVisible() && actionLabel(a) == e.path[i]) found = a;
+                        if (!found) {
+                            top.close();
+                            return;
+                        }
+                        menu->setActiveAction(found);
+                        if (i + 1 < e.path.size()) {
+                            QTest::keyClick(menu, Qt::Key_Right);
+                            menu = found->menu();
+                        } else {
+                            QTest::keyClick(menu, Qt::Key_Return);
+                        }
                     }
-                    menu->setActiveAction(found);
-                    if (i + 1 < e.path.size()) {
-                        QTest::keyClick(menu, Qt::Key_Right);
-                        menu = found->menu();
-                    } else {
-                        QTest::keyClick(menu, Qt::Key_Return);
-                    }
-                }
-            });
-        }, depth);
+                });
+            },
+            depth);
     }
 
     // A modal dialog the walk met: walked once by its kind, then closed.
@@ -384,7 +398,8 @@ private:
             m_stepStarted.restart();
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 bool keep = top == m_main;
-                for (const auto& p : m_protected) keep = keep || p == top;
+                for (const auto& p : m_protected)
+                    keep = keep || p == top;
                 if (!keep && top->isVisible()) shut(top);
             }
         }
@@ -444,7 +459,8 @@ TEST_P(CommandSweepTest, NoCommandOfTheShippedConfigurationIsMissingOrRaises) {
     EXPECT_TRUE(sweep.stuck.isEmpty()) << sweep.stuck.join(u'\n').toStdString();
     std::cout << "walked " << sweep.walked.size() << " windows, " << sweep.chosen << " entries in "
               << clock.elapsed() / 1000 << " s\n";
-    if (qEnvironmentVariableIsSet("VR_SWEEP_LIST")) std::cout << sweep.walked.join(u'\n').toStdString() << "\n";
+    if (qEnvironmentVariableIsSet("VR_SWEEP_LIST"))
+        std::cout << sweep.walked.join(u'\n').toStdString() << "\n";
 }
 
 // The walk hears a command that answers with the fallback: here the list's import, its window unlinked.
@@ -461,4 +477,3 @@ TEST_P(CommandSweepTest, TheWalkNoticesAFunctionThatIsNotThere) {
 VR_INSTANTIATE_DB_TEST(CommandSweepTest);
 
 } // namespace sweeptest
-

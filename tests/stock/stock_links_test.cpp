@@ -47,7 +47,8 @@ TEST_P(StockLinksTest, ARecordsOrderTabsTakeTheirLinesAlongAndRefreshTheirPartne
     QFile info(dir.filePath(QStringLiteral("Log/LogInfo.log")));
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     const QString logged = vb::FromCP936(info.readAll());
-    EXPECT_EQ(logged.count(QStringLiteral("该类单据没有明细表，属性页订单无明细可删除")), 3) << logged.toStdString();
+    EXPECT_EQ(logged.count(QStringLiteral("该类单据没有明细表，属性页订单无明细可删除")), 3)
+        << logged.toStdString();
     EXPECT_FALSE(logged.contains(QStringLiteral("暂未提供")));
 
     exec(QStringLiteral(

@@ -37,7 +37,8 @@ protected:
         ASSERT_TRUE(gDbSys->Execute(
             QStringLiteral("Update TabPropInfo Set GridChild=6051, ChildTableName='Equip_WXMX' Where ID=2")));
         ASSERT_NO_FATAL_FAILURE(equipment(2));
-        ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip_WX (ID, ObjID, BillCode) Values (7, 1, 'WX-1')")));
+        ASSERT_TRUE(conn().Execute(
+            QStringLiteral("Insert Into Equip_WX (ID, ObjID, BillCode) Values (7, 1, 'WX-1')")));
         ASSERT_TRUE(conn().Execute(QStringLiteral(
             "Insert Into Equip_WXMX (ID, ObjID, PID, CLCode, CLName) Values (1, 1, 7, 'M1', '轴承')")));
     }
@@ -67,7 +68,8 @@ protected:
         const int c = g->ColIndex(QStringLiteral("IsShow"));
         g->ShowCell(row, c);
         QTableView* v = g->ViewFor(row, c);
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(g->Model()->index(row, c)).center());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
+                          v->visualRect(g->Model()->index(row, c)).center());
         QAction* ok = d.Button(QStringLiteral("OK"));
         ASSERT_TRUE(ok);
         QTest::mouseClick(d.tbrTop->widgetForAction(ok), Qt::LeftButton);
