@@ -51,18 +51,18 @@ bool setRecordPhoto(QLabel* box, vdb::Vollex11Conn& conn, const QString& table, 
 
 bool runPictureCommand(const QString& action, QWidget* owner, QListWidget* list, vgrid::FlexGrid* files,
                        const QString& table, qint64 ownerID, const QString& mainTable, long groupID,
-                       int addMode) {
+                       int addMode, const QString& tabCaption, const QString& folder) {
     if (!gSession.DbConn) return false;
     vdb::Vollex11Conn& conn = *gSession.DbConn;
     if (action == QLatin1String("add")) {
         if (gParms.ImgSaveMode != 0)
-            return FtpAddFile(files, conn, table, QString(), kObjID, ownerID, QString());
+            return FtpAddFile(files, conn, table, tabCaption, kObjID, ownerID, folder);
         return ListViewAddPic(list, conn, table, kContB, kObjID, ownerID, groupID, addMode);
     }
     if (action == QLatin1String("rename")) return ListViewRenamePic(list, conn, table);
     if (action == QLatin1String("delete")) return ListViewDelPic(list, conn, table);
     if (action == QLatin1String("editFile")) {
-        FtpEditFile(files, conn, table, QString(), kObjID, ownerID, QString());
+        FtpEditFile(files, conn, table, tabCaption, kObjID, ownerID, folder);
         return false;
     }
     if (action == QLatin1String("deleteFiles")) return DelFileRows(files, conn, table);
@@ -103,6 +103,7 @@ void InstallMediaLinks() {
     RecordsLinks& records = mdlLinks::Records();
     records.loadPictureList = LoadListViewPic;
     records.pictureCommand = runPictureCommand;
+    records.attachPath = GetAttachPath;
     records.openAttachment = OpenAttachFile;
     records.loadHttpPic = LoadHttpPic;
     records.openAttachFileByRs = OpenAttachFileByRs;

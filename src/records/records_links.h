@@ -90,11 +90,17 @@ struct RecordsLinks {
     // A picture or file command of a record's picture tab: action "add" (addMode 1: from the
     // document camera), "rename", "delete", "editFile", "deleteFiles", "setPhoto", "open",
     // "setImgUrl", "preview"; the thumbnail list, the file table, the picture table, the owning
-    // record, the record kind's table and the picture group. True when it changed something.
+    // record, the record kind's table, the picture group, the tab's caption and the attachments'
+    // folder (attachPath's in the attachment-list mode). True when it changed something.
     // Empty: "【图片】功能暂未提供。"
     std::function<bool(const QString& action, QWidget* owner, QListWidget* list, vgrid::FlexGrid* files,
-                       const QString& table, qint64 ownerID, const QString& mainTable, long groupID, int addMode)>
+                       const QString& table, qint64 ownerID, const QString& mainTable, long groupID, int addMode,
+                       const QString& tabCaption, const QString& folder)>
         pictureCommand;
+    // The folder under which a record's attachments are filed in the attachment-list mode: the
+    // record's name, a suffix, the tab's caption and the path mode (ImgPath). Empty: the record's name.
+    std::function<QString(const QString& recordName, const QString& suffix, const QString& tabCaption, int mode)>
+        attachPath;
     // The order window for an order row of a tab (modal): 1 when the order was saved, else 2; the
     // header then holds the saved order's Code (the tab adds or refreshes its row itself, so the
     // window does not report back through OrderRowTarget in this case). Empty: "【单据】功能暂未提供。"

@@ -141,7 +141,7 @@ TEST(ProgramLinks, EveryLinkOfEveryLayerLeadsSomewhereAfterStartUp) {
          {LINK(r, openOrderRow),       LINK(r, runModal),         LINK(r, updateHTLR),
           LINK(r, orderDetailTable),   LINK(r, printOrder),       LINK(r, pickGroupGridType),
           LINK(r, splitEquip),         LINK(r, advancedSearch),   LINK(r, loadPictureList),
-          LINK(r, loadHttpPic),        LINK(r, pictureCommand),   LINK(r, showTabOrder),
+          LINK(r, loadHttpPic),        LINK(r, pictureCommand),   LINK(r, attachPath),     LINK(r, showTabOrder),
           LINK(r, openOrderForAuth),   LINK(r, updateRelData),    LINK(r, applyGridFunc),
           LINK(r, updateCrmInfoByOrder), LINK(r, buildRelOrder),  LINK(r, orderAudited),
           LINK(r, importPropRows),     LINK(r, exportGrid),       LINK(r, stockTip),

@@ -2,10 +2,13 @@
 // lines of the orders in its tabs, and a tab's order refreshes its partner's totals.
 #include "core/shared_records.h"
 #include "order_fixture.h"
+#include "platform/vb/codepage.h"
 #include "records/approval/doc_delete.h"
 #include "records/prop/prop_rules.h"
 #include "records/records_links.h"
 #include "stock/stock_links.h"
+
+#include <QFile>
 
 namespace {
 
@@ -35,6 +38,18 @@ TEST_P(StockLinksTest, ARecordsOrderTabsTakeTheirLinesAlongAndRefreshTheirPartne
     mdlDoc::ObjectDelPropRows(tab, 5);
     EXPECT_EQ(count(QStringLiteral("JXC_IOCKCJB")), 1);
     EXPECT_EQ(count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='XS001'")), 1);
+    // Kinds without a line table: nothing is deleted, and the information log says why.
+    for (long kind : {20L, 60L, 4701L}) {
+        tab.OrderType = kind;
+        mdlDoc::ObjectDelPropRows(tab, 6);
+        EXPECT_EQ(count(QStringLiteral("JXC_IOCKCJB")), 1);
+    }
+    QFile info(dir.filePath(QStringLiteral("Log/LogInfo.log")));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const QString logged = vb::FromCP936(info.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("该类单据没有明细表，属性页订单无明细可删除")), 3)
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("暂未提供")));
 
     exec(QStringLiteral(
         "Insert Into Pub_Customer (ID, Code, Name, TotalJE) Values (1, 'C01', '北方电力', 0)"));

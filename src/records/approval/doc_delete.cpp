@@ -246,10 +246,16 @@ void ObjectDelRel(int kind, const QString& table, int recordID) {
 void ObjectDelPropRows(const clsProp& tab, int recordID) {
     if (tab.OrderType == 0) return;
     const auto& detailOf = mdlLinks::Records().orderDetailTable;
-    const QString detail = detailOf ? detailOf(tab.OrderType) : QString();
-    if (detail.isEmpty()) {
+    if (!detailOf) {
         mdlFile::WriteInfoLog("mdlDoc", QStringLiteral("ObjectDelPropRows"), QString::number(tab.OrderType),
                               QStringLiteral("订单明细表暂未提供，属性页订单的明细未删除"));
+        return;
+    }
+    const QString detail = detailOf(tab.OrderType);
+    // Kinds 20, 60 and 4701 keep no lines: there are none to delete.
+    if (detail.isEmpty()) {
+        mdlFile::WriteInfoLog("mdlDoc", QStringLiteral("ObjectDelPropRows"), QString::number(tab.OrderType),
+                              QStringLiteral("该类单据没有明细表，属性页订单无明细可删除"));
         return;
     }
     AccountSet().ExecuteOrRaise(QStringLiteral("Delete From ") + PlainName(detail) +

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -553,6 +554,8 @@ private:
     void clickButton(ControlItem& item);
     void clickTreeCombo(ControlItem& item);
     void pickOwnerByKind();
+    // The picker of TableMain for the select-object button; none for a table it picks nothing for.
+    std::function<void()> selObjPicker();
     void enterIDNumber(ControlItem& item);
 
     void restorePanes();

@@ -187,17 +187,20 @@ void dlgInputEx::SavePaneSizes() {
 
 // ---- the select-object button and the pick of the owning object ---------------------------------
 
+std::function<void()> dlgInputEx::selObjPicker() {
+    const QString table = TableMain.toLower();
+    if (anyOf(table, {"equipment", "v_equipment"})) return [this] { mdlDoc::ShowSelEquip(this, 0, QString()); };
+    // Contracts are picked from the list of the kind that describes the owner, as archives are.
+    if (anyOf(table, {"htb", "ht_sb", "v_htb", "rs_dab", "v_rs_dab", "ht_zjjk", "ht_zjb"}))
+        return [this] { mdlDoc::ShowSelObj(this, mlngGridTypeG, 0); };
+    if (anyOf(table, {"pub_customer", "pub_customerex"}))
+        return [this] { mdlDoc::ShowSelCustomer(this, 0, QString(), mlngGridTypeG); };
+    return nullptr;
+}
+
 void dlgInputEx::cmdSelObj_Click() {
     ErrorBlock(this, "cmdSelObj_Click", {}, [&] {
-        const QString table = TableMain.toLower();
-        std::function<void()> pick;
-        if (anyOf(table, {"equipment", "v_equipment"}))
-            pick = [this] { mdlDoc::ShowSelEquip(this, 0, QString()); };
-        else if (anyOf(table, {"htb", "ht_sb", "v_htb", "rs_dab", "v_rs_dab", "ht_zjjk", "ht_zjb"}))
-            // Contracts are picked from the list of the kind that describes the owner, as archives are.
-            pick = [this] { mdlDoc::ShowSelObj(this, mlngGridTypeG, 0); };
-        else if (anyOf(table, {"pub_customer", "pub_customerex"}))
-            pick = [this] { mdlDoc::ShowSelCustomer(this, 0, QString(), mlngGridTypeG); };
+        const std::function<void()> pick = selObjPicker();
         if (!pick) {
             NotAvailableMsg(cmdSelObj->text());
             return;

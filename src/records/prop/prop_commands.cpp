@@ -1,5 +1,6 @@
 #include "records/prop/prop_commands.h"
 
+#include "app/main_window_link.h"
 #include "app/session.h"
 #include "app/sys_parms.h"
 #include "app/user_settings.h"
@@ -25,6 +26,7 @@
 
 #include <QDesktopServices>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -61,6 +63,27 @@ QList<int> selectedRows(const vgrid::FlexGrid* grid) {
         if (grid->SelectedRow(i) >= grid->FixedRows()) rows << grid->SelectedRow(i);
     if (rows.isEmpty() && grid->Row() >= grid->FixedRows() && grid->Row() < grid->Rows()) rows << grid->Row();
     return rows;
+}
+
+// The column settings of a tab's grid, owned by the main window: the tab grids' modal and gone when
+// closed, the picture grid's and the ordering view modeless.
+void tabColumnSettings(frmDocument& doc, vgrid::FlexGrid* grid, int gridType, int orderColumn, bool modal) {
+    QWidget* main = mdlMainWnd::Owner();
+    if (modal) {
+        dlgGridSet dlg(main ? main : &doc);
+        dlg.Init(grid, gridType, orderColumn);
+        if (!dlg.Form_Load()) return;
+        dlg.setWindowModality(Qt::ApplicationModal);
+        if (const auto& run = mdlLinks::Records().runModal)
+            run(dlg);
+        else
+            dlg.exec();
+        return;
+    }
+    auto* dlg = new dlgGridSet(main ? main : &doc);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->Init(grid, gridType, orderColumn);
+    if (dlg->Form_Load()) dlg->show();
 }
 
 } // namespace
@@ -130,18 +153,22 @@ void ProcProp(PropPane& pane, long operation, const QVariant& wParam) {
             }
             return;
         case 6: {
+            // In the attachment-list mode the record's attachments are filed under a folder of its own.
+            const bool files = gParms.ImgSaveMode != 0;
+            QString folder = masterName;
+            if (const auto& path = mdlLinks::Records().attachPath; files && path)
+                folder = path(masterName, QString(), tab.TabCaption, gParms.ImgPath);
             if (operation == 2) {
-                PictureCommand(pane, QStringLiteral("add"), wParam.toInt());
+                PictureCommand(pane, QStringLiteral("add"), wParam.toInt(), folder);
+                if (files && pane.TabPropPic && pane.TabPropPic->currentIndex() == 1)
+                    pane.LoadProp(pane.mcurPropPage, master, false);
                 pane.RefreshMainRow(tab.TableName, nullptr);
-            } else if (gParms.ImgSaveMode != 0 && gSettings.ImgBrowMode != 2) {
+            } else if (files && gSettings.ImgBrowMode != 2) {
                 MsgBox(QStringLiteral("请切换预览模式为列表模式执行此操作！"), vbExclamation);
             } else if (operation == 3) {
-                PictureCommand(
-                    pane, gParms.ImgSaveMode != 0 ? QStringLiteral("editFile") : QStringLiteral("rename"), 0);
+                PictureCommand(pane, files ? QStringLiteral("editFile") : QStringLiteral("rename"), 0, folder);
             } else if (operation == 4) {
-                PictureCommand(
-                    pane, gParms.ImgSaveMode != 0 ? QStringLiteral("deleteFiles") : QStringLiteral("delete"),
-                    0);
+                PictureCommand(pane, files ? QStringLiteral("deleteFiles") : QStringLiteral("delete"), 0);
             }
             return;
         }
@@ -193,7 +220,11 @@ void openAttachmentRow(frmDocument& doc, const clsProp& tab) {
 
 } // namespace
 
-bool PictureCommand(PropPane& pane, const QString& action, int addMode) {
+bool PictureAddEditOffered() {
+    return gParms.ImgSaveMode == 0;
+}
+
+bool PictureCommand(PropPane& pane, const QString& action, int addMode, const QString& folder) {
     frmDocument& doc = pane.Doc();
     const auto& run = mdlLinks::Records().pictureCommand;
     if (!run) {
@@ -207,8 +238,8 @@ bool PictureCommand(PropPane& pane, const QString& action, int addMode) {
     const qint64 owner = tab && tab->ControlType == 6 ? pane.PictureOwnerID() : doc.CurRecordID();
     bool changed = false;
     ErrorBlock(&doc, "PictureCommand", action, [&] {
-        changed =
-            run(action, &doc, doc.lstProp, doc.grdPropPic, table, owner, doc.GetTableName(), 0, addMode);
+        changed = run(action, &doc, doc.lstProp, doc.grdPropPic, table, owner, doc.GetTableName(), 0, addMode,
+                      tab ? tab->TabCaption : QString(), folder);
     });
     // The record's picture is a field of its row: the row is read again before the tab shows it.
     if (changed && (action == QLatin1String("setPhoto") || action == QLatin1String("setImgUrl")))
@@ -309,6 +340,15 @@ bool RunPropCommand(frmDocument& doc, long id, const QVariant& wParam) {
     case 22:
     case 23:
         break;
+    case 1127:
+        tabColumnSettings(doc, doc.grdProp, int(doc.grdProp->Tag().trimmed().toDouble()), 0, true);
+        return true;
+    case -3:
+        tabColumnSettings(doc, doc.grdPropEx, int(doc.grdPropEx->Tag().trimmed().toDouble()), 0, true);
+        return true;
+    case 7:
+        tabColumnSettings(doc, doc.grdPropPic, int(doc.PicGridType), 0, false);
+        return true;
     default:
         return false;
     }
@@ -368,10 +408,8 @@ bool RunPropCommand(frmDocument& doc, long id, const QVariant& wParam) {
         case 20: {
             if (!tab) return;
             const bool own = tab->GridType != 0 && tab->GridType != doc.PicGridType;
-            auto* dlg = new dlgGridSet(&doc);
-            dlg->setAttribute(Qt::WA_DeleteOnClose);
-            dlg->Init(own ? doc.grdProp : doc.grdPropPic, own ? tab->GridType : int(doc.PicGridType), 1);
-            if (dlg->Form_Load()) dlg->show();
+            tabColumnSettings(doc, own ? doc.grdProp : doc.grdPropPic, own ? tab->GridType : int(doc.PicGridType),
+                              1, false);
             break;
         }
         case 22:

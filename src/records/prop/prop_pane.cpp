@@ -34,6 +34,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/equip/batch_edits.h"
 #include "records/list/frm_document.h"
+#include "records/prop/prop_commands.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
 
@@ -644,6 +645,10 @@ void PropPane::LoadPropDisp(const clsProp& prop) {
         if (QAction* add = frmDocument::Button(bar, QStringLiteral("Add"))) add->setMenu(nullptr);
         setVisible(bar, "Add", s.add);
         setVisible(bar, "Edit", s.edit);
+        // The attachment-list mode adds and edits nothing here: its buttons are offered greyed.
+        const bool addEdit = prop.ControlType != 6 || PictureAddEditOffered();
+        for (const char* k : {"Add", "Edit"})
+            if (QAction* a = frmDocument::Button(bar, QString::fromLatin1(k))) a->setEnabled(addEdit);
         setVisible(bar, "Delete", s.del);
         setVisible(bar, "ReName", s.rename);
         setVisible(bar, "Find", s.find);

@@ -264,14 +264,7 @@ void dlgOrder::RunDropItem(const QString& itemKey) {
             finishWork(0);
         else if (mdlJxc::DerivedTargetOfKey(key) > 0)
             runDerived(key);
-        // The production items without a command here stay silent by design of the menu: they say so.
-        else if (!key.isEmpty()) {
-            QAction* item = nullptr;
-            if (QAction* oper = ToolButton(QStringLiteral("Oper")); oper && oper->menu())
-                for (QAction* a : oper->menu()->actions())
-                    if (a->objectName().toLower() == key) item = a;
-            if (item) NotAvailableMsg(item->text());
-        }
+        // The production items without a command here are offered greyed (InitOperCmds).
     });
 }
 

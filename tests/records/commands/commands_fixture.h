@@ -10,12 +10,49 @@
 #include "records/list/list_fixture.h"
 #include "records/records_links.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace cmdtest {
+
+// The entries of a menu as drawn: greyed ones as "~id", hidden ones left out.
+inline QString MenuEntries(QMenu& menu) {
+    QStringList out;
+    for (QAction* a : menu.actions())
+        if (!a->isSeparator() && a->isVisible())
+            out << (a->isEnabled() ? QString() : QStringLiteral("~")) + QString::number(a->data().toLongLong());
+    return out.join(u' ');
+}
+
+// A right-button press on the pane; while its menu shows, its entries are read and the entry of the
+// id is clicked (none: the menu is closed). The entries, or "no menu".
+inline QString RightClick(QWidget* pane, long choose = 0) {
+    QString shown = QStringLiteral("no menu");
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        shown = MenuEntries(*menu);
+        for (QAction* a : menu->actions())
+            if (choose && !a->isSeparator() && a->data().toLongLong() == choose)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        // A greyed entry keeps the menu open: the user closes it.
+        if (menu->isVisible()) menu->close();
+    });
+    auto* area = qobject_cast<QAbstractScrollArea*>(pane);
+    QWidget* target = area ? area->viewport() : pane;
+    const QPoint at(4, 4);
+    QContextMenuEvent press(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &press);
+    QApplication::processEvents();
+    return shown;
+}
 
 class CommandsTest : public listtest::ListTest {
 protected:

@@ -1,6 +1,7 @@
 // The composition of the list window's context menus by pane, type id, kind and settings; and the
 // menus a user meets in a picker and in a browse list.
 #include "records/commands/popup_menus.h"
+#include "app/sys_parms.h"
 #include "records/list/frm_document.h"
 
 #include <QAction>
@@ -194,4 +195,21 @@ TEST(PopupMenus, ReadModesHideEntriesInTheFirstFormAndGreyThemInTheSecond) {
         EXPECT_EQ(entryStates(*menu), QString::fromLatin1(c.entries));
         menu.reset(); // before the window that owns it
     }
+}
+
+// Entries without an effect in the window are offered greyed: 发送通知信息 of the contract lists, and
+// the picture grid's 增加 while pictures are kept as attachment rows.
+TEST(PopupMenus, EntriesWithoutAnEffectAreGreyed) {
+    const int saveMode = gParms.ImgSaveMode;
+    frmDocument contracts;
+    contracts.SetSoftID(4);
+    auto menu = contracts.ShowPopupMenu(1, false);
+    EXPECT_TRUE(entryStates(*menu).contains(QStringLiteral("1142 ~1901 1092"))) << entryStates(*menu).toStdString();
+    for (int mode : {0, 1}) {
+        gParms.ImgSaveMode = mode;
+        menu = contracts.ShowPopupMenu(10, false);
+        EXPECT_EQ(entryStates(*menu), QString::fromLatin1(mode ? "~1124 1126 1131 1129 7 22" : "1124 1126 1131 1129 7 22"));
+    }
+    gParms.ImgSaveMode = saveMode;
+    menu.reset(); // before the window that owns it
 }

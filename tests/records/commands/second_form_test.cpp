@@ -45,37 +45,7 @@ protected:
         return w;
     }
 
-    // The entries of a menu as drawn: greyed ones as "~id", hidden ones left out.
-    static QString entries(QMenu& menu) {
-        QStringList out;
-        for (QAction* a : menu.actions())
-            if (!a->isSeparator() && a->isVisible())
-                out << (a->isEnabled() ? QString() : QStringLiteral("~")) + QString::number(a->data().toLongLong());
-        return out.join(u' ');
-    }
-
-    // A right-button press on the pane; while its menu shows, its entries are read and the entry of
-    // the id is clicked (none: the menu is closed). The entries, or "no menu".
-    static QString rightClick(QWidget* pane, long choose = 0) {
-        QString shown = QStringLiteral("no menu");
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            shown = entries(*menu);
-            for (QAction* a : menu->actions())
-                if (choose && !a->isSeparator() && a->data().toLongLong() == choose)
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-            // A greyed entry keeps the menu open: the user closes it.
-            if (menu->isVisible()) menu->close();
-        });
-        auto* area = qobject_cast<QAbstractScrollArea*>(pane);
-        QWidget* target = area ? area->viewport() : pane;
-        const QPoint at(4, 4);
-        QContextMenuEvent press(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
-        QApplication::sendEvent(target, &press);
-        QApplication::processEvents();
-        return shown;
-    }
+    static QString rightClick(QWidget* pane, long choose = 0) { return cmdtest::RightClick(pane, choose); }
 
     // The input window's next showing: its caption and the Name field, then Cancel.
     void readInputWindow(QString& title, QString& name) {

@@ -271,6 +271,7 @@ TEST_P(InputPanesTest, TheSelectObjectButtonPicksTheOwningEquipmentIntoTheRecord
     dlgInputEx& d = show();
     ASSERT_TRUE(d.cmdSelObj->isVisible());
     EXPECT_EQ(d.cmdSelObj->text(), QStringLiteral("选择设备"));
+    EXPECT_TRUE(d.cmdSelObj->isEnabled());
     vrtest::ModalScript pick("dlgCustomer", [&](QWidget* win) {
         auto* list = qobject_cast<frmDocument*>(win);
         ASSERT_TRUE(list);
@@ -401,6 +402,18 @@ TEST_P(InputPanesTest, APageRowIsEditedAndAddedThroughANestedWindow) {
         scalar(QStringLiteral("Select PID From PaneLine Where Name=?"), {QStringLiteral("Line C")}).toInt(),
         1);
     EXPECT_EQ(count("PaneLine"), 4);
+}
+
+// The staff tables caption the button but have no picker: it is offered greyed and a click does nothing.
+TEST_P(InputPanesTest, TheSelectStaffButtonOfAStaffKindIsGreyed) {
+    kindSet(QStringLiteral("TableMain=?, ShowSelObj=1"), {QStringLiteral("RS_Employee")});
+    dlgInputEx& d = show();
+    ASSERT_TRUE(d.cmdSelObj->isVisible());
+    EXPECT_EQ(d.cmdSelObj->text(), QStringLiteral("选择人员"));
+    EXPECT_FALSE(d.cmdSelObj->isEnabled());
+    const int said = boxes().Count();
+    QTest::mouseClick(d.cmdSelObj, Qt::LeftButton);
+    EXPECT_EQ(boxes().Count(), said) << boxes().LastPrompt().toStdString();
 }
 
 VR_INSTANTIATE_DB_TEST(InputPanesTest);

@@ -478,7 +478,8 @@ TEST_P(PropPaneTest, TheFindMenuKeepsTheBrowseModeAndCommand21KeepsPicturesAsFil
     mdlDoc::InstallDocCommands();
     QStringList pictureActions;
     mdlLinks::Records().pictureCommand = [&](const QString& action, QWidget*, QListWidget*, vgrid::FlexGrid*,
-                                             const QString&, qint64, const QString&, long, int) {
+                                             const QString&, qint64, const QString&, long, int, const QString&,
+                                             const QString&) {
         pictureActions << action;
         return false;
     };
