@@ -194,10 +194,13 @@ TEST_P(PictureTabTest, TheAttachmentListShowsItsRowsAndTheirGalleryPage) {
     const QString written = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(written.contains(QStringLiteral("href=\"http://files.example/att/2015/07/pump.JPG\"")));
     EXPECT_TRUE(written.contains(QStringLiteral("2015/07/manual%20book.pdf")));
-    // Adding waits for its window: the user is told.
+    // Adding waits for its upload window: the button is shown greyed and a click says nothing.
+    QAction* add = frmDocument::Button(w->tbrPropEx, QStringLiteral("Add"));
+    ASSERT_TRUE(add);
+    EXPECT_FALSE(add->isEnabled());
     answers->Clear();
-    press(*w, "Add");
-    EXPECT_EQ(answers->LastPrompt(), QStringLiteral("【附件上传】功能暂未提供。"));
+    add->trigger();
+    EXPECT_EQ(answers->Count(), 0);
 }
 
 TEST_P(PictureTabTest, ThePhotoBoxKeepsTheRecordsPictureWithoutTouchingOtherRecords) {
