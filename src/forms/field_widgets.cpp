@@ -177,9 +177,29 @@ void VbDatePicker::prepareCalendar() {
     if (!m_calendar) return;
     m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     m_calendar->installEventFilter(this);
+    // Installed after the calendar's own typing box, so that typed keys come here first.
+    if (QWidget* days = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")))
+        days->installEventFilter(this);
+}
+
+bool VbDatePicker::handOverTyping(QKeyEvent* e) {
+    // Keys that type (digits, separators) belong to the field: the calendar's own typing box would
+    // take them into its year and lose them. Navigation, Enter and Esc stay with the calendar.
+    const QString typed = e->text();
+    if (typed.size() != 1 || !typed.at(0).isPrint() || typed.at(0).isSpace()) return false;
+    if (QWidget* popup = m_calendar ? m_calendar->window() : nullptr; popup && popup != window()) popup->hide();
+    setFocus(Qt::PopupFocusReason);
+    // The typed date replaces the shown one from its start.
+    if (!IsEmpty()) setSelectedSection(QDateTimeEdit::YearSection);
+    QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), typed, e->isAutoRepeat(), ushort(e->count()));
+    QCoreApplication::sendEvent(this, &copy);
+    return true;
 }
 
 bool VbDatePicker::eventFilter(QObject* watched, QEvent* e) {
+    // The only other object watched is the calendar's grid of days.
+    if (e->type() == QEvent::KeyPress && watched != m_calendar && handOverTyping(static_cast<QKeyEvent*>(e)))
+        return true;
     // An empty field's calendar opens at this month, not at the marker's January 1901.
     if (e->type() == QEvent::Show && watched == m_calendar && IsEmpty()) {
         const QDate today = QDate::currentDate();

@@ -82,6 +82,8 @@ signals:
 private:
     QPointer<QCalendarWidget> m_calendar;
     void prepareCalendar();
+    // A key typed while the calendar is open: closes it and gives the key to the field.
+    bool handOverTyping(QKeyEvent* e);
 };
 
 // A picture box: shows its picture stretched to its size.

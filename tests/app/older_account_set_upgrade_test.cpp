@@ -185,6 +185,18 @@ TEST_P(OlderAccountSetUpgradeTest, TheAdministratorGainsTheReportsOfEveryModule)
     EXPECT_EQ(reportRights(2), admin);
 }
 
+TEST_P(OlderAccountSetUpgradeTest, WageSetsGainTheirGroupColumnAsTopLevelGroups) {
+    // Version 31 had no ParentID in the wage sets, so the wage list's group tree could not read them.
+    makeEarlier(31, [](const vdb::TableDef&, vdb::ColumnDef&) {});
+    run({QStringLiteral("Alter Table GZ_ZTB Drop Column ParentID"),
+         QStringLiteral("Insert Into GZ_ZTB (ID, Code, Name, OrderNo) Values (1, '01', '行政工资', 1)")});
+    EXPECT_TRUE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(value(QStringLiteral("Select ParentID From GZ_ZTB Where ID=1")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("Select Name From GZ_ZTB Where ID=1")).toString(), QStringLiteral("行政工资"));
+    run({QStringLiteral("Insert Into GZ_ZTB (ID, Code, Name, OrderNo) Values (2, '02', '车间工资', 2)")});
+    EXPECT_EQ(value(QStringLiteral("Select ParentID From GZ_ZTB Where ID=2")).toInt(), 0);
+}
+
 VR_INSTANTIATE_DB_TEST(OlderAccountSetUpgradeTest);
 
 } // namespace

@@ -102,4 +102,21 @@ TEST(DateFieldTest, TheCalendarOpensAtTodayInChinese) {
     }
 }
 
+TEST(DateFieldTest, ADateTypedWhileTheCalendarIsOpenGoesIntoTheField) {
+    for (bool empty : {true, false}) {
+        DateWindow w(empty);
+        if (!empty) w.date->setDate(QDate(2020, 5, 6));
+        QTest::mouseClick(w.date, Qt::LeftButton, {}, QPoint(w.date->width() - 5, w.date->height() / 2));
+        QApplication::processEvents();
+        ASSERT_TRUE(w.date->calendarWidget()->isVisible());
+        // The keys go where the user's keyboard sends them: to the open calendar.
+        for (const char c : QByteArrayLiteral("2026-12-13"))
+            QTest::keyClick(w.window.windowHandle(), c);
+        EXPECT_FALSE(w.date->calendarWidget()->isVisible()) << empty;
+        EXPECT_EQ(w.edit()->text(), QStringLiteral("2026-12-13")) << empty;
+        w.leave();
+        EXPECT_EQ(w.date->date(), QDate(2026, 12, 13)) << empty;
+    }
+}
+
 } // namespace

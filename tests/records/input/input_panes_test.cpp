@@ -358,6 +358,36 @@ TEST_P(InputPanesTest, EnteringADateFieldDropsTheCalendarAndADayChosenThereFills
     EXPECT_EQ(dateA->Text(), QStringLiteral("2024-03-06"));
 }
 
+TEST_P(InputPanesTest, ADateTypedWhileTheCalendarOfAnEmptyFieldIsOpenGoesIntoTheField) {
+    dlgInputEx& d = show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ControlItem* dateA = Field(d, "DateA");
+    ASSERT_TRUE(dateA && dateA->txtBox);
+    ASSERT_TRUE(dateA->Text().isEmpty());
+    QTest::mouseClick(dateA->txtBox, Qt::LeftButton);
+    QCalendarWidget* calendar = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 500));
+    // An empty field's picker starts from yesterday; opening it writes nothing.
+    EXPECT_EQ(calendar->selectedDate(), QDate::currentDate().addDays(-1));
+    EXPECT_TRUE(dateA->Text().isEmpty());
+    // Typed at the keyboard once the calendar is up (its window events handled), as the user types:
+    // the keys reach the window the calendar drops over.
+    QCoreApplication::processEvents();
+    for (const char c : QByteArrayLiteral("2026-12-13"))
+        QTest::keyClick(d.windowHandle(), c);
+    EXPECT_EQ(vrtest::OpenCalendar(), nullptr);
+    EXPECT_EQ(dateA->Text(), QStringLiteral("2026-12-13"));
+    EXPECT_TRUE(d.dtPickMain->isVisible());
+    QTest::keyClick(d.windowHandle(), Qt::Key_Return);
+    EXPECT_FALSE(d.dtPickMain->isVisible());
+    EXPECT_EQ(dateA->Text(), QStringLiteral("2026-12-13"));
+    Field(d, "DateB")->dtp->setDate(QDate(2026, 1, 5)); // a required date
+    ClickTop(d, "OK");
+    EXPECT_EQ(scalar(QStringLiteral("Select DateA From PaneRec Where ID=1")).toString(), QStringLiteral("2026-12-13"))
+        << boxes().LastPrompt().toStdString();
+}
+
 TEST_P(InputPanesTest, APageRowIsEditedAndAddedThroughANestedWindow) {
     withPages();
     exec(QStringLiteral(

@@ -1,6 +1,6 @@
 // Opening the equipment windows of every day from the main window's bars writes nothing to the error
-// log: the maintenance plan (维修计划) and the repair requests (设备报修) open on the shipped
-// configuration as they are.
+// log: the maintenance plan (维修计划), the repair requests (设备报修) and the wage module's list
+// (工资管理) open on the shipped configuration as they are.
 #include "records/list/list_fixture.h"
 
 #include "platform/cmdbars/command_bars.h"
@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +75,34 @@ TEST_P(QuietOpeningTest, ThePlanAndTheRepairRequestsOpenWithoutAnErrorLine) {
         EXPECT_TRUE(shown);
         EXPECT_EQ(errorLog(), QString());
         EXPECT_EQ(answers.Count(), 0) << answers.LastPrompt().toStdString();
+    }
+}
+
+TEST_P(QuietOpeningTest, TheWageModuleOpensItsListWithoutAnErrorLine) {
+    // A wage set as the wage wizard writes it (no group column named), with one payroll sheet.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into GZ_ZTB (ID, Code, Name, OrderNo) Values (1, '01', "
+                                              "'行政工资', 1)")))
+        << conn().LastError().toStdString();
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into GZ_GZZT (ID, ZTID, Name, GZYear, GZMonth) Values (1, 1, "
+                                              "'2026年12月', 2026, 12)")))
+        << conn().LastError().toStdString();
+    // Opened twice, as the module bar's 工资管理 opens it: each opening is as quiet as the first.
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QFile::remove(dir.filePath(QStringLiteral("bin/Log/ErrorOper.log")));
+        std::unique_ptr<frmDocument> doc(mdlDoc::NewDocument(8));
+        doc->resize(1000, 700);
+        doc->show();
+        ASSERT_TRUE(listtest::SettleList(*doc));
+        EXPECT_EQ(errorLog(), QString());
+        // The wage set stands under the root of the group tree; its sheet is listed.
+        ASSERT_EQ(doc->treeGroup->topLevelItemCount(), 1);
+        QTreeWidgetItem* root = doc->treeGroup->topLevelItem(0);
+        ASSERT_EQ(root->childCount(), 1);
+        EXPECT_EQ(root->child(0)->text(0), QStringLiteral("行政工资"));
+        EXPECT_EQ(doc->RecordCount(), 1);
+        EXPECT_EQ(answers.Count(), 0) << answers.LastPrompt().toStdString();
+        doc->close();
     }
 }
 
