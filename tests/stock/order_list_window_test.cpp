@@ -146,6 +146,13 @@ TEST_P(OrderListWindowTest, TheListShowsItsLayoutAsDesigned) {
     ASSERT_GT(audit, 0);
     EXPECT_TRUE(g->ColComboList(audit).isEmpty());
     EXPECT_EQ(shown("CheckFlag"), "1,0");
+    // Another kind chosen: both grids carry the layout's headings, none left from the kind before.
+    list.cmbType->setCurrentIndex(list.cmbType->findData(31));
+    emit list.cmbType->activated(list.cmbType->currentIndex());
+    for (vgrid::FlexGrid* grid : {list.grdPage, list.grdSum})
+        for (int c = 0; c < grid->Cols(); ++c)
+            for (int r = 0; r < (grid == list.grdSum ? grid->Rows() : grid->FixedRows()); ++r)
+                EXPECT_NE(grid->TextMatrix(r, c), QStringLiteral("领料部门")) << grid->objectName().toStdString();
 }
 
 TEST_P(OrderListWindowTest, HeaderFiltersApplyOnlyWhileShownAndCloseWithTheKind) {
