@@ -15,6 +15,8 @@
 #include "stock/order_state.h"
 #include "stock/order_writes.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QThread>
 #include <cmath>
@@ -95,16 +97,37 @@ struct WrittenLines {
 WrittenLines writtenLinesOrRaise(const QString& T, const QString& code) {
     vdb::Vollex11Conn& conn = OrderSaveConn();
     WrittenLines out;
-    if (!conn.ReadRows(QStringLiteral("Select L.*, (Select Count(*) From Pub_CJB G Where G.Code=L.CLCode) "
-                                      "As GoodsHeld From ") +
-                           T + QStringLiteral(" L Where L.BillCode=? Order By L.OrderNo, L.ID"),
+    // Line tables that name no goods (requests, vouchers) have nothing to hold against the catalogue.
+    // Read once a table: every account set has the same line tables.
+    static QHash<QString, std::pair<bool, bool>> shapes;
+    static QMutex shapesLock;
+    std::pair<bool, bool> shape;
+    {
+        QMutexLocker locked(&shapesLock);
+        auto found = shapes.constFind(T.toLower());
+        if (found == shapes.cend()) {
+            const auto columns = conn.ColumnKinds(T);
+            if (columns.isEmpty()) vdb::RaiseDbError(conn);
+            found = shapes.insert(T.toLower(), {columns.contains(QStringLiteral("clcode")),
+                                                columns.contains(QStringLiteral("orderno"))});
+        }
+        shape = *found;
+    }
+    const bool goods = shape.first;
+    const QString order = shape.second ? QStringLiteral("L.OrderNo, L.ID") : QStringLiteral("L.ID");
+    const QString held =
+        goods ? QStringLiteral(", (Select Count(*) From Pub_CJB G Where G.Code=L.CLCode) As GoodsHeld") : QString();
+    if (!conn.ReadRows(QStringLiteral("Select L.*") + held + QStringLiteral(" From ") + T +
+                           QStringLiteral(" L Where L.BillCode=? Order By ") + order,
                        {code}, &out.lines))
         vdb::RaiseDbError(conn);
+    if (!goods) {
+        out.goodsHeld.assign(size_t(out.lines.rows.size()), true);
+        return out;
+    }
     // The mark is no column of the lines: taken off, so the rows read as "Select *" reads them.
     out.lines.fields.removeLast();
-    for (auto& row : out.lines.rows) {
-        out.goodsHeld.push_back(row.takeLast().toLongLong() > 0);
-    }
+    for (auto& row : out.lines.rows) out.goodsHeld.push_back(row.takeLast().toLongLong() > 0);
     return out;
 }
 
