@@ -15,6 +15,12 @@ export QT_QPA_PLATFORM=offscreen
 export VR_PG_SHARED_TEMPLATES=1
 rc=0
 (cd build && ctest --output-on-failure -j "$(nproc)" --timeout 900) || rc=$?
+if [ "$rc" -ne 0 ] && [ -f build/Testing/Temporary/LastTest.log ]; then
+  # The output of a failed run is long: its failures again, last, where a shortened log keeps them.
+  echo "failures:"
+  grep -a -B2 -A12 -E '^\[  FAILED  \]|: Failure$|^.*(Segmentation|Subprocess aborted|Exception)' \
+    build/Testing/Temporary/LastTest.log | grep -av 'propagateSizeHints\|does not support raise' | head -150 || true
+fi
 t2=$(date +%s)
 echo "build: $((t1 - t0)) s, tests: $((t2 - t1)) s"
 exit $rc
