@@ -18,7 +18,7 @@ rc=0
 if [ "$rc" -ne 0 ] && [ -f build/Testing/Temporary/LastTest.log ]; then
   # The output of a failed run is long: its failures again, last, where a shortened log keeps them.
   echo "failures:"
-  grep -a -B2 -A12 -E '^\[  FAILED  \]|: Failure$|^.*(Segmentation|Subprocess aborted|Exception)' \
+  grep -a -B2 -A12 -E '^\[  FAILED  \]|: Failure$|\*\*\*Exception|Segmentation fault|Subprocess aborted|Test Failed' \
     build/Testing/Temporary/LastTest.log | grep -av 'propagateSizeHints\|does not support raise' | head -150 || true
 fi
 t2=$(date +%s)
