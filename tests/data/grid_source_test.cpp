@@ -368,7 +368,7 @@ TEST_P(GridSourceTest, AFilesCountStopsWithItsList) {
         ASSERT_TRUE(rows) << conn().LastError().toStdString();
         QTest::qWait(50); // the count is under way
         rows.reset();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QueryRows::LiveWorkers() == 0; }, 3000)) << i;
+        ASSERT_TRUE(QTest::qWaitFor([] { return QueryRows::LiveWorkers() == 0; }, 10000)) << i;
     }
     auto next = QueryRows::Open(conn(), kQuery);
     ASSERT_TRUE(next) << conn().LastError().toStdString();

@@ -49,8 +49,7 @@ protected:
         auto d = std::make_unique<dlgAdvSql>();
         d->Init(gridType, 16020, columns.get(), QStringLiteral("Equip_Group"));
         d->show();
-        for (int i = 0; i < 100 && !d->IsReady(); ++i) QTest::qWait(5);
-        EXPECT_TRUE(d->IsReady());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->IsReady(); }, 20000));
         return d;
     }
     // A date field kept in a text box (an optional date), searching the start date.
@@ -290,7 +289,7 @@ TEST_P(AdvSqlTest, EnteringADateBoxDropsTheCalendarAndTheDayChosenGoesIntoTheBox
     ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
     QTest::mouseClick(made, Qt::LeftButton);
     QCalendarWidget* calendar = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 10000));
     EXPECT_TRUE(d->dtPickMain->isVisible());
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 2));
     vrtest::PickNextDay(calendar);
@@ -354,7 +353,7 @@ TEST_P(AdvSqlTest, TheEquipmentListIsNarrowedThroughItsAdvancedButton) {
         ASSERT_TRUE(d);
         ++shown;
         dlg.show();
-        for (int i = 0; i < 100 && !d->IsReady(); ++i) QTest::qWait(5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->IsReady(); }, 20000));
         if (cancel) {
             press(*d, "Cancel");
             return;

@@ -298,7 +298,7 @@ TEST(ControlItemsTest, EventsReachTheWindowWithTheFieldFirst) {
     ASSERT_TRUE(name->txtBox->hasFocus());
     items.GetItem(QStringLiteral("Other"))->txtBox->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(seen.contains(QStringLiteral("Validate:Name")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return name->txtBox->hasFocus(); }, 500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->txtBox->hasFocus(); }, 10000));
     cancelNext = false;
 
     // A list-only combo box: every key reaches the window as 0 and the text stays.

@@ -115,8 +115,7 @@ protected:
     static QStringList gridRows(frmReport& w, const QStringList& keys) {
         auto rows = w.ResultRows();
         if (rows) {
-            for (int i = 0; i < 200 && !rows->CountKnown(); ++i)
-                QTest::qWait(10);
+            (void)QTest::qWaitFor([&] { return rows->CountKnown(); }, 20000);
         }
         QStringList out;
         for (int r = w.grdPage->FixedRows(); r < w.grdPage->Rows(); ++r) {

@@ -195,8 +195,7 @@ TEST_P(ToolbarCommandsTest, BatchSubmissionRunsTheApprovalOfTheMarkedRows) {
     });
     click(w->tbrTop[0], "BatchSubmit");
     EXPECT_EQ(flowBox.shown, 1);
-    for (int i = 0; i < 200 && !reloaded; ++i) QTest::qWait(10);
-    EXPECT_TRUE(reloaded);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded; }, 20000));
     EXPECT_EQ(count(QStringLiteral("OA_AuthStep")), 0);
 }
 

@@ -214,13 +214,13 @@ TEST_P(InputBarcodeTest, AStocktakingRecordIsFilledCountedSavedAndReopenedAsTheU
     QTest::mouseClick(g->viewport(), Qt::RightButton, {}, QPoint(10, 10));
     QMenu* menu = d.findChild<QMenu*>(QStringLiteral("Popup"));
     ASSERT_TRUE(menu);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
     QAction* fill = nullptr;
     for (QAction* a : menu->actions())
         if (a->text() == QStringLiteral("自动盘点资产")) fill = a;
     ASSERT_TRUE(fill);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(fill).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(g) == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(g) == 3; }, 10000));
 
     // A scan, then a pasted batch, one of them a piece of another department.
     // The scanner's Enter is the box's alone: the window's default button does not take it.

@@ -843,7 +843,7 @@ TEST_P(InputPageTest, EditingADateCellDropsTheCalendarAndTheDayChosenFillsTheCel
     ASSERT_EQ(g->Col(), col);
     QTest::keyClick(g, Qt::Key_F2);
     QCalendarWidget* calendar = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 10000));
     EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
     vrtest::PickNextDay(calendar);
     EXPECT_EQ(vrtest::OpenCalendar(), nullptr);

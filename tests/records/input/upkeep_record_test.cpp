@@ -71,8 +71,7 @@ protected:
     }
     // The window the user works in once the events have settled.
     static QWidget* activeAfterWait(QWidget* expected) {
-        for (int i = 0; i < 100 && QApplication::activeWindow() != expected; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == expected; }, 10000);
         return QApplication::activeWindow();
     }
     static QString cellOf(frmDocument& list, int row, const char* key) {

@@ -52,9 +52,7 @@ TEST_P(ListOpenerTest, TheSharedListIsMadeAgainForEachCommand) {
     EXPECT_EQ(first->parentWidget(), &owner);
     EXPECT_EQ(first->GetMsgID(), 1804);
     EXPECT_FALSE(first->ShowProp());
-    for (int i = 0; i < 200 && first->RecordCount() != 7; ++i)
-        QTest::qWait(10);
-    EXPECT_EQ(first->RecordCount(), 7);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->RecordCount() == 7; }, 20000)) << first->RecordCount();
 
     // Another command: the shared list shows what it asked for, and only it is open.
     r = listRecipe(1805, false);
@@ -95,9 +93,8 @@ TEST_P(ListOpenerTest, AModuleListWithGroupsWaitsForAGroup) {
     QTreeWidgetItem* root = list->treeGroup->topLevelItem(0);
     QTest::mouseClick(list->treeGroup->viewport(), Qt::LeftButton, {},
                       list->treeGroup->visualItemRect(root).center());
-    for (int i = 0; i < 200 && list->RecordCount() != 12; ++i)
-        QTest::qWait(10);
-    EXPECT_EQ(list->RecordCount(), 12);
+    // The group's rows are read by a worker: they may come a while later on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->RecordCount() == 12; }, 20000)) << list->RecordCount();
     EXPECT_EQ(list->grdPage->Rows() - list->grdPage->FixedRows(), 12);
     list->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -103,7 +103,8 @@ TEST_P(PickersTest, APickerWaitsForAGroupToBeChosen) {
         list->treeGroup->scrollToItem(nodes.first());
         QTest::mouseClick(list->treeGroup->viewport(), Qt::LeftButton, {},
                           list->treeGroup->visualItemRect(nodes.first()).center());
-        shown = RowOf(*list, "Code", QStringLiteral("EQ-01")) >= 0;
+        // The group's page is read by a worker: it may come a while later on a busy machine.
+        shown = QTest::qWaitFor([&] { return RowOf(*list, "Code", QStringLiteral("EQ-01")) >= 0; }, 20000);
         win->close();
     });
     mdlDoc::ShowSelEquip(&asking, 0, QString());

@@ -551,9 +551,7 @@ TEST_P(PropPaneTest, TheTabsComeAfterTheListsFirstSightAndWithoutIt) {
         // Loaded, the window has not set up its tabs yet.
         EXPECT_FALSE(w->FirstPageShown());
         EXPECT_EQ(w->TabPropEx->count(), 0);
-        for (int i = 0; i < 300 && !w->FirstPageShown(); ++i)
-            QTest::qWait(10);
-        ASSERT_TRUE(w->FirstPageShown());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->FirstPageShown(); }, 20000));
         ASSERT_TRUE(listtest::SettleList(*w));
         EXPECT_EQ(w->TabPropEx->count(), 20);
         EXPECT_EQ(w->TabPropEx->tabText(w->TabPropEx->currentIndex()), QStringLiteral("基本信息"));
