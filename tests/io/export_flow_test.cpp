@@ -14,6 +14,7 @@
 #include "records/commands/toolbar_commands.h"
 #include "records/list/list_fixture.h"
 #include "records/records_links.h"
+#include "shell/extern_programs.h"
 #include "shell/shell_links.h"
 #include "support/fail_each_statement.h"
 
@@ -79,6 +80,30 @@ TEST_P(ExportFlowTest, WizardOnFirstUse) {
     EXPECT_EQ(again.lstType->currentRow(), 2);
     EXPECT_FALSE(again.chkUseRptTemp->isChecked());
     EXPECT_TRUE(again.txtFileName->text().startsWith(QStringLiteral("导出文件")));
+}
+
+// The wizard's 打开 opens the output folder; where the desktop cannot, a message says so.
+TEST_P(ExportFlowTest, WizardsOpenButtonOpensTheFolderOrSaysItCannot) {
+    dlgExport w;
+    w.Init(1, nullptr, QStringLiteral("设备|台帐"));
+    w.show();
+    QStringList asked;
+    bool opens = true;
+    mdlSystem::Extern().openTarget = [&](const QString& target) {
+        asked << target;
+        return opens;
+    };
+    struct Reset {
+        ~Reset() { mdlSystem::Extern().openTarget = nullptr; }
+    } reset;
+    boxes.Clear();
+    QTest::mouseClick(w.cmdBrowFolder, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{out});
+    EXPECT_EQ(boxes.Count(), 0);
+    opens = false;
+    QTest::mouseClick(w.cmdBrowFolder, Qt::LeftButton);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开目录：") + out);
 }
 
 TEST_P(ExportFlowTest, WizardRefusesAnEmptyNameAndAsksBeforeReplacing) {
