@@ -14,7 +14,6 @@
 #include "records/commands/toolbar_commands.h"
 #include "records/list/list_fixture.h"
 #include "records/records_links.h"
-#include "shell/extern_programs.h"
 #include "shell/shell_links.h"
 #include "support/fail_each_statement.h"
 
@@ -87,22 +86,14 @@ TEST_P(ExportFlowTest, WizardsOpenButtonOpensTheFolderOrSaysItCannot) {
     dlgExport w;
     w.Init(1, nullptr, QStringLiteral("设备|台帐"));
     w.show();
-    QStringList asked;
-    bool opens = true;
-    mdlSystem::Extern().openTarget = [&](const QString& target) {
-        asked << target;
-        return opens;
-    };
-    struct Reset {
-        ~Reset() { mdlSystem::Extern().openTarget = nullptr; }
-    } reset;
+    exporttest::DesktopSpy desktop;
     boxes.Clear();
     QTest::mouseClick(w.cmdBrowFolder, Qt::LeftButton);
-    EXPECT_EQ(asked, QStringList{out});
+    EXPECT_EQ(desktop.asked, QStringList{out});
     EXPECT_EQ(boxes.Count(), 0);
-    opens = false;
+    desktop.opens = false;
     QTest::mouseClick(w.cmdBrowFolder, Qt::LeftButton);
-    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(desktop.asked.size(), 2);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开目录：") + out);
 }
 

@@ -12,7 +12,6 @@
 #include "platform/office/xlsx_reader.h"
 #include "records/list/list_fixture.h"
 #include "security/dlg_sys_log.h"
-#include "shell/extern_programs.h"
 #include "stock/goods/frm_goods.h"
 
 #include <QListWidget>
@@ -200,15 +199,7 @@ TEST_P(WindowExportTest, OpeningTheWrittenFileSaysWhenTheDesktopCannot) {
     dlgSysLog* w = mdlSecurity::ShowSysLog(nullptr);
     opened << w;
     ASSERT_TRUE(w);
-    QStringList asked;
-    bool opens = false;
-    mdlSystem::Extern().openTarget = [&](const QString& target) {
-        asked << target;
-        return opens;
-    };
-    struct Reset {
-        ~Reset() { mdlSystem::Extern().openTarget = nullptr; }
-    } reset;
+    exporttest::DesktopSpy desktop;
     const struct {
         int typeRow;
         const char* file;
@@ -225,12 +216,12 @@ TEST_P(WindowExportTest, OpeningTheWrittenFileSaysWhenTheDesktopCannot) {
         SCOPED_TRACE(c.file);
         typeRow = c.typeRow;
         name = QString::fromUtf8(c.file).section(u'.', 0, 0);
-        opens = c.opens;
-        asked.clear();
+        desktop.opens = c.opens;
+        desktop.asked.clear();
         answers.Clear();
         answers.Queue({vbYes});
         ASSERT_NO_FATAL_FAILURE(ClickToolButton(w->Button(QStringLiteral("Export"))));
-        EXPECT_EQ(asked, QStringList{c.target});
+        EXPECT_EQ(desktop.asked, QStringList{c.target});
         if (c.told.isEmpty()) EXPECT_EQ(answers.Count(), 1);
         else EXPECT_EQ(answers.LastPrompt(), c.told);
     }
