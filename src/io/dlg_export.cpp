@@ -7,11 +7,11 @@
 #include "core/file_paths.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "shell/extern_programs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,7 +20,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 
 namespace mdlIO {
 
@@ -113,8 +112,9 @@ dlgExport::dlgExport(QWidget* parent) : QDialog(parent) {
     });
     connect(cmbBrowFilePath, &QToolButton::clicked, this, [this] { browseFolder(); });
     connect(cmdBrowFolder, &QPushButton::clicked, this, [this] {
-        if (!cmbFilePath->currentText().isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(cmbFilePath->currentText()));
+        const QString folder = cmbFilePath->currentText();
+        if (!folder.isEmpty() && !mdlSystem::OpenTarget(folder))
+            MsgBox(QStringLiteral("无法打开目录：") + folder, vbExclamation);
     });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] {

@@ -20,30 +20,32 @@
 #include "platform/office/xlsx_writer.h"
 #include "records/list/frm_document.h"
 #include "records/records_links.h"
+#include "shell/extern_programs.h"
 #include "shell/shell_links.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QUrl>
 #include <cmath>
 
 namespace mdlIO {
 
 namespace {
 
-// The two closing questions of an export.
+// The two closing questions of an export; where the desktop cannot open what was written, the user
+// is told instead of nothing happening.
 void OfferOpenFile(const QString& file) {
-    if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"), vbYesNo + vbQuestion) == vbYes)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"), vbYesNo + vbQuestion) == vbYes &&
+        !mdlSystem::OpenTarget(file))
+        MsgBox(QStringLiteral("无法打开文件：") + file, vbExclamation);
 }
 
 void OfferOpenFolder(const QString& folder) {
     if (MsgBox(QStringLiteral("已成功导出,是否打开相应的目录? 单击是打开相应的文件夹目录！"), vbYesNo + vbQuestion) ==
-        vbYes)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            vbYes &&
+        !mdlSystem::OpenTarget(folder))
+        MsgBox(QStringLiteral("无法打开目录：") + folder, vbExclamation);
 }
 
 void TellExportFailed(const QString& why) {

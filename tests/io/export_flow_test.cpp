@@ -81,6 +81,22 @@ TEST_P(ExportFlowTest, WizardOnFirstUse) {
     EXPECT_TRUE(again.txtFileName->text().startsWith(QStringLiteral("导出文件")));
 }
 
+// The wizard's 打开 opens the output folder; where the desktop cannot, a message says so.
+TEST_P(ExportFlowTest, WizardsOpenButtonOpensTheFolderOrSaysItCannot) {
+    dlgExport w;
+    w.Init(1, nullptr, QStringLiteral("设备|台帐"));
+    w.show();
+    exporttest::DesktopSpy desktop;
+    boxes.Clear();
+    QTest::mouseClick(w.cmdBrowFolder, Qt::LeftButton);
+    EXPECT_EQ(desktop.asked, QStringList{out});
+    EXPECT_EQ(boxes.Count(), 0);
+    desktop.opens = false;
+    QTest::mouseClick(w.cmdBrowFolder, Qt::LeftButton);
+    EXPECT_EQ(desktop.asked.size(), 2);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开目录：") + out);
+}
+
 TEST_P(ExportFlowTest, WizardRefusesAnEmptyNameAndAsksBeforeReplacing) {
     dlgExport w;
     w.Init(1, nullptr, QStringLiteral("设备台帐"));

@@ -190,6 +190,43 @@ TEST_P(WindowExportTest, EachExportButtonGoesThroughTheWizard) {
     EXPECT_TRUE(Holds(ReadBack(csv), QStringLiteral("修改设备")));
 }
 
+// 是 after an export opens the file (a workbook) or the folder (comma text); where the desktop cannot
+// open it, a message says so instead of nothing happening.
+TEST_P(WindowExportTest, OpeningTheWrittenFileSaysWhenTheDesktopCannot) {
+    exec(QStringLiteral("Insert Into Sys_Log (ID, OccurTime, LoginUserName, Action, Operation) Values "
+                        "(1, ?, 'Admin', 'Edit', '修改设备')"),
+         {QDateTime::currentDateTime().addSecs(-60)});
+    dlgSysLog* w = mdlSecurity::ShowSysLog(nullptr);
+    opened << w;
+    ASSERT_TRUE(w);
+    exporttest::DesktopSpy desktop;
+    const struct {
+        int typeRow;
+        const char* file;
+        bool opens;
+        QString target; // what 是 asks the desktop to open
+        QString told;   // the last message, empty for the offer itself
+    } cases[] = {
+        {0, "日志.xlsx", false, out + QStringLiteral("/日志.xlsx"),
+         QStringLiteral("无法打开文件：") + out + QStringLiteral("/日志.xlsx")},
+        {0, "日志2.xlsx", true, out + QStringLiteral("/日志2.xlsx"), QString()},
+        {2, "日志.csv", false, out, QStringLiteral("无法打开目录：") + out},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        typeRow = c.typeRow;
+        name = QString::fromUtf8(c.file).section(u'.', 0, 0);
+        desktop.opens = c.opens;
+        desktop.asked.clear();
+        answers.Clear();
+        answers.Queue({vbYes});
+        ASSERT_NO_FATAL_FAILURE(ClickToolButton(w->Button(QStringLiteral("Export"))));
+        EXPECT_EQ(desktop.asked, QStringList{c.target});
+        if (c.told.isEmpty()) EXPECT_EQ(answers.Count(), 1);
+        else EXPECT_EQ(answers.LastPrompt(), c.told);
+    }
+}
+
 VR_INSTANTIATE_DB_TEST(WindowExportTest);
 
 } // namespace
