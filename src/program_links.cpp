@@ -48,6 +48,7 @@
 #include "security/security_links.h"
 #include "security/user_permissions.h"
 #include "shell/dlg_sys_set.h"
+#include "shell/extern_programs.h"
 #include "shell/frm_main.h"
 #include "shell/login_first.h"
 #include "shell/shell_links.h"
@@ -163,6 +164,7 @@ void InstallProgramLinks() {
     AccountsLinks& accounts = mdlLinks::Accounts();
     accounts.showWzdFileWindow = mdlSystem::ShowDlgWzdFile;
     accounts.offerBackup = [] { mdlSystem::ShowBackRestore(0, 1); };
+    accounts.openTarget = mdlSystem::OpenTarget;
     accounts.closeDocuments = [] {
         if (auto* main = dynamic_cast<frmMain*>(mdlLinks::App().mainWindow))
             for (QMdiArea* area : main->findChildren<QMdiArea*>()) {

@@ -2,6 +2,7 @@
 // Every call the account-set windows make into the layers above them, and the few seams between
 // them that tests replace, in one place. The program fills these links at start-up (src/main.cpp);
 // tests fill them through the same struct (mdlLinks::KeepLinks).
+#include <QString>
 #include <functional>
 
 class QDialog;
@@ -17,6 +18,8 @@ struct AccountsLinks {
     std::function<void(QDialog&)> runModal;
     // Offers a backup before an account set is deleted; empty: no offer.
     std::function<void()> offerBackup;
+    // Opens a folder with the desktop's handler; false when it could not. Empty: the desktop directly.
+    std::function<bool(const QString& target)> openTarget;
 };
 
 namespace mdlLinks {

@@ -3,6 +3,7 @@
 #include "app/busy_cursor.h"
 #include "app/long_work.h"
 
+#include "accounts/accounts_links.h"
 #include "accounts/backup_restore.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
@@ -204,7 +205,10 @@ void dlgBackRestore::browseFolder() {
 
 void dlgBackRestore::openFolder() {
     const QString folder = cmbFilePath->currentText();
-    if (!folder.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (folder.isEmpty()) return;
+    const auto& open = mdlLinks::Accounts().openTarget;
+    if (!(open ? open(folder) : QDesktopServices::openUrl(QUrl::fromLocalFile(folder))))
+        MsgBox(QStringLiteral("无法打开目录：") + folder, vbExclamation);
 }
 
 void dlgBackRestore::cmdBackup_Click() {

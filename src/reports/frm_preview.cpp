@@ -14,12 +14,12 @@
 #include "platform/report/china_excel.h"
 #include "platform/vb/vb_error.h"
 #include "records/list/doc_helpers.h"
+#include "shell/extern_programs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +34,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -523,11 +522,15 @@ void frmPreview::ExportReport() {
     }
     m_printed = true;
     if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"),
-               vbYesNo + vbQuestion) == vbYes) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(m_exportFile));
-        m_designEdited = false;
-        close();
+               vbYesNo + vbQuestion) != vbYes)
+        return;
+    // The workbook takes the preview's place; where the desktop cannot show it, the preview stays.
+    if (!mdlSystem::OpenTarget(m_exportFile)) {
+        MsgBox(QStringLiteral("无法打开文件：") + m_exportFile, vbExclamation);
+        return;
     }
+    m_designEdited = false;
+    close();
 }
 
 // ---- handlers ----

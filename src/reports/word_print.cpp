@@ -24,10 +24,9 @@
 #include "reports/kind_rows.h"
 #include "reports/order_print_direct.h"
 #include "reports/rpt_fill_steps.h"
+#include "shell/extern_programs.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace mdlRpt {
 
@@ -208,9 +207,11 @@ QString PrintWord(vdb::Recordset* rs, vdb::Recordset* rsDetail, const QString&) 
                 return;
             }
         }
+        const QString folder = QFileInfo(written).absolutePath();
         if (MsgBox(QStringLiteral("已经成功生成新报表Word文档") + written + QStringLiteral(",是否现在打开文档的文件夹？"),
-                   vbQuestion + vbYesNo) == vbYes)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(written).absolutePath()));
+                   vbQuestion + vbYesNo) == vbYes &&
+            !mdlSystem::OpenTarget(folder))
+            MsgBox(QStringLiteral("无法打开目录：") + folder, vbExclamation);
     });
     mdlMainWnd::SetProgressOff(QString());
     return written;

@@ -6,7 +6,9 @@
 #include "core/settings_store.h"
 #include "document_windows.h"
 #include "platform/db/schema_def.h"
+#include "accounts/accounts_links.h"
 #include "support/db_test_support.h"
+#include "support/desktop_spy.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -436,6 +438,38 @@ TEST_P(BackupRestoreTest, BackupThatCannotBeWrittenReportsFailure) {
     EXPECT_TRUE(folder->boxes.LastPrompt().startsWith(QStringLiteral("数据库备份失败！")))
         << folder->boxes.LastPrompt().toStdString();
     EXPECT_EQ(folder->boxes.Messages().back().Icon(), vbCritical);
+}
+
+// 打开 opens the backup folder; where the desktop cannot, the user is told and the dialog keeps its
+// folder and name.
+TEST_P(BackupRestoreTest, OpenButtonSaysWhenTheDesktopCannotOpenTheFolder) {
+    vrtest::DesktopSpy desktop{mdlLinks::Accounts().openTarget};
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        desktop.opens = opens;
+        desktop.asked.clear();
+        folder->boxes.Clear();
+        QString name, after;
+        bool stays = false;
+        folder->script.steps.push_back([&](QDialog& d) {
+            auto& dlg = static_cast<dlgBackRestore&>(d);
+            name = dlg.cmbFilePath->currentText() + u'|' + dlg.txtFileName->text();
+            QTest::mouseClick(dlg.cmdBrowFolder, Qt::LeftButton);
+            after = dlg.cmbFilePath->currentText() + u'|' + dlg.txtFileName->text();
+            stays = dlg.isVisible();
+        });
+        mdlSystem::ShowBackRestore(0, 1);
+        EXPECT_EQ(desktop.asked, QStringList{backupFolder});
+        EXPECT_EQ(after, name);
+        EXPECT_TRUE(stays);
+        if (opens) {
+            EXPECT_EQ(folder->boxes.Count(), 0);
+        } else {
+            ASSERT_EQ(folder->boxes.Count(), 1);
+            EXPECT_EQ(folder->boxes.LastPrompt(), QStringLiteral("无法打开目录：") + backupFolder);
+            EXPECT_EQ(folder->boxes.Messages().back().Icon(), vbExclamation);
+        }
+    }
 }
 
 // Only databases of this program are offered: those of the manager's list that exist, and the open one.

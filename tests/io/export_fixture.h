@@ -5,32 +5,15 @@
 #include "io/dlg_export.h"
 #include "io/export_entry.h"
 #include "records/list/list_fixture.h"
-#include "shell/extern_programs.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStringList>
 #include <QTest>
 #include <functional>
 
 namespace exporttest {
-
-// Stands for the desktop while it lives: records what it is asked to open, opens it when `opens`.
-struct DesktopSpy {
-    DesktopSpy() {
-        mdlSystem::Extern().openTarget = [this](const QString& target) {
-            asked << target;
-            return opens;
-        };
-    }
-    ~DesktopSpy() { mdlSystem::Extern().openTarget = nullptr; }
-    DesktopSpy(const DesktopSpy&) = delete;
-    DesktopSpy& operator=(const DesktopSpy&) = delete;
-    QStringList asked;
-    bool opens = true;
-};
 
 class ExportTest : public listtest::ListTest {
 protected:

@@ -14,7 +14,9 @@
 #include "records/commands/toolbar_commands.h"
 #include "records/list/list_fixture.h"
 #include "records/records_links.h"
+#include "shell/extern_programs.h"
 #include "shell/shell_links.h"
+#include "support/desktop_spy.h"
 #include "support/fail_each_statement.h"
 
 #include <QCheckBox>
@@ -86,7 +88,7 @@ TEST_P(ExportFlowTest, WizardsOpenButtonOpensTheFolderOrSaysItCannot) {
     dlgExport w;
     w.Init(1, nullptr, QStringLiteral("设备|台帐"));
     w.show();
-    exporttest::DesktopSpy desktop;
+    vrtest::DesktopSpy desktop{mdlSystem::Extern().openTarget};
     boxes.Clear();
     QTest::mouseClick(w.cmdBrowFolder, Qt::LeftButton);
     EXPECT_EQ(desktop.asked, QStringList{out});

@@ -12,7 +12,9 @@
 #include "platform/office/xlsx_reader.h"
 #include "records/list/list_fixture.h"
 #include "security/dlg_sys_log.h"
+#include "shell/extern_programs.h"
 #include "stock/goods/frm_goods.h"
+#include "support/desktop_spy.h"
 
 #include <QListWidget>
 #include <QLineEdit>
@@ -199,7 +201,7 @@ TEST_P(WindowExportTest, OpeningTheWrittenFileSaysWhenTheDesktopCannot) {
     dlgSysLog* w = mdlSecurity::ShowSysLog(nullptr);
     opened << w;
     ASSERT_TRUE(w);
-    exporttest::DesktopSpy desktop;
+    vrtest::DesktopSpy desktop{mdlSystem::Extern().openTarget};
     const struct {
         int typeRow;
         const char* file;

@@ -19,11 +19,12 @@
 #include "records/records_links.h"
 #include "reports/frm_preview.h"
 #include "reports/word_print.h"
+#include "shell/extern_programs.h"
 #include "support/db_test_support.h"
+#include "support/desktop_spy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -43,7 +44,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,15 +51,6 @@ namespace {
 const char* kPreviewSchema = "table Rec\n    ID long key\n    Code text\n    Name text\n"
                              "table Line\n    ID long key\n    ObjID long\n    Item text\n    Qty double\n"
                              "table Sys_Info\n    ID long key\n    Code text\n    Name text\n    Cont text\n";
-
-// Takes the file addresses the window hands to the desktop.
-class PreviewUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class PreviewWindowTest : public vrtest::DbTest {
 protected:
@@ -469,8 +460,7 @@ TEST_P(PreviewWindowTest, SwitchingWithoutATemplateChangesThePageOnly) {
 }
 
 TEST_P(PreviewWindowTest, ExportAsksToOpenTheWorkbookAndLibreOfficeReadsIt) {
-    PreviewUrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    vrtest::DesktopSpy desktop{mdlSystem::Extern().openTarget};
     const QString tpl = makeTemplate();
     const QString xlsx = dir.filePath(QStringLiteral("导出.xlsx"));
     {
@@ -484,7 +474,7 @@ TEST_P(PreviewWindowTest, ExportAsksToOpenTheWorkbookAndLibreOfficeReadsIt) {
         EXPECT_EQ(boxes.LastPrompt(),
                   QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"));
         EXPECT_FALSE(w->property("closed").toBool()) << "No leaves the window";
-        EXPECT_TRUE(catcher.urls.isEmpty());
+        EXPECT_TRUE(desktop.asked.isEmpty());
         w->close();
     }
     QFile::remove(xlsx);
@@ -497,10 +487,8 @@ TEST_P(PreviewWindowTest, ExportAsksToOpenTheWorkbookAndLibreOfficeReadsIt) {
         boxes.Queue({vbYes});
         w->Load();
         EXPECT_TRUE(w->property("closed").toBool()) << "Yes opens the workbook and closes";
-        ASSERT_EQ(catcher.urls.size(), 1);
-        EXPECT_EQ(catcher.urls.first().toLocalFile(), xlsx);
+        EXPECT_EQ(desktop.asked, QStringList{xlsx});
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     voffice::Workbook book;
     QString error;
     ASSERT_TRUE(voffice::ReadXlsx(xlsx, book, &error)) << error.toStdString();
@@ -605,6 +593,47 @@ public:
     }
     QString Folder(const mdlFile::FolderDialogRequest&) override { return QString(); }
 };
+
+// The toolbar's 导出 answered 是: the workbook opens in the preview's place; where the desktop cannot
+// open it, the user is told and the preview stays.
+TEST_P(PreviewWindowTest, ExportKeyOpensTheWorkbookOrSaysTheDesktopCannot) {
+    auto dialogs = std::make_shared<PreviewSaveDialog>();
+    mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
+    mdlLinks::Core().fileDialogs = dialogs;
+    vrtest::DesktopSpy desktop{mdlSystem::Extern().openTarget};
+    const QString tpl = makeTemplate();
+    lines(2);
+    const struct {
+        const char* file;
+        bool opens;
+        bool told;
+    } cases[] = {{"打开.xlsx", true, false}, {"打不开.xlsx", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString xlsx = dir.filePath(QString::fromUtf8(c.file));
+        dialogs->path = xlsx;
+        desktop.opens = c.opens;
+        desktop.asked.clear();
+        frmPreview w;
+        w.Init(0, tpl, record(),
+               conn().OpenRecordsetP(QStringLiteral("Select * From Line Where ObjID=? Order By ID"), {7}));
+        w.Load();
+        w.show();
+        boxes.Clear();
+        boxes.Queue({vbYes});
+        QTest::mouseClick(w.tbPreview->widgetForAction(w.tbPreview->findChild<QAction*>(QStringLiteral("Export"))),
+                          Qt::LeftButton);
+        EXPECT_TRUE(QFile::exists(xlsx));
+        EXPECT_TRUE(w.Printed());
+        EXPECT_EQ(desktop.asked, QStringList{xlsx});
+        EXPECT_EQ(boxes.Count(), c.told ? 2 : 1);
+        if (c.told) {
+            EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开文件：") + xlsx);
+            EXPECT_EQ(boxes.Messages().back().Icon(), vbExclamation);
+        }
+        EXPECT_EQ(w.isVisible(), c.told) << "the preview gives way to the workbook only when it opens";
+    }
+}
 
 TEST_P(PreviewWindowTest, WorkbookJobsAskForTheFileAndThePrintKeyPrints) {
     auto dialogs = std::make_shared<PreviewSaveDialog>();

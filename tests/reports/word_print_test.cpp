@@ -13,7 +13,9 @@
 #include "records/records_links.h"
 #include "reports/word_print.h"
 #include "security/perm_cache.h"
+#include "shell/extern_programs.h"
 #include "support/db_test_support.h"
+#include "support/desktop_spy.h"
 #include "support/fixed_file_dialog.h"
 
 #include <QFile>
@@ -266,7 +268,7 @@ TEST_P(WordPrintTest, RefusalsNamesAndTheTemplateOnlyRead) {
 
 TEST_P(WordPrintTest, PrintFromTheRecordWindowsLink) {
     // The Word flow as the input window's "打印Word" runs it: the template chosen in the Open dialog,
-    // the new document in the output folder, the folder question answered No.
+    // the new document in the output folder, the folder question answered No, then Yes.
     const QString tpl = dir.filePath(QStringLiteral("单据.docx"));
     ASSERT_TRUE(WriteDocx(tpl, Para({QStringLiteral("设备：[Name]")}) +
                                    Table({{QStringLiteral("[PS]1"), QStringLiteral("Item")}})));
@@ -292,6 +294,34 @@ TEST_P(WordPrintTest, PrintFromTheRecordWindowsLink) {
     ASSERT_TRUE(doc.Load(written));
     EXPECT_TRUE(doc.Text().startsWith(QStringLiteral("设备：数控车床")));
     EXPECT_EQ(doc.CellText(2, 2), QStringLiteral("行2"));
+
+    // Yes opens the output folder; where the desktop cannot, the user is told and the document stays
+    // printed.
+    vrtest::DesktopSpy desktop{mdlSystem::Extern().openTarget};
+    const QString folder = dir.filePath(QStringLiteral("open"));
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        desktop.opens = opens;
+        desktop.asked.clear();
+        boxes.Clear();
+        boxes.Queue({vbYes});
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        gSettings.DftPathOutput = folder;
+        RecordPrintJob again;
+        again.viewType = RecordPrintJob::Word;
+        again.main = record(7);
+        again.detail = conn().OpenRecordsetP(QStringLiteral("Select * From Line Where ObjID=? Order By ID"), {7});
+        mdlLinks::Records().printPreview(nullptr, again);
+        gSettings.DftPathOutput.clear();
+        EXPECT_TRUE(again.printed);
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/SB-007_单据.docx")));
+        EXPECT_EQ(desktop.asked, QStringList{folder});
+        EXPECT_EQ(boxes.Count(), opens ? 1 : 2);
+        if (!opens) {
+            EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开目录：") + folder);
+        }
+    }
 
     // The preview mode goes to the preview window, which names a missing template and prints nothing.
     job.viewType = RecordPrintJob::Preview;

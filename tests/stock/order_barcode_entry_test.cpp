@@ -6,7 +6,9 @@
 #include "forms/field_widgets.h"
 #include "order_form_fixture.h"
 #include "platform/vb/codepage.h"
+#include "shell/extern_programs.h"
 #include "stock/order_form/order_head.h"
+#include "support/desktop_spy.h"
 #include "support/fail_each_statement.h"
 
 #include "data/tree_index.h"
@@ -549,9 +551,8 @@ TEST_P(OrderBarcodeTest, AntiCounterfeitCodesAddTheirPiecesToTheirGoodsLine) {
 TEST_P(OrderBarcodeTest, ImportedSerialBarcodesBecomeOneLineEachAndRefusalsGoToTheLog) {
     QTemporaryDir logDir;
     gSettings.DftPathLog = logDir.path();
-    QStringList opened;
-    auto savedOpen = mdlOrderForm::OpenResultLogLink();
-    mdlOrderForm::OpenResultLogLink() = [&](const QString& path) { opened << path; };
+    vrtest::DesktopSpy desktop{mdlSystem::Extern().openTarget};
+    const QStringList& opened = desktop.asked;
     exec(QStringLiteral(
         "Insert Into JXC_IOCKCJB (ID, BillCode, Code, CLCode, Name, IOType, Amount, BarCode, SalePrice) "
         "Values (1, 'RK1', 'M32', 'M32', '砂轮', 1, 1, 'C', 5), (2, 'RK1', 'M32', 'M32', '砂轮', 1, 1, 'E', "
@@ -596,16 +597,23 @@ TEST_P(OrderBarcodeTest, ImportedSerialBarcodesBecomeOneLineEachAndRefusalsGoToT
                          "，请勿重复扫描！\r\n\r\n");
     EXPECT_EQ(opened.size(), 1);
 
-    // A stock-out order takes the goods of each barcode's stock-in line.
+    // A stock-out order takes the goods of each barcode's stock-in line. Where the desktop cannot
+    // show the log, the user is told so before the summary.
+    desktop.opens = false;
     auto out = active(41);
     ASSERT_TRUE(out);
     auto g2 = source({"C", "D", "E"});
+    boxes().Clear();
     out->GridImpMtlByBarCode(g2.get());
     EXPECT_EQ(column(out->grdPage, "BarCode"), QStringList({"C"}));
     EXPECT_EQ(column(out->grdPage, "CLCode"), QStringList({"M32"}));
     EXPECT_TRUE(logText().contains(
         "条码D还未入库，请先做入库操作，再出库!\r\n条码E已经扫描出库或者还未扫描入库！\r\n"));
-    mdlOrderForm::OpenResultLogLink() = savedOpen;
+    ASSERT_EQ(opened.size(), 2);
+    ASSERT_EQ(boxes().Count(), 2);
+    EXPECT_EQ(boxes().Messages()[0].prompt, "无法打开文件：" + opened[1]);
+    EXPECT_EQ(boxes().Messages()[0].Icon(), vbExclamation);
+    EXPECT_TRUE(boxes().LastPrompt().startsWith("成功导入1条记录!")) << boxes().LastPrompt().toStdString();
 
     // The command opens the import dialog through the import layer's link, or says it is missing.
     auto savedLink = mdlOrderForm::BarCodeImportLink();

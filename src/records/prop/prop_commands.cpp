@@ -23,12 +23,11 @@
 #include "records/prop/prop_pane.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
+#include "shell/extern_programs.h"
 
-#include <QDesktopServices>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTextEdit>
-#include <QUrl>
 
 namespace mdlDoc {
 
@@ -315,7 +314,8 @@ void SendEmail(frmDocument& doc, long mode) {
             MsgBox(QStringLiteral("在选定的用户中没有Email，请重新选择！"), vbExclamation);
             return;
         }
-        QDesktopServices::openUrl(QUrl(MailtoUrl(list), QUrl::StrictMode));
+        if (!mdlSystem::OpenTarget(MailtoUrl(list)))
+            MsgBox(QStringLiteral("无法打开邮件地址：") + list, vbExclamation);
     });
 }
 

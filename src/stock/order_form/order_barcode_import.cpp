@@ -14,29 +14,21 @@
 #include "forms/field_values.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
+#include "shell/extern_programs.h"
 #include "stock/mtl_lookup.h"
 #include "stock/order_form/dlg_order.h"
 #include "stock/order_form/order_head.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
 #include <QSet>
-#include <QUrl>
 
 namespace mdlOrderForm {
 
 BarCodeImportOpener& BarCodeImportLink() {
     static BarCodeImportOpener link;
-    return link;
-}
-
-std::function<void(const QString& path)>& OpenResultLogLink() {
-    static std::function<void(const QString&)> link = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
     return link;
 }
 
@@ -204,8 +196,8 @@ bool dlgOrder::GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
             QDir(folder).filePath(QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_HHmmss")) +
                                   QStringLiteral(".txt"));
         mdlFile::WriteTextFile(log, path, false);
-        if (!log.isEmpty())
-            if (const auto& openLog = mdlOrderForm::OpenResultLogLink()) openLog(path);
+        if (!log.isEmpty() && !mdlSystem::OpenTarget(path))
+            MsgBox(QStringLiteral("无法打开文件：") + path, vbExclamation);
         // The reasons are told here too: the desktop may have no program to show the log with.
         QString text = QStringLiteral("成功导入") + QString::number(imported) + QStringLiteral("条记录!");
         if (!log.isEmpty()) {

@@ -31,9 +31,6 @@ using BarCodeImportOpener = std::function<void(QWidget* window, vgrid::FlexGrid*
                                                const QString& table, long objID, const QString& field)>;
 BarCodeImportOpener& BarCodeImportLink();
 
-// Opens a written result log with the desktop's opener.
-std::function<void(const QString& path)>& OpenResultLogLink();
-
 // How many pieces an anti-counterfeit code stands for: 0 when it is no anti-counterfeit code of
 // the rule (a product barcode, or ignored), -1 when it is a product barcode. stockIn: the order
 // takes stock in. carton: the carton rule, else the plain rule. A first character compared as a

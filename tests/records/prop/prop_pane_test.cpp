@@ -18,6 +18,8 @@
 #include "records/list/list_fixture.h"
 #include "records/prop/prop_pane.h"
 #include "records/records_links.h"
+#include "shell/extern_programs.h"
+#include "support/desktop_spy.h"
 
 #include <QAction>
 #include <QApplication>
@@ -431,6 +433,18 @@ TEST_P(PropPaneTest, MailGoesToTheEmailsOfTheSelectedRows) {
     w->WinCmdMsg(1149);
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0].toString(QUrl::FullyEncoded), QStringLiteral("mailto:a@x.cn;;b%20c@x.cn"));
+    // A desktop without a mail program: the user is told, the selection stays.
+    {
+        vrtest::DesktopSpy desktop{mdlSystem::Extern().openTarget};
+        desktop.opens = false;
+        boxes.Clear();
+        w->WinCmdMsg(1149);
+        EXPECT_EQ(desktop.asked, QStringList{"mailto:a@x.cn;;b%20c@x.cn"});
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开邮件地址：a@x.cn;;b c@x.cn"));
+        EXPECT_EQ(boxes.Messages().back().Icon(), vbExclamation);
+        EXPECT_EQ(g->SelectedRows(), g->Rows() - g->FixedRows());
+    }
     // Only the row without an address: nothing opens and the user is told.
     for (int r = g->FixedRows(); r < g->Rows(); ++r)
         g->SetIsSelected(r, r == g->FixedRows() + 1);
