@@ -1292,4 +1292,3 @@ VR_INSTANTIATE_DB_TEST(PreviewWindowTest);
 
 } // namespace
 
-#include "preview_window_test.moc"

@@ -50,6 +50,16 @@ TEST(ExternPrograms, OnlyTheRunInformationFilesProgramsRun) {
     EXPECT_EQ(started.programs[1].first, exe);
     EXPECT_EQ(started.opened, std::vector<QString>{folder.ini});
     EXPECT_EQ(folder.boxes.Count(), 0);
+    // A program that does not start and a document the desktop cannot open are said, not dropped.
+    mdlSystem::Extern().startProgram = [](const QString&, const QStringList&) { return false; };
+    mdlSystem::Extern().openTarget = [](const QString&) { return false; };
+    for (int id : {1653, 1655}) {
+        folder.boxes.Clear();
+        mdlSystem::RunExternExe(id);
+        EXPECT_EQ(folder.boxes.LastPrompt(), QStringLiteral("无法运行外部程序：") +
+                                                 gExternExe[size_t(id - 1651)].section(u'|', 0, 0))
+            << id;
+    }
     // A run-information file that others may change names no program that runs.
     QFile::setPermissions(folder.ini,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::WriteOther);
@@ -78,6 +88,11 @@ TEST(ExternPrograms, TheToolProgramRunsWithItsNumber) {
     }
     mdlSystem::RunToolExe(1026);
     EXPECT_EQ(started.programs.size(), 5u);
+    EXPECT_EQ(folder.boxes.Count(), 1);
+    // A tool program that does not start is said.
+    mdlSystem::Extern().startProgram = [](const QString&, const QStringList&) { return false; };
+    mdlSystem::RunToolExe(1104);
+    EXPECT_EQ(folder.boxes.LastPrompt(), QStringLiteral("无法运行外部程序：") + tool);
 }
 
 TEST(ExternPrograms, AddressesAreTrimmedAndHelpPagesShown) {
