@@ -1,8 +1,8 @@
 // What an order's save writes besides its header and lines, by kind, and that a failure anywhere in
 // it leaves the order as it was, on both engines.
 #include "order_save_fixture.h"
-#include "stock/order_form/order_life.h"
 #include "stock/order_fee.h"
+#include "stock/order_form/order_life.h"
 #include "stock/order_form/order_money.h"
 #include "support/fail_each_statement.h"
 
@@ -176,11 +176,13 @@ TEST_P(OrderLifePropsTest, MoneyLinesAreStoredAndAnUnchangedSecondSaveKeepsThem)
         g->SetFixedCols(0);
         g->SetRows(int(c.cells.size()) + 1);
         g->SetFixedRows(1);
-        for (int k = 0; k < c.keys.size(); ++k) g->SetColKey(k, c.keys[k]);
+        for (int k = 0; k < c.keys.size(); ++k)
+            g->SetColKey(k, c.keys[k]);
         QStringList expected;
         for (size_t i = 0; i < c.cells.size(); ++i) {
             const int r = int(i) + 1;
-            for (int k = 0; k < c.keys.size(); ++k) g->SetTextMatrix(r, k, c.cells[i][k]);
+            for (int k = 0; k < c.keys.size(); ++k)
+                g->SetTextMatrix(r, k, c.cells[i][k]);
             if (!voucher) {
                 auto fee = std::make_shared<clsFee>();
                 mdlOrderForm::GetFeeFromGridByRow(g.get(), r, *fee);

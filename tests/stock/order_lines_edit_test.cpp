@@ -377,7 +377,8 @@ TEST_P(OrderLinesEdit, AShippedVoucherSavesTheLinesTypedIntoItsGridAndShowsThemW
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("已经成功保存到数据库中!"));
     const auto storedLines = [&] {
         auto rs = conn().OpenRecordsetP(
-            QStringLiteral("Select DebitMoney, CreditMoney From CW_CertDetail Where BillCode=? Order By ID"), {code});
+            QStringLiteral("Select DebitMoney, CreditMoney From CW_CertDetail Where BillCode=? Order By ID"),
+            {code});
         QStringList out;
         for (; rs && !rs->EOF_(); rs->MoveNext())
             out << QString::number(rs->Value(0).toDouble()) + u'|' + QString::number(rs->Value(1).toDouble());
@@ -412,14 +413,15 @@ TEST_P(OrderLinesEdit, APaymentRequestSavesItsLinesAndSavesAgainWhenOpenedAgain)
         item->SetText(QStringLiteral("甲"));
     }
     request->ProcAddDelFee(2);
-    EXPECT_TRUE(typeInto(request->grdPage, first(*request), QStringLiteral("BCSFMoney"), QStringLiteral("80")));
+    EXPECT_TRUE(
+        typeInto(request->grdPage, first(*request), QStringLiteral("BCSFMoney"), QStringLiteral("80")));
     const QString code = request->txtCode->text();
     const auto stored = [&] {
         auto rs = conn().OpenRecordsetP(
             QStringLiteral("Select Count(*), Sum(BCSFMoney) From JXC_SQDetail Where BillCode=?"), {code});
-        return rs && !rs->EOF_() ? QString::number(rs->Value(0).toInt()) + u'|' +
-                                       QString::number(rs->Value(1).toDouble())
-                                 : QString();
+        return rs && !rs->EOF_()
+                   ? QString::number(rs->Value(0).toInt()) + u'|' + QString::number(rs->Value(1).toDouble())
+                   : QString();
     };
     boxes().Clear();
     request->ToolButton(QStringLiteral("Save"))->trigger();

@@ -191,7 +191,8 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
             } else if (voucherKind) { // cells only: the voucher's save writes them by column key
                 const int row = next++;
                 grid->SetTextMatrix(row, 0, QString::number(row - grid->FixedRows() + 1));
-                for (const auto& [c, f] : feeColumns) grid->SetTextMatrix(row, c, textAt(f));
+                for (const auto& [c, f] : feeColumns)
+                    grid->SetTextMatrix(row, c, textAt(f));
             } else {
                 break;
             }
