@@ -151,7 +151,7 @@ TEST_P(OrderLifePropsTest, AFailureAtAnyStatementLeavesTheOrderAsItWas) {
 // Kinds whose lines are money, not goods: the window hands a request's or payment's grid over as
 // fee lines (each row with its fee) and a voucher's to the steps after the header. Their line tables
 // name no goods (the voucher's not even a line number). Saved, the lines are stored; saved again
-// unchanged, they are stored once more, not lost or doubled.
+// unchanged, they are stored once more, not lost or doubled; deleted, they go.
 TEST_P(OrderLifePropsTest, MoneyLinesAreStoredAndAnUnchangedSecondSaveKeepsThem) {
     struct Case {
         long kind;
@@ -213,6 +213,10 @@ TEST_P(OrderLifePropsTest, MoneyLinesAreStoredAndAnUnchangedSecondSaveKeepsThem)
             ASSERT_TRUE(out.ok) << out.message.toStdString();
             EXPECT_EQ(stored().join(u';').toStdString(), expected.join(u';').toStdString());
         }
+        // Deleted, the order takes its lines along.
+        const mdlJxc::OrderSaveOutcome out = mdlJxc::DeleteWholeOrder(o);
+        ASSERT_TRUE(out.ok) << out.message.toStdString();
+        EXPECT_EQ(stored(), QStringList());
     }
 }
 
