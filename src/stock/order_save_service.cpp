@@ -42,8 +42,11 @@ void addStoredRef(std::vector<std::pair<QString, long>>& refs, const QString& co
     refs.push_back({code, kind});
 }
 
+// Lines of money rather than goods, written from the fee grid: receipts and payments, and the
+// payment requests, which keep theirs apart.
 bool isFeeTable(const QString& table) {
-    return table.compare(QStringLiteral("JXC_SFDetail"), Qt::CaseInsensitive) == 0;
+    return table.compare(QStringLiteral("JXC_SFDetail"), Qt::CaseInsensitive) == 0 ||
+           table.compare(QStringLiteral("JXC_SQDetail"), Qt::CaseInsensitive) == 0;
 }
 
 // takeLines: the goods lines are to be written anew, so the read deletes them too (one statement).

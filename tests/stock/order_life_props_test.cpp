@@ -1,7 +1,9 @@
 // What an order's save writes besides its header and lines, by kind, and that a failure anywhere in
 // it leaves the order as it was, on both engines.
 #include "order_save_fixture.h"
+#include "stock/order_fee.h"
 #include "stock/order_form/order_life.h"
+#include "stock/order_form/order_money.h"
 #include "support/fail_each_statement.h"
 
 namespace {
@@ -143,6 +145,78 @@ TEST_P(OrderLifePropsTest, AFailureAtAnyStatementLeavesTheOrderAsItWas) {
                      .maxRounds = 199});
         EXPECT_GT(failures, 3);
         expectStockRowsMatchMovements();
+    }
+}
+
+// Kinds whose lines are money, not goods: the window hands a request's or payment's grid over as
+// fee lines (each row with its fee) and a voucher's to the steps after the header. Their line tables
+// name no goods (the voucher's not even a line number). Saved, the lines are stored; saved again
+// unchanged, they are stored once more, not lost or doubled; deleted, they go.
+TEST_P(OrderLifePropsTest, MoneyLinesAreStoredAndAnUnchangedSecondSaveKeepsThem) {
+    struct Case {
+        long kind;
+        const char* table;
+        QStringList keys;
+        std::vector<QStringList> cells;
+    };
+    const QStringList fee{QStringLiteral("FeeName"), QStringLiteral("BCSFMoney"), QStringLiteral("Remark")};
+    const std::vector<Case> cases{
+        {101, "JXC_SQDetail", fee, {{"货款", "120", "首付"}, {"运费", "30.5", ""}}},
+        {71, "JXC_SFDetail", fee, {{"货款", "80", "付清"}}},
+        {5101,
+         "CW_CertDetail",
+         {QStringLiteral("SubName"), QStringLiteral("DebitMoney"), QStringLiteral("CreditMoney")},
+         {{"库存商品", "120.5", "0"}, {"应付账款", "0", "120.5"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const bool voucher = c.kind > 5100;
+        auto g = std::make_unique<vgrid::FlexGrid>();
+        g->SetCols(int(c.keys.size()));
+        g->SetFixedCols(0);
+        g->SetRows(int(c.cells.size()) + 1);
+        g->SetFixedRows(1);
+        for (int k = 0; k < c.keys.size(); ++k)
+            g->SetColKey(k, c.keys[k]);
+        QStringList expected;
+        for (size_t i = 0; i < c.cells.size(); ++i) {
+            const int r = int(i) + 1;
+            for (int k = 0; k < c.keys.size(); ++k)
+                g->SetTextMatrix(r, k, c.cells[i][k]);
+            if (!voucher) {
+                auto fee = std::make_shared<clsFee>();
+                mdlOrderForm::GetFeeFromGridByRow(g.get(), r, *fee);
+                mdlGridEx::SetRowRecord(g.get(), r, fee);
+            }
+            expected << c.cells[i].join(u'|');
+        }
+        const QString sql = QStringLiteral("Select %1 From %2 Where BillCode=? Order By ID")
+                                .arg(c.keys.join(u','), QString::fromLatin1(c.table));
+        const auto stored = [&] {
+            QStringList out;
+            for (const QString& row : rows(sql, {QStringLiteral("Q%1").arg(c.kind)})) {
+                QStringList cells = row.split(u'|');
+                for (QString& cell : cells)
+                    if (bool number = false; cell.toDouble(&number), number)
+                        cell = QString::number(cell.toDouble());
+                out << cells.join(u'|');
+            }
+            return out;
+        };
+        clsOrder o = header(c.kind, QStringLiteral("Q%1").arg(c.kind), 150.5);
+        mdlOrderLife::SavePropOptions opts;
+        if (voucher) opts.lines = g.get();
+        for (const char* round : {"first save", "unchanged second save"}) {
+            SCOPED_TRACE(round);
+            const mdlJxc::OrderSaveOutcome out = mdlJxc::SaveWholeOrder(
+                o, nullptr, voucher ? nullptr : g.get(), mdlOrderLife::SavePropAfterLines(opts));
+            ASSERT_TRUE(out.ok) << out.message.toStdString();
+            EXPECT_EQ(stored().join(u';').toStdString(), expected.join(u';').toStdString());
+        }
+        // Deleted, the order takes its lines along.
+        const mdlJxc::OrderSaveOutcome out = mdlJxc::DeleteWholeOrder(o);
+        ASSERT_TRUE(out.ok) << out.message.toStdString();
+        EXPECT_EQ(stored(), QStringList());
     }
 }
 

@@ -356,8 +356,8 @@ TEST_P(OrderLinesEdit, TheListEditEntryTakesTheNameChosenInTheListWindowOrEmptie
 }
 
 // The shipped voucher kind has its line grid: debit and credit lines typed into it are saved with
-// the voucher and read back.
-TEST_P(OrderLinesEdit, AShippedVoucherSavesTheDebitAndCreditLinesTypedIntoItsGrid) {
+// the voucher, shown when it is opened again and kept by a second save.
+TEST_P(OrderLinesEdit, AShippedVoucherSavesTheLinesTypedIntoItsGridAndShowsThemWhenOpenedAgain) {
     auto cert = open(5101);
     ASSERT_TRUE(cert);
     ASSERT_EQ(cert->PropType(), 4);
@@ -375,13 +375,67 @@ TEST_P(OrderLinesEdit, AShippedVoucherSavesTheDebitAndCreditLinesTypedIntoItsGri
     boxes().Clear();
     cert->ToolButton(QStringLiteral("Save"))->trigger();
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("已经成功保存到数据库中!"));
-    auto rs = conn().OpenRecordsetP(
-        QStringLiteral("Select DebitMoney, CreditMoney From CW_CertDetail Where BillCode=? Order By ID"), {code});
-    ASSERT_TRUE(rs);
-    QStringList lines;
-    for (; !rs->EOF_(); rs->MoveNext())
-        lines << QString::number(rs->Value(0).toDouble()) + u'|' + QString::number(rs->Value(1).toDouble());
+    const auto storedLines = [&] {
+        auto rs = conn().OpenRecordsetP(
+            QStringLiteral("Select DebitMoney, CreditMoney From CW_CertDetail Where BillCode=? Order By ID"),
+            {code});
+        QStringList out;
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << QString::number(rs->Value(0).toDouble()) + u'|' + QString::number(rs->Value(1).toDouble());
+        return out;
+    };
+    const QStringList lines = storedLines();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("120.5|0"), QStringLiteral("0|120.5")}));
+
+    // Opened again, the voucher shows its lines; saved unchanged, it keeps them.
+    cert.reset();
+    auto again = open(5101, orderOf(5101, code));
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->grdPage->Rows(), first(*again) + 2);
+    EXPECT_EQ(cell(*again, first(*again), "DebitMoney").toDouble(), 120.5);
+    EXPECT_EQ(cell(*again, first(*again) + 1, "CreditMoney").toDouble(), 120.5);
+    boxes().Clear();
+    again->ToolButton(QStringLiteral("Save"))->trigger();
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("保存或修改单据成功！"));
+    EXPECT_EQ(storedLines(), lines);
+}
+
+// A payment request's lines are fee lines: saved with the request, shown when it is opened again and
+// kept by a second save.
+TEST_P(OrderLinesEdit, APaymentRequestSavesItsLinesAndSavesAgainWhenOpenedAgain) {
+    auto request = open(101);
+    ASSERT_TRUE(request);
+    ASSERT_EQ(request->PropType(), 2);
+    ASSERT_GT(request->grdPage->ColIndex(QStringLiteral("BCSFMoney")), 0);
+    for (const char* field : {"Vender", "OutAccount"}) {
+        ControlItem* item = request->CtrlItems()->GetItem(QString::fromLatin1(field));
+        ASSERT_TRUE(item) << field;
+        item->SetText(QStringLiteral("甲"));
+    }
+    request->ProcAddDelFee(2);
+    EXPECT_TRUE(
+        typeInto(request->grdPage, first(*request), QStringLiteral("BCSFMoney"), QStringLiteral("80")));
+    const QString code = request->txtCode->text();
+    const auto stored = [&] {
+        auto rs = conn().OpenRecordsetP(
+            QStringLiteral("Select Count(*), Sum(BCSFMoney) From JXC_SQDetail Where BillCode=?"), {code});
+        return rs && !rs->EOF_()
+                   ? QString::number(rs->Value(0).toInt()) + u'|' + QString::number(rs->Value(1).toDouble())
+                   : QString();
+    };
+    boxes().Clear();
+    request->ToolButton(QStringLiteral("Save"))->trigger();
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("已经成功保存到数据库中!"));
+    EXPECT_EQ(stored(), QStringLiteral("1|80"));
+    request.reset();
+    auto again = open(101, orderOf(101, code));
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->grdPage->Rows(), first(*again) + 1);
+    EXPECT_EQ(cell(*again, first(*again), "BCSFMoney").toDouble(), 80);
+    boxes().Clear();
+    again->ToolButton(QStringLiteral("Save"))->trigger();
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("保存或修改单据成功！"));
+    EXPECT_EQ(stored(), QStringLiteral("1|80"));
 }
 
 TEST_P(OrderLinesEdit, AVoucherMemoCellHasAButtonThatPicksTheMemo) {

@@ -125,10 +125,11 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         // The order's code is bound: a number typed with a quote reads its own lines.
         QString sql = QStringLiteral("Select * From ") + mstrDetailTable + QStringLiteral(" Where BillCode=?");
         if (mlngOrderType == 57) sql += QStringLiteral(" And IOType<0");
-        sql += QStringLiteral(" Order By OrderNo");
         // The lines are shown once and never paged: read in one statement, without a count or a
-        // record set's blocks. Lines of one number follow their ID, as a record set orders them.
-        sql += QStringLiteral(", ID");
+        // record set's blocks. Lines of one number follow their ID, as a record set orders them;
+        // a voucher's lines have no number and come as they were written.
+        const bool voucherKind = mlngOrderType > 5100;
+        sql += voucherKind ? QStringLiteral(" Order By ID") : QStringLiteral(" Order By OrderNo, ID");
         vdb::RowsRead rs;
         if (!gSession.DbConn->ReadRows(sql, {cOrder->Code}, &rs)) vdb::RaiseDbError(*gSession.DbConn);
         const int records = int(rs.rows.size());
@@ -140,9 +141,9 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         // The lines as read: a save refuses when the stored ones moved on since.
         if (goodsOrder || stockKind) cOrder->StoredLines = mdlJxc::StoredLinesDigest(kind, rs);
         grid->SetRedraw(false);
-        // Each column key the fee table has, by grid column; keys the table lacks stay empty.
+        // Each column key the fee or voucher table has, by grid column; keys the table lacks stay empty.
         std::vector<std::pair<int, int>> feeColumns;
-        if (feeKind)
+        if (feeKind || voucherKind)
             for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
                 if (const int f = rs.FieldIndex(grid->ColKey(c)); f >= 0) feeColumns.emplace_back(c, f);
         // The columns each row is asked for by name, found once; -1 reads as an empty text.
@@ -154,7 +155,7 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
         // The lines are copies of one new line: the time it is stamped with is taken once.
         const clsMtl blank;
         // The rows are made at once and cut back to those filled (a product line takes none).
-        if (goodsOrder || stockKind || feeKind) {
+        if (goodsOrder || stockKind || feeKind || voucherKind) {
             next = grid->FixedRows();
             grid->SetRows(next + records);
         }
@@ -187,6 +188,11 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
                 fee->RelOrderType = int(mdlControl::VbVal(textAt(relKindAt)));
                 mdlOrderForm::GetFeeFromGridByRow(grid, row, *fee);
                 mdlGridEx::SetRowRecord(grid, row, fee);
+            } else if (voucherKind) { // cells only: the voucher's save writes them by column key
+                const int row = next++;
+                grid->SetTextMatrix(row, 0, QString::number(row - grid->FixedRows() + 1));
+                for (const auto& [c, f] : feeColumns)
+                    grid->SetTextMatrix(row, c, textAt(f));
             } else {
                 break;
             }
@@ -197,7 +203,7 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
             mlngPropType = 1;
         else if (feeKind)
             mlngPropType = 2;
-        else if (kind > 5100)
+        else if (voucherKind)
             mlngPropType = 4;
         mdlGridEx::LoadDetailGridByRs(grid, grdSum);
         if (mlngBarCodeMode == 1 && mlngPropType == 1) mdlJxc::LoadDetail(grdDetail, *mcOrder);
