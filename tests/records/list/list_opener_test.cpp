@@ -94,8 +94,9 @@ TEST_P(ListOpenerTest, AModuleListWithGroupsWaitsForAGroup) {
     QTest::mouseClick(list->treeGroup->viewport(), Qt::LeftButton, {},
                       list->treeGroup->visualItemRect(root).center());
     // The group's rows are read by a worker: they may come a while later on a busy machine.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->RecordCount() == 12; }, 20000)) << list->RecordCount();
-    EXPECT_EQ(list->grdPage->Rows() - list->grdPage->FixedRows(), 12);
+    const auto rows = [&] { return list->grdPage->Rows() - list->grdPage->FixedRows(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->RecordCount() == 12 && rows() == 12; }, 20000))
+        << list->RecordCount() << " " << rows();
     list->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
