@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -299,7 +301,15 @@ void MoveAndSize(QWidget& w, const Placement& p, bool keepPosition) {
     if (w.isWindow() && !w.isVisible()) OnScreenCheck::For(w);
 }
 
+// A child window on a tab of the main window fills its tab whatever state it was stored in: its
+// state passes to its frame, and a normal one would float inside the tab area.
+bool OnTab(const QWidget& w) {
+    auto* frame = qobject_cast<QMdiSubWindow*>(w.parentWidget());
+    return frame && frame->mdiArea() && frame->mdiArea()->viewMode() == QMdiArea::TabbedView;
+}
+
 void SetState(QWidget& w, int state) {
+    if (OnTab(w)) return;
     Qt::WindowStates s =
         w.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     if (state == 2) s |= Qt::WindowMaximized; // a stored 1 (minimised) opens normal

@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -174,6 +175,63 @@ TEST(FrmDocumentMain, AListOpensInTheWindowMadeAheadAndTheNextOneIsMade) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ahead.isNull());
     EXPECT_TRUE(folder.boxes.Messages().empty()) << folder.boxes.LastPrompt().toStdString();
+    gSession.DbConn.reset();
+    gDbSys.reset();
+}
+
+TEST(FrmDocumentMain, ModuleListsFillTheirTabsWhateverPlaceTheyWereLastClosedIn) {
+    AppFolder folder(1);
+    ASSERT_NO_FATAL_FAILURE(listtest::ShippedAccountSetForMainWindow(
+        folder, QStringLiteral("INSERT INTO EquipMent (ID,Code,Name,GroupID) VALUES (1,'SB001','泵',1)")));
+    listtest::ProgramLinksForTest links; // the module's lists as the program opens them
+    // The lists of the last session were closed behind another tab: each kept a normal place.
+    for (const char* name : {"frmDocument6020", "frmDocument8001", "frmDocument7011"})
+        ASSERT_TRUE(gDbSys->ExecuteP(QStringLiteral("Insert Into RegPostion (Name, State, Left, Top, Width, Height) "
+                                                    "Values (?, 0, 60, 360, 10185, 8670)"),
+                                     {QString::fromLatin1(name)}))
+            << gDbSys->LastError().toStdString();
+
+    frmMain w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
+    auto* bar = w.findChild<ShortcutBar*>();
+    ASSERT_TRUE(bar);
+    for (const QString& module : {QStringLiteral("工资管理"), QStringLiteral("人事管理")}) {
+        int i = 0;
+        while (i < bar->Count() && bar->Item(i).caption != module)
+            ++i;
+        ASSERT_LT(i, bar->Count()) << module.toStdString();
+        QTest::mouseClick(bar->Item(i).large, Qt::LeftButton);
+        ASSERT_TRUE(activeList(w)) << module.toStdString();
+        ASSERT_TRUE(vrtest::WaitSetUp(*activeList(w)));
+    }
+    const QList<QMdiSubWindow*> subs = w.MDIClient->subWindowList();
+    ASSERT_EQ(subs.size(), 3);
+    auto* tabs = w.MDIClient->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 3);
+    const auto fillsItsTab = [&](QMdiSubWindow* sub) {
+        const QRect area = w.MDIClient->viewport()->rect();
+        // A list wider at its least than the tab area is scrolled in it, not shrunk.
+        return sub->isMaximized() && sub->pos() == area.topLeft() && sub->height() == area.height() &&
+               sub->width() >= area.width();
+    };
+    // Each tab the user brings forward shows its list over the whole tab area.
+    for (int tab : {0, 1, 2}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        QMdiSubWindow* sub = w.MDIClient->currentSubWindow();
+        ASSERT_EQ(sub, subs[tab]);
+        EXPECT_TRUE(fillsItsTab(sub)) << sub->windowTitle().toStdString();
+    }
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_TRUE(fillsItsTab(subs[0]));
+
+    EXPECT_TRUE(folder.boxes.Messages().empty()) << folder.boxes.LastPrompt().toStdString();
+    for (QMdiSubWindow* sub : w.MDIClient->subWindowList())
+        sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     gSession.DbConn.reset();
     gDbSys.reset();
 }
