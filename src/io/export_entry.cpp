@@ -36,16 +36,14 @@ namespace {
 // The two closing questions of an export; where the desktop cannot open what was written, the user
 // is told instead of nothing happening.
 void OfferOpenFile(const QString& file) {
-    if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"), vbYesNo + vbQuestion) == vbYes &&
-        !mdlSystem::OpenTarget(file))
-        MsgBox(QStringLiteral("无法打开文件：") + file, vbExclamation);
+    if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"), vbYesNo + vbQuestion) == vbYes)
+        mdlSystem::OpenFileOrSay(file);
 }
 
 void OfferOpenFolder(const QString& folder) {
     if (MsgBox(QStringLiteral("已成功导出,是否打开相应的目录? 单击是打开相应的文件夹目录！"), vbYesNo + vbQuestion) ==
-            vbYes &&
-        !mdlSystem::OpenTarget(folder))
-        MsgBox(QStringLiteral("无法打开目录：") + folder, vbExclamation);
+        vbYes)
+        mdlSystem::OpenFolderOrSay(folder);
 }
 
 void TellExportFailed(const QString& why) {

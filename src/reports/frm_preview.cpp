@@ -525,10 +525,7 @@ void frmPreview::ExportReport() {
                vbYesNo + vbQuestion) != vbYes)
         return;
     // The workbook takes the preview's place; where the desktop cannot show it, the preview stays.
-    if (!mdlSystem::OpenTarget(m_exportFile)) {
-        MsgBox(QStringLiteral("无法打开文件：") + m_exportFile, vbExclamation);
-        return;
-    }
+    if (!mdlSystem::OpenFileOrSay(m_exportFile)) return;
     m_designEdited = false;
     close();
 }

@@ -37,6 +37,12 @@ bool OpenTarget(const QString& target) {
 
 namespace {
 
+bool openOrSay(const QString& target, const QString& failure) {
+    if (OpenTarget(target)) return true;
+    MsgBox(failure + target, vbExclamation);
+    return false;
+}
+
 // The run-information file may name programs only while nobody but its owner can change it.
 bool runInfoIsGuarded() {
     const QString file = gSysIni ? gSysIni->FileName() : QString();
@@ -46,6 +52,14 @@ bool runInfoIsGuarded() {
 }
 
 } // namespace
+
+bool OpenFileOrSay(const QString& file) {
+    return openOrSay(file, QStringLiteral("无法打开文件："));
+}
+
+bool OpenFolderOrSay(const QString& folder) {
+    return openOrSay(folder, QStringLiteral("无法打开目录："));
+}
 
 void RunToolExe(int id) {
     static const std::pair<int, int> tools[] = {{1104, 1}, {1027, 2}, {1030, 3}, {1028, 4}, {1160, 5}};

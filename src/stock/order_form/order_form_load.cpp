@@ -122,22 +122,22 @@ void dlgOrder::LoadProp(const OrderPtr& cOrder, vgrid::FlexGrid* grid) {
     const bool ok = ErrorBlock(this, "LoadProp", "cOrder", [&] {
         if (mstrDetailTable.isEmpty()) return;
         grid->SetRows(grid->FixedRows());
+        const long kind = mlngOrderType;
+        const bool goodsOrder = kind < 20;
+        const bool stockKind = (kind >= 21 && kind <= 59) || (kind >= 4701 && kind <= 5099);
+        const bool feeKind = kind >= 61 && kind <= 4699;
+        const bool voucherKind = kind > 5100;
         // The order's code is bound: a number typed with a quote reads its own lines.
         QString sql = QStringLiteral("Select * From ") + mstrDetailTable + QStringLiteral(" Where BillCode=?");
-        if (mlngOrderType == 57) sql += QStringLiteral(" And IOType<0");
+        if (kind == 57) sql += QStringLiteral(" And IOType<0");
         // The lines are shown once and never paged: read in one statement, without a count or a
         // record set's blocks. Lines of one number follow their ID, as a record set orders them;
         // a voucher's lines have no number and come as they were written.
-        const bool voucherKind = mlngOrderType > 5100;
         sql += voucherKind ? QStringLiteral(" Order By ID") : QStringLiteral(" Order By OrderNo, ID");
         vdb::RowsRead rs;
         if (!gSession.DbConn->ReadRows(sql, {cOrder->Code}, &rs)) vdb::RaiseDbError(*gSession.DbConn);
         const int records = int(rs.rows.size());
         const int n = std::max(1, records);
-        const long kind = mlngOrderType;
-        const bool goodsOrder = kind < 20;
-        const bool stockKind = (kind >= 21 && kind <= 59) || (kind >= 4701 && kind <= 5099);
-        const bool feeKind = kind >= 61 && kind <= 4699;
         // The lines as read: a save refuses when the stored ones moved on since.
         if (goodsOrder || stockKind) cOrder->StoredLines = mdlJxc::StoredLinesDigest(kind, rs);
         grid->SetRedraw(false);
