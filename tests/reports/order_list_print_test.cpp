@@ -9,9 +9,12 @@
 #include "support/top_levels.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <vector>
 
 namespace {
 
@@ -146,6 +149,116 @@ TEST_P(OrderListPrintTest, TheRunTemplatePrintsTheChosenOrdersLinesAndTheListTem
          {"出入库单列表", "RK-1", "RK-2", "RK-3", "东方机械", "西部电气", "93.00", "示范单位"})
         EXPECT_TRUE(listed.contains(QString::fromUtf8(seen))) << seen << "\n" << listed.toStdString();
     EXPECT_FALSE(listed.contains(QStringLiteral("#错误"))) << listed.toStdString();
+}
+
+// Every run form and list form of the order folders prints the orders right through every print
+// button of the list, and writes nothing to the error log.
+TEST_P(OrderListPrintTest, EachFolderFormPrintsItsOrdersThroughEveryButton) {
+    const struct {
+        int kind;
+        const char* header;
+        const char* lines;
+        const char* run;
+        const char* list;
+    } folders[] = {{31, "JXC_IOCK", "JXC_IOCKCJB", "出入库单套打", "出入库单列表"},
+                   {1, "JXC_Order", "JXC_OrderCJB", "订单套打", "订单列表"},
+                   {61, "JXC_SFB", "JXC_SFDetail", "收付款单套打", "收付款单列表"}};
+    // Two orders of two lines each and one of one line; the first two are the chosen ones.
+    const struct {
+        const char* code;
+        const char* vender;
+        std::vector<std::pair<const char*, double>> lines;
+    } orders[] = {{"A-1", "东方机械", {{"G1", 20}, {"G2", 30}}},
+                  {"A-2", "华北五金", {{"G3", 36}, {"G4", 5}}},
+                  {"A-3", "西部电气", {{"G9", 7}}}};
+    const struct {
+        const char* key; // a menu item of 套打, or the 套打 button itself
+        bool chosenOnly;
+    } buttons[] = {{"PrintPreview", false}, {"PrintList", false}, {"PrintAll", false}, {"PrintSel", true}};
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 09:00:00"));
+    const QString logFile = folder->bin + QStringLiteral("/Log/ErrorOper.log");
+    auto logSize = [&] { return QFileInfo(logFile).exists() ? QFileInfo(logFile).size() : 0; };
+    auto logSince = [&](qint64 at) {
+        QFile log(logFile);
+        return log.open(QIODevice::ReadOnly) && log.seek(at) ? log.readAll().toStdString() : std::string();
+    };
+    // Only this test's orders.
+    exec(QStringLiteral("Delete From JXC_IOCKCJB"));
+    exec(QStringLiteral("Delete From JXC_IOCK"));
+    int id = 100;
+    for (const auto& f : folders) {
+        const QString lineTable = QString::fromLatin1(f.lines);
+        const bool fees = lineTable == QLatin1String("JXC_SFDetail");
+        const QString prefix = QString::fromLatin1(f.header) + QLatin1Char('-');
+        for (const auto& o : orders) {
+            double total = 0;
+            for (const auto& l : o.lines)
+                total += l.second;
+            const QString code = prefix + QString::fromLatin1(o.code);
+            exec(QStringLiteral("Insert Into ") + QString::fromLatin1(f.header) +
+                     QStringLiteral(" (ID, Code, OrderType, CheckFlag, FlagE, BillDate, BillMan, Vender, TotalPrice, "
+                                    "YSFMoney, YTMoney, YUSFK) Values (?, ?, ?, 0, 0, ?, ?, ?, ?, 0, 0, 0)"),
+                 {++id, code, f.kind, today, QStringLiteral("张三"), QString::fromUtf8(o.vender), total});
+            int n = 0;
+            for (const auto& [goods, sum] : o.lines) {
+                const QString name = QStringLiteral("货品") + QString::fromLatin1(goods);
+                if (fees)
+                    exec(QStringLiteral("Insert Into JXC_SFDetail (ID, BillCode, OrderNo, FeeType, FeeName, YSFMoney, "
+                                        "BCSFMoney) Values (?, ?, ?, '费用', ?, ?, ?)"),
+                         {++id, code, ++n, name, sum, sum});
+                else
+                    exec(QStringLiteral("Insert Into ") + lineTable +
+                             QStringLiteral(" (ID, BillCode, OrderNo, CLCode, CLName, Amount, Price, SumP, IOType, "
+                                            "BillDate) Values (?, ?, ?, ?, ?, 1, ?, ?, 1, ?)"),
+                         {++id, code, ++n, QString::fromLatin1(goods), name, sum, sum, today});
+            }
+        }
+        mdlReg::SaveRegSetting(QStringLiteral("OrderListIndex"), f.kind);
+        list = std::make_unique<dlgFindOrder>();
+        list->Init(nullptr, f.kind);
+        list->resize(1200, 700);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        list->ToolButton(QStringLiteral("FindOrder"))->trigger();
+        ASSERT_EQ(column(list->grdPage, "Code").size(), 3) << f.kind;
+        for (const char* form : {f.run, f.list}) {
+            const bool run = form == f.run;
+            ASSERT_NO_FATAL_FAILURE(chooseTemplate(QString::fromUtf8(form)));
+            for (const auto& b : buttons) {
+                SCOPED_TRACE(std::string(form) + " " + b.key);
+                const QByteArray code1 = (prefix + QStringLiteral("A-1")).toUtf8();
+                const QByteArray code2 = (prefix + QStringLiteral("A-2")).toUtf8();
+                ASSERT_NO_FATAL_FAILURE(clickOrder(code1.constData()));
+                ASSERT_NO_FATAL_FAILURE(clickOrder(code2.constData(), Qt::ControlModifier));
+                const qint64 logged = logSize();
+                boxes().Clear();
+                if (QString::fromLatin1(b.key) == QLatin1String("PrintPreview"))
+                    list->ToolButton(QStringLiteral("PrintPreview"))->trigger();
+                else
+                    menuItem(b.key);
+                ASSERT_EQ(printed.size(), 1) << boxes().LastPrompt().toStdString();
+                const QString page = printed.takeFirst();
+                for (const auto& o : orders) {
+                    const bool shown = !b.chosenOnly || o.code != std::string("A-3");
+                    EXPECT_EQ(page.contains(prefix + QString::fromLatin1(o.code)), shown) << o.code << "\n"
+                                                                                          << page.toStdString();
+                    for (const auto& l : o.lines) {
+                        if (!run) continue;
+                        EXPECT_EQ(page.contains(QStringLiteral("货品") + QString::fromLatin1(l.first)), shown)
+                            << l.first << "\n"
+                            << page.toStdString();
+                    }
+                }
+                for (const char* seen : {b.chosenOnly ? "91.00" : "98.00", b.chosenOnly ? "玖拾壹元整" : "玖拾捌元整",
+                                         "示范单位", "第1页"})
+                    EXPECT_TRUE(page.contains(QString::fromUtf8(seen))) << seen << "\n" << page.toStdString();
+                EXPECT_FALSE(page.contains(QStringLiteral("#错误"))) << page.toStdString();
+                EXPECT_EQ(logSize(), logged) << logSince(logged);
+            }
+        }
+        list->close();
+        list.reset();
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(OrderListPrintTest);
