@@ -79,13 +79,15 @@ protected:
         OrderLifeTest::TearDown();
     }
     void chooseTemplate(const QString& name) {
-        QComboBox* box = list->cmbFile;
+        ASSERT_NO_FATAL_FAILURE(chooseIn(list->cmbFile, name));
+        EXPECT_EQ(list->RptFileName, name);
+    }
+    static void chooseIn(QComboBox* box, const QString& name) {
         const int i = box->findText(name);
         ASSERT_GE(i, 0) << name.toStdString();
         box->setFocus();
         while (box->currentIndex() != i)
             QTest::keyClick(box, box->currentIndex() < i ? Qt::Key_Down : Qt::Key_Up);
-        EXPECT_EQ(list->RptFileName, name);
     }
     void menuItem(const char* key) {
         QMenu* menu = list->ToolButton(QStringLiteral("PrintPreview"))->menu();
@@ -259,6 +261,45 @@ TEST_P(OrderListPrintTest, EachFolderFormPrintsItsOrdersThroughEveryButton) {
         list->close();
         list.reset();
     }
+}
+
+// The order window offers the same forms for the order it shows: the run form prints its lines, the
+// list form the order itself, each with the order's total and nothing in the error log.
+TEST_P(OrderListPrintTest, TheOrderWindowPrintsItsOrderThroughTheRunAndTheListForm) {
+    exec(QStringLiteral("Delete From JXC_IOCKCJB"));
+    exec(QStringLiteral("Delete From JXC_IOCK"));
+    inputAnswers.clear();
+    auto w = receipt({{"M1", 2}, {"M2", 3}});
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->ProcSaveOrder(false));
+    // Prices of 10, as the stored order the print reads.
+    exec(QStringLiteral("Update JXC_IOCKCJB Set Price=10, SumP=Amount*10"));
+    exec(QStringLiteral("Update JXC_IOCK Set TotalPrice=50"));
+    const QString logFile = folder->bin + QStringLiteral("/Log/ErrorOper.log");
+    auto logSize = [&] { return QFileInfo(logFile).exists() ? QFileInfo(logFile).size() : 0; };
+    for (const auto& [form, run] : {std::pair{"出入库单套打", true}, std::pair{"出入库单列表", false}}) {
+        SCOPED_TRACE(form);
+        ASSERT_NO_FATAL_FAILURE(chooseIn(w->cmbFile, QString::fromUtf8(form)));
+        const qint64 logged = logSize();
+        boxes().Clear();
+        QAction* button = nullptr;
+        for (QAction* a : w->tbrTop[2]->actions())
+            if (a->objectName() == QLatin1String("PrintPreview")) button = a;
+        ASSERT_TRUE(button);
+        button->trigger();
+        ASSERT_EQ(printed.size(), 1) << boxes().LastPrompt().toStdString();
+        const QString page = printed.takeFirst();
+        const QString code = conn().Scalar(QStringLiteral("Select Code From JXC_IOCK")).toString();
+        ASSERT_FALSE(code.isEmpty());
+        EXPECT_TRUE(page.contains(code)) << page.toStdString();
+        for (const char* goods : {"M1", "M2"})
+            EXPECT_EQ(page.contains(QString::fromLatin1(goods)), run) << goods << "\n" << page.toStdString();
+        for (const char* seen : {"50.00", "伍拾元整", "示范单位"})
+            EXPECT_TRUE(page.contains(QString::fromUtf8(seen))) << seen << "\n" << page.toStdString();
+        EXPECT_FALSE(page.contains(QStringLiteral("#错误"))) << page.toStdString();
+        EXPECT_EQ(logSize(), logged);
+    }
+    w.reset();
 }
 
 VR_INSTANTIATE_DB_TEST(OrderListPrintTest);

@@ -30,25 +30,6 @@ QString dlgFindOrder::templatePath() const {
 
 namespace {
 
-// A form whose every row field is a column of the kind's order table prints the orders themselves
-// (a list form); any other form prints the orders' lines (a run form).
-bool RowsAreOrders(const vrpt::ChinaExcel& report, long orderType, vdb::Vollex11Conn& conn) {
-    const QString table = mdlJxc::GetOrderTblName(orderType);
-    if (table.isEmpty()) return false;
-    auto columns = conn.OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=0"));
-    if (!columns) vdb::RaiseDbError(conn);
-    bool any = false;
-    for (int r = 1; r <= report.RowCount(); ++r)
-        for (int c = 1; c <= report.ColCount(); ++c) {
-            QString field = report.GetCellDataField(r, c);
-            if (field.startsWith(QLatin1String("detail."), Qt::CaseInsensitive)) field = field.mid(7);
-            if (field.isEmpty() || field.contains(QLatin1Char('.'))) continue;
-            if (!columns->HasField(field)) return false;
-            any = true;
-        }
-    return any;
-}
-
 QString InMarks(const QStringList& codes, QVariantList& values) {
     QStringList marks;
     for (const QString& code : codes) {
@@ -124,10 +105,11 @@ void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMod
 
 dlgFindOrder::FormKind dlgFindOrder::formKind(const QString& path) const {
     vrpt::ChinaExcel report;
-    if (!QFileInfo::exists(path) || !report.OpenFile(path)) return FormKind::Lines;
+    if (!QFileInfo::exists(path) || !report.OpenFile(path)) return FormKind::Unknown;
     if (report.GetCellUserValue(1, 1) == 1) return FormKind::MainDetail;
-    if (!gSession.DbConn) return FormKind::Lines;
-    return RowsAreOrders(report, OrderType, *gSession.DbConn) ? FormKind::Orders : FormKind::Lines;
+    const QStringList fields = mdlJxc::RowFieldsOf(report);
+    if (fields.isEmpty() || !gSession.DbConn) return FormKind::Unknown;
+    return mdlJxc::RowsAreOrders(fields, OrderType, *gSession.DbConn) ? FormKind::Orders : FormKind::Lines;
 }
 
 void dlgFindOrder::printOrderLines(const QString& path, const QStringList& codes) {
