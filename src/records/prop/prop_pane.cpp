@@ -538,17 +538,13 @@ void PropPane::fillPropSums(const PropRowsQuery& q) {
         const QVector<int> summed = mdlGridEx::StartSumGrid(grid, sum);
         if (q.fromWhere.isEmpty() || grid->FixedRows() >= grid->Rows()) return;
         // The totals of every row of the tab, summed by the database (the grid may hold one page).
-        const int io = grid->ColIndex(QStringLiteral("StockIO"));
-        const QString factor = io > 0 && mdlSystem::IsPlainName(grid->ColKey(io))
-                                   ? QStringLiteral("*") + grid->ColKey(io)
-                                   : QString();
         QList<int> cols;
         QStringList sums;
         for (int c : summed) {
             const QString key = grid->ColKey(c);
             if (grid->ColHidden(c) || key.isEmpty() || !mdlSystem::IsPlainName(key)) continue;
             cols << c;
-            sums << QStringLiteral("Sum(") + key + factor + QStringLiteral(")");
+            sums << QStringLiteral("Sum(") + key + QStringLiteral(")");
         }
         if (!cols.isEmpty()) {
             vdb::RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(
