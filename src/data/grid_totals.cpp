@@ -322,41 +322,38 @@ void RefreshGridTotalRow(vgrid::FlexGrid* grid) {
     writeTotalRow(grid, t, false, true, true);
 }
 
-void RefreshSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum) {
-    if (!detail || !sum) return;
-    auto quiet = [](auto&& body) {
-        try {
-            body();
-        } catch (const std::exception&) {
-        }
-    };
-    quiet([&] {
+namespace {
+
+// Every failing statement of a sum grid is passed over: it never fails towards its caller.
+template <class F> void quietly(F&& body) {
+    try {
+        body();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+QVector<int> StartSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum) {
+    if (!detail || !sum) return {};
+    quietly([&] {
         if (sum->Rows() < 1) sum->SetRows(1);
     });
-    const int io = detail->ColIndex(QStringLiteral("StockIO"));
     const int fromCol = detail->FixedCols(), toCol = std::min(detail->Cols(), sum->Cols());
     for (int c = fromCol; c < toCol; ++c)
-        quiet([&] { sum->SetTextMatrix(0, c, QStringLiteral("0")); });
-    if (detail->FixedRows() >= detail->Rows()) return;
+        quietly([&] { sum->SetTextMatrix(0, c, QStringLiteral("0")); });
+    if (detail->FixedRows() >= detail->Rows()) return {};
     const int label = GridLabelCol(detail);
-    if (label > 0 && label < sum->Cols()) quiet([&] { sum->SetTextMatrix(0, label, kTotal); });
+    if (label > 0 && label < sum->Cols()) quietly([&] { sum->SetTextMatrix(0, label, kTotal); });
     QVector<int> cols;
     for (int c = fromCol; c < toCol; ++c)
         if (isSumType(detail->ColDataType(c)) && !isPriceKey(detail->ColKey(c))) cols << c;
-    QVector<double> totals(cols.size(), 0.0);
-    for (int r = detail->FixedRows(); r < detail->Rows(); ++r) {
-        quiet([&] {
-            if (detail->RowOutlineLevel(r) != 0) return;
-            const double factor = io > 0 ? CellNumber(detail->TextMatrix(r, io)) : 1.0;
-            for (int i = 0; i < cols.size(); ++i)
-                totals[i] += CellNumber(detail->TextMatrix(r, cols[i])) * factor;
-        });
-    }
-    for (int i = 0; i < cols.size(); ++i)
-        quiet([&] {
-            sum->SetTextMatrix(0, cols[i], SumText(CellNumber(sum->TextMatrix(0, cols[i])) + totals[i]));
-        });
-    quiet([&] {
+    return cols;
+}
+
+void FinishSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum) {
+    if (!detail || !sum) return;
+    quietly([&] {
         const int rate = sum->ColIndex(QStringLiteral("SumLRRate"));
         if (rate <= 0) return;
         const int lr = sum->ColIndex(QStringLiteral("SumLR")),
@@ -365,7 +362,28 @@ void RefreshSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum) {
         const double costv = cost >= 0 ? CellNumber(sum->TextMatrix(0, cost)) : 0;
         if (costv != 0) sum->SetTextMatrix(0, rate, SumText(100.0 * lrv / costv));
     });
-    quiet([&] { sum->SetColWidth(0, detail->ColWidth(0)); });
+    quietly([&] { sum->SetColWidth(0, detail->ColWidth(0)); });
+}
+
+void RefreshSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum) {
+    if (!detail || !sum) return;
+    const QVector<int> cols = StartSumGrid(detail, sum);
+    if (detail->FixedRows() >= detail->Rows()) return;
+    const int io = detail->ColIndex(QStringLiteral("StockIO"));
+    QVector<double> totals(cols.size(), 0.0);
+    for (int r = detail->FixedRows(); r < detail->Rows(); ++r) {
+        quietly([&] {
+            if (detail->RowOutlineLevel(r) != 0) return;
+            const double factor = io > 0 ? CellNumber(detail->TextMatrix(r, io)) : 1.0;
+            for (int i = 0; i < cols.size(); ++i)
+                totals[i] += CellNumber(detail->TextMatrix(r, cols[i])) * factor;
+        });
+    }
+    for (int i = 0; i < cols.size(); ++i)
+        quietly([&] {
+            sum->SetTextMatrix(0, cols[i], SumText(CellNumber(sum->TextMatrix(0, cols[i])) + totals[i]));
+        });
+    FinishSumGrid(detail, sum);
 }
 
 } // namespace mdlGridEx

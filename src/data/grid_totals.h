@@ -73,6 +73,13 @@ void GridAddTotalRow(vgrid::FlexGrid* grid, bool bSubtotalOnly, bool bNewRow);
 // Rebuilds the total row after rows were deleted: the last "合计：" row, or a new one; data rows
 // are summed, subtotal rows are not.
 void RefreshGridTotalRow(vgrid::FlexGrid* grid);
+// The first and last steps of RefreshSumGrid, for a sum row whose totals come from elsewhere (the
+// database, when the grid holds only part of the rows). Start writes "0" under every column both
+// grids share and, when the detail grid has data rows, the label; it gives the columns to add up
+// (numeric, not prices), none when the detail grid has no data row. Finish recomputes the
+// SumLRRate cell from its totals and copies the width of column 0.
+QVector<int> StartSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum);
+void FinishSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum);
 // Row 0 of the sum grid gets the column totals of the detail grid's top-level rows, each line
 // multiplied by its StockIO number where the detail grid has that column; never fails.
 void RefreshSumGrid(vgrid::FlexGrid* detail, vgrid::FlexGrid* sum);

@@ -5,7 +5,6 @@
 #include "core/error_block.h"
 #include "core/file_paths.h"
 #include "core/msg_box.h"
-#include "core/not_available.h"
 #include "core/text_convert.h"
 #include "data/grid_write.h"
 #include "data/record_ids.h"
@@ -136,18 +135,15 @@ void OpenStoredAttach(vdb::Vollex11Conn& conn, vdb::Recordset& rs) {
     });
 }
 
+// The attachment-list mode adds and edits no files here: its rows are written elsewhere.
 bool FtpAddFile(vgrid::FlexGrid*, vdb::Vollex11Conn&, const QString&, const QString&, const QString&, qint64,
                 const QString&) {
-    NotAvailableMsg(QStringLiteral("附件上传"));
     return false;
 }
 
 short FtpEditFile(vgrid::FlexGrid* grid, vdb::Vollex11Conn&, const QString&, const QString&, const QString&,
                   qint64, const QString&) {
-    if (!grid || grid->Row() < 1)
-        MsgBox(QStringLiteral("请选定要修改的行！"), vbExclamation);
-    else
-        NotAvailableMsg(QStringLiteral("附件修改"));
+    if (!grid || grid->Row() < 1) MsgBox(QStringLiteral("请选定要修改的行！"), vbExclamation);
     return 0;
 }
 

@@ -26,7 +26,8 @@ void OpenStoredAttach(vdb::Vollex11Conn& conn, vdb::Recordset& rs);
 // UseServerShare 1, else FilePath. The shared-store folder is made when missing.
 QString AttachFileLocation(const QString& filePath, const QString& relPath, const QString& folder);
 
-// The attachment list adds no file here (the user is told) and edits none.
+// The attachment list adds and edits no file here: add does nothing and gives false; edit asks for
+// a current row and otherwise does nothing, giving 0.
 bool FtpAddFile(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table,
                 const QString& tabCaption, const QString& ownerColumn, qint64 ownerID, const QString& folder);
 short FtpEditFile(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table,

@@ -524,8 +524,8 @@ void frmPreview::ExportReport() {
     if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"),
                vbYesNo + vbQuestion) != vbYes)
         return;
-    // The workbook takes the preview's place; where the desktop cannot show it, the preview stays.
-    if (!mdlSystem::OpenFileOrSay(m_exportFile)) return;
+    // The workbook is written, so the preview closes even where the desktop cannot show it.
+    mdlSystem::OpenFileOrSay(m_exportFile);
     m_designEdited = false;
     close();
 }

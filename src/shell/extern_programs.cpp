@@ -72,8 +72,7 @@ void RunToolExe(int id) {
                vbExclamation);
         return;
     }
-    if (number && !StartProgram(path, {QString::number(number)}))
-        MsgBox(QStringLiteral("无法运行外部程序：") + path, vbExclamation);
+    if (number) StartProgram(path, {QString::number(number)}); // a start that fails is passed over
 }
 
 void RunExternExe(int id) {
@@ -92,11 +91,11 @@ void RunExternExe(int id) {
     // An executable runs as it is; a document opens with the desktop's handler.
     const QFileInfo fi(program);
     const QString found = fi.isAbsolute() ? program : QStandardPaths::findExecutable(program);
-    const bool started = !found.isEmpty() && QFileInfo(found).isExecutable() && QFileInfo(found).isFile()
-                             ? StartProgram(found, {})
-                             : OpenTarget(program);
-    // The desktop here shows nothing of its own when it cannot: the user is told.
-    if (!started) MsgBox(QStringLiteral("无法运行外部程序：") + program, vbExclamation);
+    // Nothing is reported when it does not start or open.
+    if (!found.isEmpty() && QFileInfo(found).isExecutable() && QFileInfo(found).isFile())
+        StartProgram(found, {});
+    else
+        OpenTarget(program);
 }
 
 void GoWebURL(QString& address) {

@@ -26,11 +26,13 @@ bool OpenFileOrSay(const QString& file);
 bool OpenFolderOrSay(const QString& folder);
 
 // The tool program ("ReRade.exe" in the program folder) for 1104, 1027, 1030, 1028 and 1160, with the
-// tool numbers 1 to 5; a missing program is named in a message; other ids do nothing.
+// tool numbers 1 to 5; a missing program is named in a message, one that does not start is passed
+// over in silence; other ids do nothing.
 void RunToolExe(int id);
 // External program id - 1650 (1 to 5) of the run-information file: the part before "|". Nothing for
 // an empty entry or an id outside 1651-1655. Only what the administrator wrote into the program
-// folder's run-information file is run, and only while no one else may change that file.
+// folder's run-information file is run, and only while no one else may change that file. A program
+// that does not start or a document that does not open is not reported.
 void RunExternExe(int id);
 // Opens an address (trimmed in the caller's text); a failure goes to the error log.
 void GoWebURL(QString& address);

@@ -203,6 +203,47 @@ TEST_P(PictureTabTest, TheAttachmentListShowsItsRowsAndTheirGalleryPage) {
     EXPECT_EQ(answers->Count(), 0);
 }
 
+// The attachment list in its list mode adds and edits nothing: 新增 and 修改 are greyed, and the
+// commands behind them change nothing and say nothing (修改 only asks for a row when there is none).
+TEST_P(PictureTabTest, TheAttachmentListsAddAndEditDoNothing) {
+    gParms.ImgSaveMode = 1;
+    gSettings.ImgBrowMode = 2;
+    ASSERT_TRUE(conn().ExecuteP(
+        QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName, FileExt, FilePath) Values (1,1,'pump','JPG','a')"),
+        {}));
+    const struct {
+        qint64 record;
+        int rows;
+        QStringList said; // after 新增, then 修改
+    } cases[] = {{1, 1, {}}, {2, 0, {QStringLiteral("请选定要修改的行！")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        auto w = openPictures(c.record);
+        // The list mode, where an attachment row is edited, chosen as the user does.
+        auto* modes = w->findChild<QTabBar*>(QStringLiteral("TabPropPic"));
+        ASSERT_TRUE(modes);
+        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(2).center());
+        ASSERT_EQ(gSettings.ImgBrowMode, 2);
+        ASSERT_EQ(w->grdPropPic->Rows() - w->grdPropPic->FixedRows(), c.rows);
+        for (const char* key : {"Add", "Edit"}) {
+            QAction* a = frmDocument::Button(w->tbrPropEx, QString::fromLatin1(key));
+            ASSERT_TRUE(a) << key;
+            EXPECT_FALSE(a->isEnabled()) << key;
+        }
+        answers->Clear();
+        picker->asked = 0;
+        w->WinCmdMsg(1124);
+        w->WinCmdMsg(1125);
+        QStringList said;
+        for (const auto& m : answers->Messages()) said << m.prompt;
+        EXPECT_EQ(said, c.said) << said.join(u'|').toStdString();
+        EXPECT_EQ(picker->asked, 0);
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_Img"), {}).toInt(), 1);
+        EXPECT_EQ(w->grdPropPic->Rows() - w->grdPropPic->FixedRows(), c.rows);
+        EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
 TEST_P(PictureTabTest, ThePhotoBoxKeepsTheRecordsPictureWithoutTouchingOtherRecords) {
     // Another record whose ObjID happens to be this record's ID: the photo is no reason to delete it.
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set ObjID=1 Where ID=2")));

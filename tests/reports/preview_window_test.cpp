@@ -596,7 +596,7 @@ public:
 
 // The toolbar's 导出 answered 是: the workbook opens in the preview's place; where the desktop cannot
 // open it, the user is told and the preview stays.
-TEST_P(PreviewWindowTest, ExportKeyOpensTheWorkbookOrSaysTheDesktopCannot) {
+TEST_P(PreviewWindowTest, ExportKeyOpensTheWorkbookOrSaysTheDesktopCannotAndCloses) {
     auto dialogs = std::make_shared<PreviewSaveDialog>();
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     mdlLinks::Core().fileDialogs = dialogs;
@@ -631,7 +631,8 @@ TEST_P(PreviewWindowTest, ExportKeyOpensTheWorkbookOrSaysTheDesktopCannot) {
             EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开文件：") + xlsx);
             EXPECT_EQ(boxes.Messages().back().Icon(), vbExclamation);
         }
-        EXPECT_EQ(w.isVisible(), c.told) << "the preview gives way to the workbook only when it opens";
+        EXPECT_FALSE(w.isVisible()) << "the workbook is written: the preview closes either way";
+        EXPECT_TRUE(w.property("closed").toBool());
     }
 }
 

@@ -50,16 +50,6 @@ TEST(ExternPrograms, OnlyTheRunInformationFilesProgramsRun) {
     EXPECT_EQ(started.programs[1].first, exe);
     EXPECT_EQ(started.opened, std::vector<QString>{folder.ini});
     EXPECT_EQ(folder.boxes.Count(), 0);
-    // A program that does not start and a document the desktop cannot open are said, not dropped.
-    mdlSystem::Extern().startProgram = [](const QString&, const QStringList&) { return false; };
-    mdlSystem::Extern().openTarget = [](const QString&) { return false; };
-    for (int id : {1653, 1655}) {
-        folder.boxes.Clear();
-        mdlSystem::RunExternExe(id);
-        EXPECT_EQ(folder.boxes.LastPrompt(), QStringLiteral("无法运行外部程序：") +
-                                                 gExternExe[size_t(id - 1651)].section(u'|', 0, 0))
-            << id;
-    }
     // A run-information file that others may change names no program that runs.
     QFile::setPermissions(folder.ini,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::WriteOther);
@@ -89,10 +79,45 @@ TEST(ExternPrograms, TheToolProgramRunsWithItsNumber) {
     mdlSystem::RunToolExe(1026);
     EXPECT_EQ(started.programs.size(), 5u);
     EXPECT_EQ(folder.boxes.Count(), 1);
-    // A tool program that does not start is said.
-    mdlSystem::Extern().startProgram = [](const QString&, const QStringList&) { return false; };
-    mdlSystem::RunToolExe(1104);
-    EXPECT_EQ(folder.boxes.LastPrompt(), QStringLiteral("无法运行外部程序：") + tool);
+}
+
+// From the tools menu: a tool program that does not start, a program that does not start and a
+// document the desktop cannot open are passed over; nothing is shown and nothing else happens.
+TEST(ExternPrograms, ProgramsThatDoNotStartArePassedOverInSilence) {
+    AppFolder folder;
+    QFile::setPermissions(folder.ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString tool = QDir(folder.bin).filePath(QStringLiteral("ReRade.exe"));
+    QFile f(tool);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    gExternExe = {QString(), QString(), QStringLiteral("/bin/true|第三"), QString(),
+                  folder.ini + QStringLiteral("|文档")};
+    Started keep;
+    std::vector<QString> tried;
+    mdlSystem::Extern().startProgram = [&tried](const QString& p, const QStringList& a) {
+        tried.push_back(p + u' ' + a.join(u' '));
+        return false;
+    };
+    mdlSystem::Extern().openTarget = [&tried](const QString& t) {
+        tried.push_back(t);
+        return false;
+    };
+    shelltest::SetRights(true, {});
+    frmMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto windowsBefore = w.MDIClient->subWindowList().size();
+    for (int id : {1030, 1653, 1655}) {
+        CommandBarControl* entry = w.CmdBars->ActiveMenuBar()->FindControl(id, true);
+        ASSERT_TRUE(entry && entry->Action()) << id;
+        entry->Action()->trigger();
+    }
+    EXPECT_EQ(tried, (std::vector<QString>{tool + QStringLiteral(" 3"), QStringLiteral("/bin/true "), folder.ini}));
+    EXPECT_EQ(folder.boxes.Count(), 0) << folder.boxes.LastPrompt().toStdString();
+    EXPECT_EQ(w.MDIClient->subWindowList().size(), windowsBefore);
+    EXPECT_TRUE(w.isVisible());
+    gExternExe = {};
+    gPermCache.reset();
 }
 
 TEST(ExternPrograms, AddressesAreTrimmedAndHelpPagesShown) {

@@ -8,7 +8,6 @@
 #include "core/error_block.h"
 #include "core/error_log.h"
 #include "core/msg_box.h"
-#include "core/not_available.h"
 #include "data/grid_load.h"
 #include "data/tree_index.h"
 #include "data/type_lists.h"
@@ -201,10 +200,7 @@ std::function<void()> dlgInputEx::selObjPicker() {
 void dlgInputEx::cmdSelObj_Click() {
     ErrorBlock(this, "cmdSelObj_Click", {}, [&] {
         const std::function<void()> pick = selObjPicker();
-        if (!pick) {
-            NotAvailableMsg(cmdSelObj->text());
-            return;
-        }
+        if (!pick) return; // a kind without a picker: the button is greyed and does nothing
         mstrCurField = QStringLiteral("objid");
         pick();
         // The pick has arrived (the picker is modal); later picks of other kinds must not land here.

@@ -385,18 +385,7 @@ void frmDocument::fillSumRow() {
     vdb::SkipFailure([&] {
         if (grdSum->Cols() != grdPage->Cols()) grdSum->SetCols(grdPage->Cols());
         grdSum->SetRows(1);
-        for (int c = 0; c < grdSum->Cols(); ++c)
-            grdSum->SetTextMatrix(0, c, QString());
-        const int label = mdlGridEx::GridLabelCol(grdPage);
-        for (int c = grdPage->FixedCols(); c < grdPage->Cols(); ++c) {
-            const int type = grdPage->ColDataType(c);
-            if ((type != 3 && type != 5) || grdPage->ColHidden(c) || c == label) continue;
-            double sum = 0;
-            for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
-                sum += mdlGridEx::CellNumber(grdPage->TextMatrix(r, c));
-            grdSum->SetTextMatrix(0, c, mdlGridEx::SumText(sum));
-        }
-        if (label > 0) grdSum->SetTextMatrix(0, label, QStringLiteral("合计："));
+        mdlGridEx::LoadDetailGridByRs(grdPage, grdSum);
     });
 }
 

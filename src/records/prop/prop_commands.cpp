@@ -314,8 +314,9 @@ void SendEmail(frmDocument& doc, long mode) {
             MsgBox(QStringLiteral("在选定的用户中没有Email，请重新选择！"), vbExclamation);
             return;
         }
+        // A desktop without a mail handler is a failure of this command: logged, not shown.
         if (!mdlSystem::OpenTarget(MailtoUrl(list)))
-            MsgBox(QStringLiteral("无法打开邮件地址：") + list, vbExclamation);
+            vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无法打开邮件地址：") + list);
     });
 }
 

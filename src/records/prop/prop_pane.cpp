@@ -535,29 +535,25 @@ void PropPane::fillPropSums(const PropRowsQuery& q) {
     vdb::SkipFailure([&] {
         if (sum->Cols() != grid->Cols()) sum->SetCols(grid->Cols());
         sum->SetRows(1);
-        for (int c = 0; c < sum->Cols(); ++c)
-            sum->SetTextMatrix(0, c, QString());
-        if (q.fromWhere.isEmpty()) return;
+        const QVector<int> summed = mdlGridEx::StartSumGrid(grid, sum);
+        if (q.fromWhere.isEmpty() || grid->FixedRows() >= grid->Rows()) return;
         // The totals of every row of the tab, summed by the database (the grid may hold one page).
-        const int label = mdlGridEx::GridLabelCol(grid);
         QList<int> cols;
         QStringList sums;
-        for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
-            const int type = grid->ColDataType(c);
+        for (int c : summed) {
             const QString key = grid->ColKey(c);
-            if ((type != 3 && type != 5) || grid->ColHidden(c) || c == label || key.isEmpty()) continue;
-            if (!mdlSystem::IsPlainName(key)) continue;
+            if (grid->ColHidden(c) || key.isEmpty() || !mdlSystem::IsPlainName(key)) continue;
             cols << c;
             sums << QStringLiteral("Sum(") + key + QStringLiteral(")");
         }
-        if (label > 0) sum->SetTextMatrix(0, label, QStringLiteral("合计："));
-        if (cols.isEmpty()) return;
-        vdb::RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(
-            QStringLiteral("Select ") + sums.join(QLatin1Char(',')) + QStringLiteral(" From ") + q.fromWhere,
-            q.values);
-        if (!rs || rs->EOF_()) return;
-        for (int i = 0; i < cols.size(); ++i)
-            sum->SetTextMatrix(0, cols[i], mdlGridEx::SumText(mdlGridEx::CellNumber(valueText(rs->Value(i)))));
+        if (!cols.isEmpty()) {
+            vdb::RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(
+                QStringLiteral("Select ") + sums.join(QLatin1Char(',')) + QStringLiteral(" From ") + q.fromWhere,
+                q.values);
+            for (int i = 0; rs && !rs->EOF_() && i < cols.size(); ++i)
+                sum->SetTextMatrix(0, cols[i], mdlGridEx::SumText(mdlGridEx::CellNumber(valueText(rs->Value(i)))));
+        }
+        mdlGridEx::FinishSumGrid(grid, sum);
     });
 }
 

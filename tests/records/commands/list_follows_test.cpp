@@ -260,6 +260,16 @@ TEST_P(ListFollowsTest, TheSumRowKeepsThePageBarAndTheColumnsWidths) {
     EXPECT_EQ(mdlGridEx::CellNumber(sum->TextMatrix(0, c)), 28705124.0);
     const QString text = vgrid::FormatCellText(sum->TextMatrix(0, c), sum->ColFormat(c), sum->ColDataType(c));
     EXPECT_EQ(text, QStringLiteral("28,705,124.00"));
+    // Every other column starts at "0": texts and dates are not added up.
+    const int label = mdlGridEx::GridLabelCol(w->grdPage);
+    EXPECT_EQ(sum->TextMatrix(0, label), QStringLiteral("合计："));
+    int zeros = 0;
+    for (int col = w->grdPage->FixedCols(); col < w->grdPage->Cols(); ++col) {
+        if (col == label || mdlGridEx::IsSumCol(w->grdPage, col)) continue;
+        EXPECT_EQ(sum->TextMatrix(0, col), QStringLiteral("0")) << w->grdPage->ColKey(col).toStdString();
+        ++zeros;
+    }
+    EXPECT_GT(zeros, 3);
     // The total does not widen the list's column: the width the layout keeps stays as it was.
     EXPECT_EQ(w->grdPage->ColWidth(c), listWidth);
 

@@ -24,6 +24,7 @@ table ClickRec
     JSVal2 double
     JSVal3 double
     FilePath text
+    ObjID long
 )";
 
 class FieldClickTest : public FieldRulesBase {
@@ -202,6 +203,31 @@ TEST_P(FieldClickTest, TheAttachedFileOpensThroughItsLinkOrIsToldMissing) {
     EXPECT_EQ(boxes().Count(), 0);
     EXPECT_EQ(table, QStringLiteral("ClickRec"));
     EXPECT_EQ(id, 2);
+}
+
+// A kind outside the owner ranges whose table has no picker: the owner field's button does nothing.
+TEST_P(FieldClickTest, AnOwnerWithoutAPickerIsNotPicked) {
+    ASSERT_NO_FATAL_FAILURE(addRuleKind(kClickKind + 1, "ClickRec", {{"Code"}, {"ObjID", 0, 0, 0, 1}}));
+    dlgInputEx& d = openShown(kClickKind + 1, "ClickRec", 3, 2);
+    ControlItem* owner = d.mCtrlItems->GetItem(QStringLiteral("ObjID"));
+    QPushButton* pick = nullptr;
+    for (ControlItem* item : d.mCtrlItems->Items())
+        if (item->cmdButton && item->FieldName.compare(QLatin1String("ObjID"), Qt::CaseInsensitive) == 0)
+            pick = item->cmdButton;
+    ASSERT_TRUE(owner && pick);
+    const auto shown = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) n += w->isVisible();
+        return n;
+    };
+    const int before = shown();
+    const QString text = owner->Text();
+    boxes().Clear();
+    QTest::mouseClick(pick, Qt::LeftButton);
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(owner->Text(), text);
+    EXPECT_TRUE(d.isVisible());
 }
 
 // The shipped forms.

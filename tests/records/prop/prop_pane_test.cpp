@@ -12,6 +12,7 @@
 #include "forms/field_widgets.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
+#include "records/commands/commands_fixture.h"
 #include "records/commands/doc_commands.h"
 #include "records/input/dlg_input_ex.h"
 #include "records/list/frm_document.h"
@@ -407,6 +408,35 @@ TEST_P(PropPaneTest, AnOrderSavedFromATabBecomesANewRowOrRefreshesItsOwn) {
     EXPECT_EQ(column(w->grdProp, "TotalPrice").value(1), QStringLiteral("12.5"));
 }
 
+// A tab's totals row starts every column at "0": texts, dates and prices are not added up; the
+// label shows only above rows.
+TEST_P(PropPaneTest, TheTabsTotalsRowAddsUpQuantitiesAndAmountsOnly) {
+    for (auto [obj, amount, price] : {std::tuple{1, 10.0, 7.5}, {1, 4.0, 8.0}})
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Equip_RY (ObjID, ObjName, JYDate, JYMan, Amount, "
+                                                   "Price, SumP) Values (?, '设备1', ?, '张三', ?, ?, ?)"),
+                                    {obj, QDate(2024, 3, 1), amount, price, amount * price}))
+            << conn().LastError().toStdString();
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    const int fuel = tabOf(*w, "燃油记录");
+    ASSERT_GE(fuel, 0);
+    QTest::mouseClick(w->TabPropEx, Qt::LeftButton, {}, w->TabPropEx->tabRect(fuel).center());
+    ASSERT_EQ(w->TabPropEx->currentIndex(), fuel);
+    ASSERT_EQ(column(w->grdProp, "JYMan"), (QStringList{"张三", "张三"}));
+    const struct {
+        const char* key;
+        const char* withRows;
+        const char* withoutRows;
+    } cases[] = {{"JYDate", "合计：", "0"}, {"ObjName", "0", "0"}, {"Amount", "14", "0"},
+                 {"Price", "0", "0"},       {"SumP", "107", "0"},   {"JYMan", "0", "0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sumOf(*w, c.key), QString::fromUtf8(c.withRows)) << c.key;
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+    ASSERT_TRUE(column(w->grdProp, "JYMan").isEmpty());
+    for (const auto& c : cases)
+        EXPECT_EQ(sumOf(*w, c.key), QString::fromUtf8(c.withoutRows)) << c.key;
+}
+
 // Receives the addresses the desktop would open.
 class MailCatcher : public QObject {
     Q_OBJECT
@@ -416,7 +446,7 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
-TEST_P(PropPaneTest, MailGoesToTheEmailsOfTheSelectedRows) {
+TEST_P(PropPaneTest, MailGoesToTheEmailsOfTheSelectedRowsAndAFailureIsLogged) {
     auto w = openLedger();
     vgrid::FlexGrid* g = w->grdPage;
     // A list with an Email column: rows 1 and 3 have addresses, row 2 none.
@@ -430,25 +460,30 @@ TEST_P(PropPaneTest, MailGoesToTheEmailsOfTheSelectedRows) {
         g->SetTextMatrix(r, c, mails.value(r - g->FixedRows() + 1));
     for (int r = g->FixedRows(); r < g->Rows(); ++r)
         g->SetIsSelected(r, true);
-    w->WinCmdMsg(1149);
+    EXPECT_TRUE(cmdtest::RightClick(g, 1149).contains(QStringLiteral("1149")));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0].toString(QUrl::FullyEncoded), QStringLiteral("mailto:a@x.cn;;b%20c@x.cn"));
-    // A desktop without a mail program: the user is told, the selection stays.
+    // A desktop without a mail program: one line in the error log, nothing shown, the selection stays.
     {
         vrtest::DesktopSpy desktop{mdlSystem::Extern().openTarget};
         desktop.opens = false;
         boxes.Clear();
-        w->WinCmdMsg(1149);
+        const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+        QFile::remove(log);
+        cmdtest::RightClick(g, 1149);
         EXPECT_EQ(desktop.asked, QStringList{"mailto:a@x.cn;;b%20c@x.cn"});
-        ASSERT_EQ(boxes.Count(), 1);
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开邮件地址：a@x.cn;;b c@x.cn"));
-        EXPECT_EQ(boxes.Messages().back().Icon(), vbExclamation);
+        EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+        EXPECT_TRUE(lines[0].contains("SendEmail")) << lines[0].toStdString();
         EXPECT_EQ(g->SelectedRows(), g->Rows() - g->FixedRows());
     }
     // Only the row without an address: nothing opens and the user is told.
     for (int r = g->FixedRows(); r < g->Rows(); ++r)
         g->SetIsSelected(r, r == g->FixedRows() + 1);
-    w->WinCmdMsg(1149);
+    cmdtest::RightClick(g, 1149);
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     EXPECT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("在选定的用户中没有Email，请重新选择！"));
