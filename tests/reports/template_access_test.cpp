@@ -260,6 +260,66 @@ TEST_P(TemplateAccessTest, NoCatalogueFileOrServerFunctionForAnyoneInAnySpelling
     }
 }
 
+// Views made in the account set are judged by the tables they read, as the engine keeps their
+// text (as written on SQLite, rebuilt from the catalogue on PostgreSQL): one over the users or
+// rights is as closed as the table, behind another view or a With too, for the administrator as
+// for anyone; one written with a With over the program's tables reads.
+TEST_P(TemplateAccessTest, ViewsAreJudgedByTheTablesTheyRead) {
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(
+        "Create View v_Pwd As Select Name, Pwd From Sys_Users;"
+        "Create View v_OverPwd As Select E.Name, P.Pwd From EquipMent E, v_Pwd P Where P.Name = E.Name;"
+        "Create View v_PwdWith As With t As (Select Name, Pwd From Sys_Users) Select * From t;"
+        "Create View v_Rights As Select U.Name, R.PermString From Sys_Permission R Inner Join v_Sys_users U "
+        "On U.ID = R.UserID;"
+        "Create View v_GroupWith As With g As (Select ID, Name From Equip_Group) "
+        "Select E.ID, g.Name From EquipMent E Inner Join g On g.ID = E.GroupID;"
+        "Create View v_OverGroupWith As Select * From v_GroupWith")))
+        << conn().LastError().toStdString();
+    mdlRpt::InstallReportServices();
+    struct Restore {
+        ~Restore() { vrpt::SetReportTableGuard({}); }
+    } restore;
+    struct Case {
+        const char* view;
+        bool allowed;
+    } const cases[] = {
+        {"v_Pwd", false},        {"v_OverPwd", false},     {"v_PwdWith", false},
+        {"v_Rights", false},     {"v_GroupWith", true},    {"v_OverGroupWith", true},
+    };
+    QStringList notices;
+    vrpt::SetReportNotice([&](const QString& text) { notices << text; });
+    struct Quiet {
+        ~Quiet() { vrpt::SetReportNotice({}); }
+    } quiet;
+    for (bool admin : {true, false}) {
+        // The user holds the ledger, whose view v_EquipMent is.
+        rights(admin, {{16020, QStringLiteral("A")}});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.view) + (admin ? " admin" : " user"));
+            QString scope, why;
+            const QString sql = QStringLiteral("Select * From ") + QString::fromLatin1(c.view);
+            EXPECT_EQ(mdlRpt::TemplateTableAllowed(QString::fromLatin1(c.view), &scope, &why), c.allowed && admin)
+                << why.toStdString();
+            EXPECT_EQ(vrpt::ReportStatementAllowed(sql, &why), c.allowed && admin) << why.toStdString();
+            if (c.allowed) continue;
+            // As a template's list: refused, said, nothing read.
+            notices.clear();
+            vrpt::ChinaExcel ctl;
+            vrpt::RptSheet sheet(2, 1);
+            sheet.at(2, 1).dataField = QStringLiteral("q.Name");
+            sheet.isTemplate = true;
+            ctl.Sheet() = sheet;
+            ASSERT_TRUE(ctl.SetQuery({"q", QString::fromLatin1(c.view), {"Name"}, "", ""}));
+            ctl.SetDatabaseSource(db->conn);
+            ctl.Recalculate();
+            EXPECT_TRUE(ctl.Refused());
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices[0].contains(QStringLiteral("您没有查看“%1”的权限").arg(QLatin1String(c.view))))
+                << notices[0].toStdString();
+        }
+    }
+}
+
 // What a template of the program reads stays allowed: joins of its tables, sub-queries, With over
 // its own tables, and every view the account set ships.
 TEST_P(TemplateAccessTest, TheProgramsOwnTablesAndViewsStillRead) {
