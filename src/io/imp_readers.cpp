@@ -59,7 +59,8 @@ bool SheetRows(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpRea
         colAt.emplace(key.second, 0);
         if (filledRows == 0 || key.first != lastRow) ++filledRows, lastRow = key.first;
     }
-    if (!voffice::GridFits(sheet, filledRows, qint64(colAt.size()), QStringLiteral("有数据的"), error)) return false;
+    if (!voffice::GridFits(sheet, filledRows, qint64(colAt.size()), QStringLiteral("有数据的"), error))
+        return false;
     int next = 0;
     for (auto& [col, at] : colAt)
         at = next++;

@@ -136,9 +136,10 @@ TEST_F(ReadLimitsTest, DamagedWorkbooksAreRefusedWithTheReadersReason) {
     auto badRow = vrtest::XlsxParts("<row r=\"2000000\"><c><v>1</v></c></row>");
     // Rows without their number count on from the last: the one past the sheet's end is told by it.
     auto unnumbered = vrtest::XlsxParts("");
-    unnumbered.last() = {QStringLiteral("xl/worksheets/sheet1.xml"),
-                         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>",
-                         "<row/>", 1048577, "</sheetData></worksheet>"};
+    unnumbered.last() = {
+        QStringLiteral("xl/worksheets/sheet1.xml"),
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>",
+        "<row/>", 1048577, "</sheetData></worksheet>"};
     auto noSheet = vrtest::XlsxParts("");
     noSheet.removeLast();
     auto badShared = vrtest::XlsxParts("");

@@ -234,11 +234,12 @@ TEST_P(PreviewWindowTest, TemplatesThatCannotBeOpenedPreviewPrintAndExportNothin
     struct Case {
         QString file;
         const char* message;
-    } const cases[] = {{dir.filePath(QStringLiteral("缺少.tab")), "不存在!"},
-                       {bad.fileName(), "打开报表文件出错!"},
-                       {other.fileName(), "不能识别的报表文件类型"},
-                       {corners, "打开报表文件出错!\r文件太大，无法读取：工作表[Sheet1]用到的 1048576 行 × 16384 列超过 "
-                                 "3000000 个单元格"}};
+    } const cases[] = {
+        {dir.filePath(QStringLiteral("缺少.tab")), "不存在!"},
+        {bad.fileName(), "打开报表文件出错!"},
+        {other.fileName(), "不能识别的报表文件类型"},
+        {corners, "打开报表文件出错!\r文件太大，无法读取：工作表[Sheet1]用到的 1048576 行 × 16384 列超过 "
+                  "3000000 个单元格"}};
     for (const Case& c : cases) {
         for (int mode : {0, 2}) {
             boxes.Clear();
@@ -894,9 +895,10 @@ TEST_P(PreviewWindowTest, TheDesignersOpenRefusesAWorkbookWhoseUsedRangeIsTooBig
     vrtest::AnswerFileDialog("dlgRptOpen", path);
     d.click(d.w.tbToolBar, "Open");
     ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开报表模板【%1】：文件太大，无法读取：工作表[Sheet1]用到的 1733 行 × "
-                                                 "1733 列超过 3000000 个单元格")
-                                      .arg(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(boxes.LastPrompt(),
+              QStringLiteral("无法打开报表模板【%1】：文件太大，无法读取：工作表[Sheet1]用到的 1733 行 × "
+                             "1733 列超过 3000000 个单元格")
+                  .arg(QDir::toNativeSeparators(path)));
     EXPECT_EQ(d.w.ExcelRpt->FileName(), tpl);
     EXPECT_LE(d.w.ExcelRpt->Sheet().rowCount(), 5);
 

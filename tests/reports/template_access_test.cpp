@@ -283,8 +283,8 @@ TEST_P(TemplateAccessTest, ViewsAreJudgedByTheTablesTheyRead) {
         const char* view;
         bool allowed;
     } const cases[] = {
-        {"v_Pwd", false},        {"v_OverPwd", false},     {"v_PwdWith", false},
-        {"v_Rights", false},     {"v_GroupWith", true},    {"v_OverGroupWith", true},
+        {"v_Pwd", false},    {"v_OverPwd", false},  {"v_PwdWith", false},
+        {"v_Rights", false}, {"v_GroupWith", true}, {"v_OverGroupWith", true},
     };
     QStringList notices;
     vrpt::SetReportNotice([&](const QString& text) { notices << text; });
@@ -292,13 +292,14 @@ TEST_P(TemplateAccessTest, ViewsAreJudgedByTheTablesTheyRead) {
         ~Quiet() { vrpt::SetReportNotice({}); }
     } quiet;
     for (bool admin : {true, false}) {
-        // The user holds the ledger, whose view v_EquipMent is.
+        // Whoever asks: the administrator, or a user holding the ledger only.
         rights(admin, {{16020, QStringLiteral("A")}});
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.view) + (admin ? " admin" : " user"));
             QString scope, why;
             const QString sql = QStringLiteral("Select * From ") + QString::fromLatin1(c.view);
-            EXPECT_EQ(mdlRpt::TemplateTableAllowed(QString::fromLatin1(c.view), &scope, &why), c.allowed && admin)
+            EXPECT_EQ(mdlRpt::TemplateTableAllowed(QString::fromLatin1(c.view), &scope, &why),
+                      c.allowed && admin)
                 << why.toStdString();
             EXPECT_EQ(vrpt::ReportStatementAllowed(sql, &why), c.allowed && admin) << why.toStdString();
             if (c.allowed) continue;
@@ -314,7 +315,8 @@ TEST_P(TemplateAccessTest, ViewsAreJudgedByTheTablesTheyRead) {
             ctl.Recalculate();
             EXPECT_TRUE(ctl.Refused());
             ASSERT_EQ(notices.size(), 1);
-            EXPECT_TRUE(notices[0].contains(QStringLiteral("您没有查看“%1”的权限").arg(QLatin1String(c.view))))
+            EXPECT_TRUE(
+                notices[0].contains(QStringLiteral("您没有查看“%1”的权限").arg(QLatin1String(c.view))))
                 << notices[0].toStdString();
         }
     }

@@ -176,7 +176,8 @@ private:
             ++i;
         }
         int end = m_n - 1;
-        while (end >= 0 && m_lx[end].kind == SqlLexeme::Semi) --end;
+        while (end >= 0 && m_lx[end].kind == SqlLexeme::Semi)
+            --end;
         while (i < end && m_lx[i].kind == SqlLexeme::Open && closeOf(i) == end) {
             ++i;
             --end;

@@ -72,7 +72,8 @@ TEST(TablesOfStatement, ReadsEveryFormOfAFromListAndKeepsTheSchema) {
          {"EquipMent"}},
         {"Create View v As ((With t As (Select 1) Select * From t))", {}},
         // parentheses that end before the query does: their With's names are theirs alone
-        {"Create View v As (With Sys_Users As (Select 1) Select * From Sys_Users) Union Select Name From Sys_Users",
+        {"Create View v As (With Sys_Users As (Select 1) Select * From Sys_Users) Union Select Name From "
+         "Sys_Users",
          {"Sys_Users", "Sys_Users"}},
         {"(With t As (Select 1) Select * From t) Union Select * From t", {"t", "t"}},
     };
@@ -118,7 +119,8 @@ TEST(ReadStatement, NamesTheCallsAndTellsASelectFromAnythingElse) {
     EXPECT_EQ(got.calls, (QStringList{"count", "pg_read_file", "lo_import", "in", "exists"}));
     EXPECT_TRUE(got.onlySelect);
     // A view's name before its column list is none.
-    ASSERT_TRUE(vdb::ReadStatement("Create View \"v\" (a, b) As Select Lower(Name), ID From EquipMent", &got));
+    ASSERT_TRUE(
+        vdb::ReadStatement("Create View \"v\" (a, b) As Select Lower(Name), ID From EquipMent", &got));
     EXPECT_EQ(got.calls, QStringList{"lower"});
     struct Case {
         const char* sql;
