@@ -54,6 +54,19 @@ protected:
         gSession.IsAdmin = false;
         ReportDbTest::TearDown();
     }
+    // A template whose own list reads the table's names, filled as for printing.
+    std::unique_ptr<vrpt::ChinaExcel> listReading(const QString& table) {
+        auto ctl = std::make_unique<vrpt::ChinaExcel>();
+        vrpt::RptSheet sheet(2, 1);
+        sheet.at(1, 1).text = QStringLiteral("设备");
+        sheet.at(2, 1).dataField = QStringLiteral("q.Name");
+        sheet.isTemplate = true;
+        ctl->Sheet() = sheet;
+        EXPECT_TRUE(ctl->SetQuery({"q", table, {"Name"}, "", ""}));
+        ctl->SetDatabaseSource(db->conn);
+        ctl->Recalculate();
+        return ctl;
+    }
     static void rights(bool admin, const std::map<long, QString>& held) {
         gSession.UserID = 5;
         gSession.PermUserID = 5;
@@ -242,20 +255,12 @@ TEST_P(TemplateAccessTest, NoCatalogueFileOrServerFunctionForAnyoneInAnySpelling
                               "information_schema.tables", "v_NoSuchView", "v_Shadow", "v_Server", "v_Roles", "v_File", "Equip_FY"}) {
         SCOPED_TRACE(table);
         notices.clear();
-        vrpt::ChinaExcel ctl;
-        vrpt::RptSheet sheet(2, 1);
-        sheet.at(1, 1).text = QStringLiteral("设备");
-        sheet.at(2, 1).dataField = QStringLiteral("q.Name");
-        sheet.isTemplate = true;
-        ctl.Sheet() = sheet;
-        ASSERT_TRUE(ctl.SetQuery({"q", QString::fromLatin1(table), {"Name"}, "", ""}));
-        ctl.SetDatabaseSource(db->conn);
-        ctl.Recalculate();
-        EXPECT_TRUE(ctl.Refused());
+        const auto ctl = listReading(QString::fromLatin1(table));
+        EXPECT_TRUE(ctl->Refused());
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices[0].contains(QStringLiteral("报表不能打印"))) << notices[0].toStdString();
         const QString pdf = dir.filePath(QStringLiteral("refused.pdf"));
-        EXPECT_FALSE(ctl.PrintToPdf(pdf));
+        EXPECT_FALSE(ctl->PrintToPdf(pdf));
         EXPECT_FALSE(QFile::exists(pdf));
     }
 }
@@ -305,15 +310,7 @@ TEST_P(TemplateAccessTest, ViewsAreJudgedByTheTablesTheyRead) {
             if (c.allowed) continue;
             // As a template's list: refused, said, nothing read.
             notices.clear();
-            vrpt::ChinaExcel ctl;
-            vrpt::RptSheet sheet(2, 1);
-            sheet.at(2, 1).dataField = QStringLiteral("q.Name");
-            sheet.isTemplate = true;
-            ctl.Sheet() = sheet;
-            ASSERT_TRUE(ctl.SetQuery({"q", QString::fromLatin1(c.view), {"Name"}, "", ""}));
-            ctl.SetDatabaseSource(db->conn);
-            ctl.Recalculate();
-            EXPECT_TRUE(ctl.Refused());
+            EXPECT_TRUE(listReading(QString::fromLatin1(c.view))->Refused());
             ASSERT_EQ(notices.size(), 1);
             EXPECT_TRUE(
                 notices[0].contains(QStringLiteral("您没有查看“%1”的权限").arg(QLatin1String(c.view))))
