@@ -59,12 +59,8 @@ bool SheetRows(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpRea
         colAt.emplace(key.second, 0);
         if (filledRows == 0 || key.first != lastRow) ++filledRows, lastRow = key.first;
     }
-    if (filledRows * qint64(colAt.size()) > voffice::ReadLimits::kCells)
-        return ImpFail(error, voffice::TooBigText(QStringLiteral("工作表[%1]有数据的 %2 行 × %3 列超过 %4 个单元格")
-                                                      .arg(sheet.name)
-                                                      .arg(filledRows)
-                                                      .arg(colAt.size())
-                                                      .arg(voffice::ReadLimits::kCells)));
+    if (!voffice::GridFits(sheet, filledRows, qint64(colAt.size()), QStringLiteral("有数据的"), error))
+        return false;
     int next = 0;
     for (auto& [col, at] : colAt)
         at = next++;

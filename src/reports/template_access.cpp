@@ -134,9 +134,11 @@ bool ownView(vdb::Vollex11Conn& conn, const QString& definition, int depth) {
 }
 
 // A table or view of the account set itself: a plain name no engine keeps for its catalogue, found
-// in the account set's own schema (no temporary table or other schema standing in for it).
+// in the account set's own schema (no temporary table or other schema standing in for it). The
+// users, rights and settings stay closed behind a view as they are by name.
 bool ownRelation(vdb::Vollex11Conn& conn, const QString& table, int depth) {
-    if (!vdb::IsPlainName(table) || table.startsWith(QLatin1String("pg_"), Qt::CaseInsensitive) ||
+    if (!vdb::IsPlainName(table) || vrpt::IsReportSecretTable(table) ||
+        table.startsWith(QLatin1String("pg_"), Qt::CaseInsensitive) ||
         table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
         return false;
     const std::optional<vdb::OwnRelation> own = vdb::ReadOwnRelation(conn, table);

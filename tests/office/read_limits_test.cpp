@@ -134,6 +134,12 @@ TEST_F(ReadLimitsTest, DamagedWorkbooksAreRefusedWithTheReadersReason) {
     const char nulRow[] = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\0b</t></is></c></row>";
     auto nul = vrtest::XlsxParts(QByteArray(nulRow, sizeof nulRow - 1));
     auto badRow = vrtest::XlsxParts("<row r=\"2000000\"><c><v>1</v></c></row>");
+    // Rows without their number count on from the last: the one past the sheet's end is told by it.
+    auto unnumbered = vrtest::XlsxParts("");
+    unnumbered.last() = {
+        QStringLiteral("xl/worksheets/sheet1.xml"),
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>",
+        "<row/>", 1048577, "</sheetData></worksheet>"};
     auto noSheet = vrtest::XlsxParts("");
     noSheet.removeLast();
     auto badShared = vrtest::XlsxParts("");
@@ -141,7 +147,8 @@ TEST_F(ReadLimitsTest, DamagedWorkbooksAreRefusedWithTheReadersReason) {
     const Case cases[] = {
         {"broken.xlsx", broken, "xl/worksheets/sheet1.xml 第1行"},
         {"nul.xlsx", nul, "xl/worksheets/sheet1.xml 第1行"},
-        {"row.xlsx", badRow, "行号无效"},
+        {"row.xlsx", badRow, "sheet1.xml 中的行号无效：2000000"},
+        {"rows.xlsx", unnumbered, "sheet1.xml 中的行号无效：1048577"},
         {"nosheet.xlsx", noSheet, "缺少工作表[Sheet1]"},
         {"shared.xlsx", badShared, "xl/sharedStrings.xml"},
     };

@@ -39,6 +39,18 @@ inline void WhenModal(const char* name, std::function<void(QDialog*)> answer) {
     QTimer::singleShot(0, *poll);
 }
 
+// A file dialog of the control answered by typing the path and pressing Return.
+inline void AnswerFileDialog(const char* name, const QString& path) {
+    WhenModal(name, [path](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        // Pasted rather than typed: the completer's popup would take the Return.
+        edit->setFocus();
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+}
+
 inline void ClickButton(QDialog* dlg, const char* name) {
     auto* b = dlg->findChild<QAbstractButton*>(QString::fromLatin1(name));
     ASSERT_TRUE(b) << name;

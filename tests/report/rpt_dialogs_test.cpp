@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace vrpt;
+using vrtest::AnswerFileDialog;
 using vrtest::ClickButton;
 using vrtest::TypeInto;
 using vrtest::WhenModal;
@@ -43,17 +44,6 @@ protected:
         const QString path = dir.filePath(name);
         EXPECT_TRUE(ctl.PrintToPdf(path));
         return path;
-    }
-    // A file dialog of the control answered by typing the path and pressing Return.
-    static void AnswerFileDialog(const char* name, const QString& path) {
-        WhenModal(name, [path](QDialog* d) {
-            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_TRUE(edit);
-            // Pasted rather than typed: the completer's popup would take the Return.
-            edit->setFocus();
-            edit->setText(path);
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
     }
     QTemporaryDir dir;
     ChinaExcel ctl;

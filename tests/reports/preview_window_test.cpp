@@ -11,12 +11,14 @@
 #include "core/msg_box.h"
 #include "data/dlg_input.h"
 #include "data/modal_script.h"
+#include "office/crafted_xlsx.h"
 #include "office/soffice_convert.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/office/xlsx_reader.h"
 #include "platform/report/china_excel.h"
 #include "records/records_links.h"
+#include "report/rpt_dialog_tools.h"
 #include "reports/frm_preview.h"
 #include "reports/word_print.h"
 #include "shell/extern_programs.h"
@@ -224,12 +226,20 @@ TEST_P(PreviewWindowTest, TemplatesThatCannotBeOpenedPreviewPrintAndExportNothin
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("x");
     other.close();
+    // A form of two cells in the sheet's far corners: a grid of its used range would be billions.
+    const QString corners = vrtest::CraftedXlsx(dir.filePath(QStringLiteral("角.xlsx")),
+                                                "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                                "<row r=\"1048576\"><c r=\"XFD1048576\"><v>2</v></c></row>");
+    ASSERT_FALSE(corners.isEmpty());
     struct Case {
         QString file;
         const char* message;
-    } const cases[] = {{dir.filePath(QStringLiteral("缺少.tab")), "不存在!"},
-                       {bad.fileName(), "打开报表文件出错!"},
-                       {other.fileName(), "不能识别的报表文件类型"}};
+    } const cases[] = {
+        {dir.filePath(QStringLiteral("缺少.tab")), "不存在!"},
+        {bad.fileName(), "打开报表文件出错!"},
+        {other.fileName(), "不能识别的报表文件类型"},
+        {corners, "打开报表文件出错!\r文件太大，无法读取：工作表[Sheet1]用到的 1048576 行 × 16384 列超过 "
+                  "3000000 个单元格"}};
     for (const Case& c : cases) {
         for (int mode : {0, 2}) {
             boxes.Clear();
@@ -867,6 +877,45 @@ public:
     }
     frmPreview w;
 };
+
+// A workbook opened as the form: cells on a diagonal span rows by columns of their own number
+// squared; past the cells a workbook may hold it is refused before the grid is built, and the
+// designer's file stays the one it had.
+TEST_P(PreviewWindowTest, TheDesignersOpenRefusesAWorkbookWhoseUsedRangeIsTooBig) {
+    const QString tpl = makeTemplate();
+    DesignWindow d(tpl);
+    QByteArray diagonal;
+    for (int i = 1; i <= 1733; ++i) {
+        const QByteArray r = QByteArray::number(i);
+        diagonal += "<row r=\"" + r + "\"><c r=\"" + voffice::ColumnName(i).toLatin1() + r + "\"><v>" + r +
+                    "</v></c></row>";
+    }
+    const QString path = vrtest::CraftedXlsx(dir.filePath(QStringLiteral("对角.xlsx")), diagonal);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_LT(QFileInfo(path).size(), 64 << 10);
+    vrtest::AnswerFileDialog("dlgRptOpen", path);
+    d.click(d.w.tbToolBar, "Open");
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.LastPrompt(),
+              QStringLiteral("无法打开报表模板【%1】：文件太大，无法读取：工作表[Sheet1]用到的 1733 行 × "
+                             "1733 列超过 3000000 个单元格")
+                  .arg(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(d.w.ExcelRpt->FileName(), tpl);
+    EXPECT_LE(d.w.ExcelRpt->Sheet().rowCount(), 5);
+
+    // A form within it opens as its used range.
+    const QString small = vrtest::CraftedXlsx(dir.filePath(QStringLiteral("小.xlsx")),
+                                              "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                              "<row r=\"20\"><c r=\"J20\"><v>2</v></c></row>");
+    boxes.Clear();
+    vrtest::AnswerFileDialog("dlgRptOpen", small);
+    d.click(d.w.tbToolBar, "Open");
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(d.w.ExcelRpt->FileName(), small);
+    EXPECT_EQ(d.w.ExcelRpt->Sheet().rowCount(), 20);
+    EXPECT_EQ(d.w.ExcelRpt->Sheet().colCount(), 10);
+    EXPECT_EQ(d.w.ExcelRpt->GetCellText(20, 10), QStringLiteral("2"));
+}
 
 TEST_P(PreviewWindowTest, DesignToolbarKeysActOnTheSelectionAndPressedStatesFollowTheCell) {
     DesignWindow d(makeTemplate());

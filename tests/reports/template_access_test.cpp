@@ -54,6 +54,19 @@ protected:
         gSession.IsAdmin = false;
         ReportDbTest::TearDown();
     }
+    // A template whose own list reads the table's names, filled as for printing.
+    std::unique_ptr<vrpt::ChinaExcel> listReading(const QString& table) {
+        auto ctl = std::make_unique<vrpt::ChinaExcel>();
+        vrpt::RptSheet sheet(2, 1);
+        sheet.at(1, 1).text = QStringLiteral("设备");
+        sheet.at(2, 1).dataField = QStringLiteral("q.Name");
+        sheet.isTemplate = true;
+        ctl->Sheet() = sheet;
+        EXPECT_TRUE(ctl->SetQuery({"q", table, {"Name"}, "", ""}));
+        ctl->SetDatabaseSource(db->conn);
+        ctl->Recalculate();
+        return ctl;
+    }
     static void rights(bool admin, const std::map<long, QString>& held) {
         gSession.UserID = 5;
         gSession.PermUserID = 5;
@@ -242,21 +255,67 @@ TEST_P(TemplateAccessTest, NoCatalogueFileOrServerFunctionForAnyoneInAnySpelling
                               "information_schema.tables", "v_NoSuchView", "v_Shadow", "v_Server", "v_Roles", "v_File", "Equip_FY"}) {
         SCOPED_TRACE(table);
         notices.clear();
-        vrpt::ChinaExcel ctl;
-        vrpt::RptSheet sheet(2, 1);
-        sheet.at(1, 1).text = QStringLiteral("设备");
-        sheet.at(2, 1).dataField = QStringLiteral("q.Name");
-        sheet.isTemplate = true;
-        ctl.Sheet() = sheet;
-        ASSERT_TRUE(ctl.SetQuery({"q", QString::fromLatin1(table), {"Name"}, "", ""}));
-        ctl.SetDatabaseSource(db->conn);
-        ctl.Recalculate();
-        EXPECT_TRUE(ctl.Refused());
+        const auto ctl = listReading(QString::fromLatin1(table));
+        EXPECT_TRUE(ctl->Refused());
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices[0].contains(QStringLiteral("报表不能打印"))) << notices[0].toStdString();
         const QString pdf = dir.filePath(QStringLiteral("refused.pdf"));
-        EXPECT_FALSE(ctl.PrintToPdf(pdf));
+        EXPECT_FALSE(ctl->PrintToPdf(pdf));
         EXPECT_FALSE(QFile::exists(pdf));
+    }
+}
+
+// Views made in the account set are judged by the tables they read, as the engine keeps their
+// text (as written on SQLite, rebuilt from the catalogue on PostgreSQL): one over the users or
+// rights is as closed as the table, behind another view or a With too, for the administrator as
+// for anyone; one written with a With over the program's tables reads.
+TEST_P(TemplateAccessTest, ViewsAreJudgedByTheTablesTheyRead) {
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(
+        "Create View v_Pwd As Select Name, Pwd From Sys_Users;"
+        "Create View v_OverPwd As Select E.Name, P.Pwd From EquipMent E, v_Pwd P Where P.Name = E.Name;"
+        "Create View v_PwdWith As With t As (Select Name, Pwd From Sys_Users) Select * From t;"
+        "Create View v_Rights As Select U.Name, R.PermString From Sys_Permission R Inner Join v_Sys_users U "
+        "On U.ID = R.UserID;"
+        "Create View v_GroupWith As With g As (Select ID, Name From Equip_Group) "
+        "Select E.ID, g.Name From EquipMent E Inner Join g On g.ID = E.GroupID;"
+        "Create View v_OverGroupWith As Select * From v_GroupWith")))
+        << conn().LastError().toStdString();
+    mdlRpt::InstallReportServices();
+    struct Restore {
+        ~Restore() { vrpt::SetReportTableGuard({}); }
+    } restore;
+    struct Case {
+        const char* view;
+        bool allowed;
+    } const cases[] = {
+        {"v_Pwd", false},    {"v_OverPwd", false},  {"v_PwdWith", false},
+        {"v_Rights", false}, {"v_GroupWith", true}, {"v_OverGroupWith", true},
+    };
+    QStringList notices;
+    vrpt::SetReportNotice([&](const QString& text) { notices << text; });
+    struct Quiet {
+        ~Quiet() { vrpt::SetReportNotice({}); }
+    } quiet;
+    for (bool admin : {true, false}) {
+        // Whoever asks: the administrator, or a user holding the ledger only.
+        rights(admin, {{16020, QStringLiteral("A")}});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.view) + (admin ? " admin" : " user"));
+            QString scope, why;
+            const QString sql = QStringLiteral("Select * From ") + QString::fromLatin1(c.view);
+            EXPECT_EQ(mdlRpt::TemplateTableAllowed(QString::fromLatin1(c.view), &scope, &why),
+                      c.allowed && admin)
+                << why.toStdString();
+            EXPECT_EQ(vrpt::ReportStatementAllowed(sql, &why), c.allowed && admin) << why.toStdString();
+            if (c.allowed) continue;
+            // As a template's list: refused, said, nothing read.
+            notices.clear();
+            EXPECT_TRUE(listReading(QString::fromLatin1(c.view))->Refused());
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(
+                notices[0].contains(QStringLiteral("您没有查看“%1”的权限").arg(QLatin1String(c.view))))
+                << notices[0].toStdString();
+        }
     }
 }
 

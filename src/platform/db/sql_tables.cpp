@@ -3,6 +3,7 @@
 #include "platform/db/sql_translate.h"
 
 #include <QSet>
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -162,10 +163,33 @@ private:
         return true;
     }
 
-    // The names a leading With gives its sub-queries.
+    // Where the query begins: after the "As" of a "Create View …" as the engine keeps a view's text,
+    // inside parentheses that hold the rest of the statement whole. The view's name before its
+    // column list is no call.
+    int queryStart() {
+        int i = 0;
+        if (word(0) == QLatin1String("create")) {
+            for (i = 1; i < m_n && word(i) != QLatin1String("as"); ++i)
+                if (m_lx[i].kind == SqlLexeme::Open && (i = closeOf(i)) < 0) return 0;
+            if (i >= m_n) return 0;
+            std::fill(m_named.begin() + 1, m_named.begin() + i, true);
+            ++i;
+        }
+        int end = m_n - 1;
+        while (end >= 0 && m_lx[end].kind == SqlLexeme::Semi)
+            --end;
+        while (i < end && m_lx[i].kind == SqlLexeme::Open && closeOf(i) == end) {
+            ++i;
+            --end;
+        }
+        return i;
+    }
+
+    // The names a With at the query's beginning gives its sub-queries.
     bool leadingWith() {
-        if (word(0) != QLatin1String("with")) return true;
-        int j = 1;
+        int j = queryStart();
+        if (word(j) != QLatin1String("with")) return true;
+        ++j;
         if (word(j) == QLatin1String("recursive")) ++j;
         for (;;) {
             QString cte;

@@ -9,7 +9,8 @@ namespace vdb {
 struct StatementReads {
     // Each name in a From list (and its groups in parentheses), after Join, Into, Update and Table,
     // at any depth: brackets and quotes taken off, a schema prefix kept ("main.Sys_Users"). The
-    // names a leading With gives its own sub-queries are not tables.
+    // names a With at the query's beginning (also a view's, after its "Create View … As", or within
+    // parentheses holding the whole query) gives its own sub-queries are not tables.
     QStringList tables;
     // Each name written before an opening parenthesis, lower case: the functions the statement
     // calls, with the keywords that open a parenthesis (In, Exists, As …).

@@ -205,6 +205,17 @@ QString TooBigText(const QString& what) {
     return QStringLiteral("文件太大，无法读取：") + what;
 }
 
+bool GridFits(const Worksheet& sheet, qint64 rows, qint64 cols, const QString& counted, QString* error) {
+    if (rows * cols <= ReadLimits::kCells) return true;
+    if (error)
+        *error = TooBigText(QStringLiteral("工作表[%1]%2 %3 行 × %4 列超过 %5 个单元格")
+                                .arg(sheet.name, counted)
+                                .arg(rows)
+                                .arg(cols)
+                                .arg(ReadLimits::kCells));
+    return false;
+}
+
 double ToSerial(const QDateTime& dt) {
     static const QDate epoch(1899, 12, 30);
     const double days = double(epoch.daysTo(dt.date()));

@@ -148,6 +148,9 @@ struct ReadLimits {
 };
 // "文件太大，…" with what went over which limit.
 QString TooBigText(const QString& what);
+// Whether a grid of rows × columns made of a sheet stays within the cells a workbook may hold: a
+// few cells far apart span millions. The refusal says which rows ("有数据的", "用到的") were counted.
+bool GridFits(const Worksheet& sheet, qint64 rows, qint64 cols, const QString& counted, QString* error);
 
 // Converts between a date-time and the spreadsheet's serial day number (1900 system).
 double ToSerial(const QDateTime& dt);

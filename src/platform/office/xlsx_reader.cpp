@@ -311,8 +311,11 @@ void SheetWith(Reader& r, const QString& part, const QStringList& strings, const
             row = a.hasAttribute(QLatin1String("r")) ? a.value(QLatin1String("r")).toInt() : row + 1;
             col = 0;
             if (row < 1 || row > kMaxRow) {
+                // A row without its number is the one after the last: say which that was.
                 reading.fail(QStringLiteral("工作簿已损坏，%1 中的行号无效：%2")
-                                 .arg(part, a.value(QLatin1String("r")).toString()));
+                                 .arg(part, a.hasAttribute(QLatin1String("r"))
+                                                ? a.value(QLatin1String("r")).toString()
+                                                : QString::number(row)));
                 break;
             }
             if (a.value(QLatin1String("customHeight")) == QLatin1String("1") ||

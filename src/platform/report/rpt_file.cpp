@@ -268,7 +268,10 @@ bool LoadWorkbookFile(const QString& path, RptSheet& sheet, QString* error) {
         if (error) *error = QStringLiteral("工作簿中没有工作表");
         return false;
     }
-    RptSheet s(std::max(ws->maxRow(), 1), std::max(ws->maxCol(), 1));
+    // The form is the used range cell by cell: a lone cell far down would make millions of them.
+    const int rows = std::max(ws->maxRow(), 1), cols = std::max(ws->maxCol(), 1);
+    if (!voffice::GridFits(*ws, rows, cols, QStringLiteral("用到的"), error)) return false;
+    RptSheet s(rows, cols);
     for (const auto& [rc, cell] : ws->cells()) {
         if (!s.valid(rc.first, rc.second)) continue;
         RptCell& c = s.at(rc.first, rc.second);

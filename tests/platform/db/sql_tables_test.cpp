@@ -65,6 +65,17 @@ TEST(TablesOfStatement, ReadsEveryFormOfAFromListAndKeepsTheSchema) {
          {"Sys_Users"}},
         {"Select * From (With t As (Select 1) Select * From t) x", {"t"}},
         {"With pg_authid As (Select 1) Select * From pg_catalog.pg_authid", {"pg_catalog.pg_authid"}},
+        // a view's text as the engine keeps it: its query begins after the As, maybe in parentheses
+        {"CREATE VIEW v As With t As (Select * From EquipMent) Select * From t", {"EquipMent"}},
+        {"Create Temp View If Not Exists \"v\" (a, b) As (With t(x) As (Select ID From EquipMent) "
+         "Select x, x From t);",
+         {"EquipMent"}},
+        {"Create View v As ((With t As (Select 1) Select * From t))", {}},
+        // parentheses that end before the query does: their With's names are theirs alone
+        {"Create View v As (With Sys_Users As (Select 1) Select * From Sys_Users) Union Select Name From "
+         "Sys_Users",
+         {"Sys_Users", "Sys_Users"}},
+        {"(With t As (Select 1) Select * From t) Union Select * From t", {"t", "t"}},
     };
     for (const Case& c : cases) {
         vdb::StatementReads got;
@@ -107,6 +118,10 @@ TEST(ReadStatement, NamesTheCallsAndTellsASelectFromAnythingElse) {
                                    &got));
     EXPECT_EQ(got.calls, (QStringList{"count", "pg_read_file", "lo_import", "in", "exists"}));
     EXPECT_TRUE(got.onlySelect);
+    // A view's name before its column list is none.
+    ASSERT_TRUE(
+        vdb::ReadStatement("Create View \"v\" (a, b) As Select Lower(Name), ID From EquipMent", &got));
+    EXPECT_EQ(got.calls, QStringList{"lower"});
     struct Case {
         const char* sql;
         bool onlySelect;
