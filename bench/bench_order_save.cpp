@@ -64,6 +64,7 @@ struct StoredOrder {
     QByteArray remark, total;
     QStringList lineColumns;
     QVector<QByteArray> lineValues; // line by line, in the order of lineColumns
+    int stampAt = -1;               // RelBillDate among lineColumns: stamped by every save
 };
 
 StoredOrder storedOrder(vrbench::Bare& bare) {
@@ -83,6 +84,8 @@ StoredOrder storedOrder(vrbench::Bare& bare) {
     for (const QList<QByteArray>& r : std::as_const(rows))
         for (const QString& column : std::as_const(o.lineColumns))
             o.lineValues << r[columns.indexOf(column)];
+    for (int c = 0; c < o.lineColumns.size(); ++c)
+        if (o.lineColumns[c].compare(QLatin1String("RelBillDate"), Qt::CaseInsensitive) == 0) o.stampAt = c;
     return o;
 }
 
@@ -90,7 +93,7 @@ StoredOrder storedOrder(vrbench::Bare& bare) {
 // totals updated, the lines replaced by one multi-row insert of every field they hold, the stock rows
 // of the 50 pairs recounted and the moving average of the 50 goods set, each by one set-based
 // statement, and the log row.
-bool bareSave(vrbench::Bare& bare, const StoredOrder& order) {
+bool bareSave(vrbench::Bare& bare, const StoredOrder& order, const QVector<QByteArray>& stamps) {
     auto p = [&](int i) { return bare.placeholder(i); };
     const QByteArray code = "ORD1", vender = "V1", ck = "W0", when = "2024-05-07 10:00:00";
     bare.run(bare.isPg() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
@@ -99,6 +102,12 @@ bool bareSave(vrbench::Bare& bare, const StoredOrder& order) {
              {order.remark, order.total, code});
     bare.run(QStringLiteral("DELETE FROM JXC_IOCKCJB WHERE BillCode=") + p(1), {code});
     const int width = int(order.lineColumns.size());
+    // The program stamps a line without a referenced bill with the time of its save, and its next save
+    // expects its own stamps: the bare side writes them back as it found them.
+    QVector<QByteArray> values = order.lineValues;
+    if (order.stampAt >= 0)
+        for (int k = 0; k < kLines && k < stamps.size(); ++k)
+            values[k * width + order.stampAt] = stamps[k];
     QStringList rows;
     for (int k = 0; k < kLines; ++k) {
         QStringList marks;
@@ -108,7 +117,7 @@ bool bareSave(vrbench::Bare& bare, const StoredOrder& order) {
     }
     bare.run(QStringLiteral("INSERT INTO JXC_IOCKCJB (") + order.lineColumns.join(QLatin1Char(',')) +
                  QStringLiteral(") VALUES ") + rows.join(QLatin1Char(',')),
-             order.lineValues);
+             values);
     QStringList terms, marks;
     QVector<QByteArray> pairParams, codes;
     for (int k = 0; k < kLines; ++k) {
@@ -191,7 +200,12 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
             return out.ok;
         });
     };
-    auto bareSide = [&] { return vrbench::TimedMs([&] { return bareSave(*bare, stored); }); };
+    auto bareSide = [&] {
+        QVector<QByteArray> stamps; // read untimed, as the bare program would hold them
+        bare->rows(QStringLiteral("SELECT RelBillDate FROM JXC_IOCKCJB WHERE BillCode='ORD1' ORDER BY OrderNo"), {},
+                   [&](const QList<QByteArray>& f) { stamps << f[0]; });
+        return vrbench::TimedMs([&] { return bareSave(*bare, stored, stamps); });
+    };
     // Both sides left the order whole and its stock rows recounted.
     auto check = [&] {
         const int held =
