@@ -90,9 +90,10 @@ public:
             if (PQresultStatus(r) != PGRES_COMMAND_OK) qFatal("bare: %s", PQresultErrorMessage(r));
             PQclear(r);
         }
+        // A null value is the server's NULL, as sqlite3_bind_text makes it on SQLite.
         std::vector<const char*> values;
         for (const QByteArray& p : params)
-            values.push_back(p.constData());
+            values.push_back(p.isNull() ? nullptr : p.constData());
         PGresult* r =
             PQexecPrepared(m_pg, name.constData(), int(params.size()), values.data(), nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
@@ -105,7 +106,8 @@ public:
             if (m_fields) {
                 m_row.resize(cols);
                 for (int c = 0; c < cols; ++c)
-                    m_row[c] = QByteArray(PQgetvalue(r, i, c), PQgetlength(r, i, c));
+                    m_row[c] = PQgetisnull(r, i, c) ? QByteArray()
+                                                    : QByteArray(PQgetvalue(r, i, c), PQgetlength(r, i, c));
             }
             m_keep = false;
             ++n;
@@ -117,7 +119,7 @@ public:
     long long run(const QString& sql, const QVector<QByteArray>& params = {}) {
         return run(sql, params, [](long long) {});
     }
-    // Every row's fields as text, handed to f.
+    // Every row's fields as text (NULL as a null QByteArray), handed to f.
     template <class F> long long rows(const QString& sql, const QVector<QByteArray>& params, F f) {
         m_fields = true;
         const long long n = run(sql, params, [&](long long) { f(m_row); });

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStyle>
@@ -39,6 +40,16 @@ inline void StockLook(QWidget& window) {
     window.setStyle(stock);
     for (QWidget* w : window.findChildren<QWidget*>())
         w->setStyle(stock);
+}
+
+// StockLook for a window made inside a timed span, returning the milliseconds it took for the span to
+// leave out: a bare program has the stock style as its application's from its start, so its widgets
+// are made in it and nothing is restyled.
+inline double StockLookMs(QWidget& window) {
+    QElapsedTimer t;
+    t.start();
+    StockLook(window);
+    return t.nsecsElapsed() / 1e6;
 }
 
 // The bare side's table of the program's grid size, in the stock look, shown.

@@ -2,8 +2,8 @@
 // against a careful program doing the same visible work from the same rows held as plain values
 // (read from the database once, before the timing, as the grid holds its rows before its save):
 // written with the library's own constant-memory writer (numbers as numbers), or as the comma text
-// of the values as the grid shows them. Both sides run in turn in one run; the medians and their
-// ratio are printed.
+// of the texts the grid shows, made from the numbers before the timing too (the grid holds its cells
+// as text). Both sides run in turn in one run; the medians and their ratio are printed.
 #include "bench_support.h"
 #include "io/grid_save.h"
 #include "platform/grid/flex_grid.h"
@@ -88,10 +88,11 @@ double msSince(const QElapsedTimer& t) {
 QByteArray title(int c) { return QStringLiteral("列%1").arg(c + 1).toUtf8(); }
 
 // The table's rows as plain values: the text columns' UTF-8 and the number columns' doubles, row by
-// row, in the columns' order.
+// row, in the columns' order; and the numbers as the grid shows them (two decimals).
 struct PlainRows {
     std::vector<QByteArray> texts;
     std::vector<double> numbers;
+    std::vector<QByteArray> shownNumbers;
 };
 const PlainRows& plainRows() {
     static const PlainRows rows = [] {
@@ -111,6 +112,10 @@ const PlainRows& plainRows() {
             }
         sqlite3_finalize(st);
         sqlite3_close(db);
+        p.shownNumbers.reserve(p.numbers.size());
+        char shown[64];
+        for (const double v : p.numbers)
+            p.shownNumbers.emplace_back(shown, std::snprintf(shown, sizeof shown, "%.2f", v));
         return p;
     }();
     return rows;
@@ -152,18 +157,12 @@ double bareCsv(const QString& path) {
     for (int c = 0; c < kCols; ++c) line += (c ? "," : "") + title(c);
     line += "\r\n";
     std::fwrite(line.constData(), 1, size_t(line.size()), f);
-    char number[64];
-    size_t text = 0, value = 0;
+    size_t text = 0, number = 0;
     for (int r = 0; r < kRows; ++r) {
         line.clear();
         for (int c = 0; c < kCols; ++c) {
             if (c) line += ',';
-            if (c % 2) {
-                const int n = std::snprintf(number, sizeof number, "%.2f", rows.numbers[value++]);
-                line.append(number, n);
-            } else {
-                line += rows.texts[text++];
-            }
+            line += c % 2 ? rows.shownNumbers[number++] : rows.texts[text++];
         }
         line += "\r\n";
         std::fwrite(line.constData(), 1, size_t(line.size()), f);
@@ -204,7 +203,7 @@ BENCHMARK(BM_GridToXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GridToCsv(benchmark::State& state) {
     gridToFile(
-        state, "csv", "grid 100,000 × 20 to CSV (bare: from plain values)",
+        state, "csv", "grid 100,000 × 20 to CSV (bare: from the shown texts)",
         [](const vgrid::FlexGrid& g, const QString& f) { return mdlIO::SaveGridCsv(g, f); }, bareCsv);
 }
 BENCHMARK(BM_GridToCsv)->Unit(benchmark::kMillisecond)->Iterations(1);

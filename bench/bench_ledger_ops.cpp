@@ -99,7 +99,7 @@ void groupTree(benchmark::State& state, Engine e) {
         t.start();
         QTreeWidget tree;
         tree.resize(300, 700);
-        vrbench::StockLook(tree);
+        const double restyle = vrbench::StockLookMs(tree);
         tree.show();
         const QIcon folder = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
         QHash<qint64, QTreeWidgetItem*> byID;
@@ -114,7 +114,7 @@ void groupTree(benchmark::State& state, Engine e) {
         });
         tree.expandAll();
         tree.repaint();
-        return byID.size() == kTopGroups * (1 + kSubGroups) ? t.nsecsElapsed() / 1e6 : -1;
+        return byID.size() == kTopGroups * (1 + kSubGroups) ? t.nsecsElapsed() / 1e6 - restyle : -1;
     };
     // Warm-up; a load of many seconds is measured once more, not five times.
     const double warm = ours();

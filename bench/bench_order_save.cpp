@@ -11,6 +11,7 @@
 #include "stock/order_header.h"
 #include "stock/order_save_service.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -55,31 +56,68 @@ std::unique_ptr<vgrid::FlexGrid> benchLines() {
     return g;
 }
 
+// The order as the program stored it, read once before the timing: the header's written fields and every
+// field its lines hold a value in. A careful program saving the same order writes the same values, so
+// each side's save finds the order as the other one left it (the program refuses to save over lines
+// that another user changed).
+struct StoredOrder {
+    QByteArray remark, total;
+    QStringList lineColumns;
+    QVector<QByteArray> lineValues; // line by line, in the order of lineColumns
+    int stampAt = -1;               // RelBillDate among lineColumns: stamped by every save
+};
+
+StoredOrder storedOrder(vrbench::Bare& bare) {
+    StoredOrder o;
+    bare.rows(QStringLiteral("SELECT Remark, TotalPrice FROM JXC_IOCK WHERE Code='ORD1'"), {},
+              [&](const QList<QByteArray>& f) {
+                  o.remark = f[0];
+                  o.total = f[1];
+              });
+    const QString lines = QStringLiteral("SELECT * FROM JXC_IOCKCJB WHERE BillCode='ORD1' ORDER BY OrderNo");
+    const QStringList columns = bare.columnNames(lines);
+    QList<QList<QByteArray>> rows;
+    bare.rows(lines, {}, [&](const QList<QByteArray>& f) { rows << f; });
+    for (int c = 0; c < columns.size(); ++c)
+        if (std::any_of(rows.begin(), rows.end(), [c](const QList<QByteArray>& r) { return !r[c].isNull(); }))
+            o.lineColumns << columns[c];
+    for (const QList<QByteArray>& r : std::as_const(rows))
+        for (const QString& column : std::as_const(o.lineColumns))
+            o.lineValues << r[columns.indexOf(column)];
+    for (int c = 0; c < o.lineColumns.size(); ++c)
+        if (o.lineColumns[c].compare(QLatin1String("RelBillDate"), Qt::CaseInsensitive) == 0) o.stampAt = c;
+    return o;
+}
+
 // A careful program doing the same visible work in one transaction: the header and the partner's
-// totals updated, the lines replaced by one multi-row insert, the stock rows of the 50 pairs recounted
-// and the moving average of the 50 goods set, each by one set-based statement, and the log row.
-bool bareSave(vrbench::Bare& bare, const std::vector<int>& ids) {
+// totals updated, the lines replaced by one multi-row insert of every field they hold, the stock rows
+// of the 50 pairs recounted and the moving average of the 50 goods set, each by one set-based
+// statement, and the log row.
+bool bareSave(vrbench::Bare& bare, const StoredOrder& order, const QVector<QByteArray>& stamps) {
     auto p = [&](int i) { return bare.placeholder(i); };
     const QByteArray code = "ORD1", vender = "V1", ck = "W0", when = "2024-05-07 10:00:00";
     bare.run(bare.isPg() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     if (bare.isPg()) bare.run(QStringLiteral("SELECT pg_advisory_xact_lock(20417, hashtext('jxc_ckcjb'))"));
-    bare.run(QStringLiteral("UPDATE JXC_IOCK SET Remark=%1, TotalPrice=0 WHERE Code=%2").arg(p(1), p(2)),
-             {"", code});
+    bare.run(QStringLiteral("UPDATE JXC_IOCK SET Remark=%1, TotalPrice=%2 WHERE Code=%3").arg(p(1), p(2), p(3)),
+             {order.remark, order.total, code});
     bare.run(QStringLiteral("DELETE FROM JXC_IOCKCJB WHERE BillCode=") + p(1), {code});
+    const int width = int(order.lineColumns.size());
+    // The program stamps a line without a referenced bill with the time of its save, and its next save
+    // expects its own stamps: the bare side writes them back as it found them.
+    QVector<QByteArray> values = order.lineValues;
+    if (order.stampAt >= 0)
+        for (int k = 0; k < kLines && k < stamps.size(); ++k)
+            values[k * width + order.stampAt] = stamps[k];
     QStringList rows;
-    QVector<QByteArray> lineParams;
     for (int k = 0; k < kLines; ++k) {
-        const int b = 8 * k;
-        rows << QStringLiteral("(%1,%2,%3,%4,%5,%5,%5,%6,1,%7,%7,%7,%8,0,0)")
-                    .arg(p(b + 1), p(b + 2), p(b + 3), p(b + 4), p(b + 5), p(b + 6), p(b + 7), p(b + 8));
-        lineParams << QByteArray::number(ids[size_t(k)]) << code << QByteArray::number(k + 1) << ck
-                   << materialOf(k).toUtf8() << QByteArray::number(1 + k % 5) << QByteArray::number(10 + k % 7)
-                   << QByteArray::number((1 + k % 5) * (10 + k % 7));
+        QStringList marks;
+        for (int c = 0; c < width; ++c)
+            marks << p(k * width + c + 1);
+        rows << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    bare.run(QStringLiteral("INSERT INTO JXC_IOCKCJB (ID,BillCode,OrderNo,CKName,Code,CLCode,Name,Amount,IOType,"
-                            "Price,CJPrice,CostPrice,SumP,AmountExec,EditFlag) VALUES ") +
-                 rows.join(QLatin1Char(',')),
-             lineParams);
+    bare.run(QStringLiteral("INSERT INTO JXC_IOCKCJB (") + order.lineColumns.join(QLatin1Char(',')) +
+                 QStringLiteral(") VALUES ") + rows.join(QLatin1Char(',')),
+             values);
     QStringList terms, marks;
     QVector<QByteArray> pairParams, codes;
     for (int k = 0; k < kLines; ++k) {
@@ -151,33 +189,52 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
         state.SkipWithError(("the first save did not land: " + first.message.toStdString()).c_str());
         return;
     }
-    std::vector<int> ids;
-    for (int r = 1; r <= kLines; ++r)
-        ids.push_back(mdlGridEx::RowRecordOf(grid.get(), r)->ID);
+    const StoredOrder stored = storedOrder(*bare);
     vdb::Vollex11Conn& conn = db.conn();
-    vrbench::RunPaired(
-        state, 5,
-        [&] { return vrbench::TimedMs([&] { return mdlJxc::SaveWholeOrder(order, grid.get()).ok; }); },
-        [&] { return vrbench::TimedMs([&] { return bareSave(*bare, ids); }); }, "save",
-        QStringLiteral("saving an order of %1 lines (%2, %3 stock lines)")
-            .arg(kLines)
-            .arg(QLatin1String(vrbench::EngineName(e)))
-            .arg(lines),
-        [&] {
-            // Both sides left the order whole and its stock rows recounted.
-            const int stored =
-                conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='ORD1'")).toInt();
-            const double row =
-                conn.Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='W0' And CLCode=?"),
-                            {materialOf(0)})
-                    .toDouble();
-            const double counted =
-                conn.Scalar(QStringLiteral(
-                                "Select Sum(Amount*IOType) From v_cjkc Where CKName='W0' And CLCode=?"),
-                            {materialOf(0)})
-                    .toDouble();
-            return stored == kLines && row == counted;
+    // Which side did not do its work, and why (the program's own message).
+    QString failure;
+    auto ours = [&] {
+        return vrbench::TimedMs([&] {
+            const auto out = mdlJxc::SaveWholeOrder(order, grid.get());
+            if (!out.ok) failure = QStringLiteral("the program's save failed: ") + out.message;
+            return out.ok;
         });
+    };
+    auto bareSide = [&] {
+        QVector<QByteArray> stamps; // read untimed, as the bare program would hold them
+        bare->rows(QStringLiteral("SELECT RelBillDate FROM JXC_IOCKCJB WHERE BillCode='ORD1' ORDER BY OrderNo"), {},
+                   [&](const QList<QByteArray>& f) { stamps << f[0]; });
+        return vrbench::TimedMs([&] { return bareSave(*bare, stored, stamps); });
+    };
+    // Both sides left the order whole and its stock rows recounted.
+    auto check = [&] {
+        const int held =
+            conn.Scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='ORD1'")).toInt();
+        const double row = conn.Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='W0' And CLCode=?"),
+                                       {materialOf(0)})
+                               .toDouble();
+        const double counted =
+            conn.Scalar(QStringLiteral("Select Sum(Amount*IOType) From v_cjkc Where CKName='W0' And CLCode=?"),
+                        {materialOf(0)})
+                .toDouble();
+        if (held != kLines)
+            failure = QStringLiteral("the order holds %1 lines, not %2").arg(held).arg(kLines);
+        else if (row != counted)
+            failure = QStringLiteral("the stock row of %1 holds %2, its lines count %3").arg(materialOf(0)).arg(row).arg(counted);
+        return held == kLines && row == counted;
+    };
+    vrbench::Paired paired;
+    for (auto _ : state) {
+        if (!vrbench::Interleave(paired, 5, ours, bareSide) || !check()) {
+            state.SkipWithError(qPrintable(failure.isEmpty() ? QStringLiteral("a side did not do its work") : failure));
+            return;
+        }
+    }
+    paired.Report(state, "save",
+                  qPrintable(QStringLiteral("saving an order of %1 lines (%2, %3 stock lines)")
+                                 .arg(kLines)
+                                 .arg(QLatin1String(vrbench::EngineName(e)))
+                                 .arg(lines)));
 }
 
 void registerAll() {

@@ -1,14 +1,49 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (the program folder is build/bin, the data folder build/Data).
+# Configures and builds into build/ (the program folder is build/bin, the data folder build/Data):
+# everything, or only the targets named ("scripts/build.sh program" builds what a start needs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 # Debug information as line tables (file and line in every backtrace): a third less to compile and
 # link than full information. Configure build/ yourself for more.
-# CI builds with warnings as errors; a developer's build only shows them, so a newer compiler's new
-# warning does not stop it.
-werror=OFF
-[ -n "${CI:-}" ] && werror=ON
+# Warnings never stop the compiler, in CI neither: CI and a developer's build then run the very same
+# compile commands and share the compiler cache. CI fails after the build when it printed a warning
+# (the cache replays a cached compile's warnings with its result).
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_COMPILE_WARNING_AS_ERROR=$werror >/dev/null
-cmake --build build -j "$jobs"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF >/dev/null
+targets=()
+[ $# -gt 0 ] && targets=(--target "$@")
+if [ -z "${CI:-}" ]; then
+  exec cmake --build build -j "$jobs" "${targets[@]}"
+fi
+log=build/.ci-build.log
+rc=0
+cmake --build build -j "$jobs" "${targets[@]}" 2>&1 | tee "$log" || rc=$?
+# Ninja prints each step's line ("[3/9] Building CXX object …") with the step's output below it.
+# A step that warned is shown again here, and its output file removed: the next CI build makes it
+# again (from the cache) and fails again until the warning is gone.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+n=$(awk -v files="$tmp/files" -v text="$tmp/text" '
+  function flush() {
+    if (bad) {
+      printf "%s\n%s", head, body > text
+      if (file != "") print file > files
+    }
+  }
+  { gsub(/\033\[[0-9;]*[mK]/, "") }
+  /^\[[0-9]+\/[0-9]+\] / {
+    flush(); head = $0; body = ""; bad = 0; file = ""
+    if ($2 == "Building" || $2 == "Linking") file = $NF
+    next
+  }
+  { body = body $0 "\n"; if (tolower($0) ~ /warning:/) { bad = 1; count++ } }
+  END { flush(); print count + 0 }' "$log")
+if [ "$n" -gt 0 ]; then
+  echo
+  echo "CI: the build printed $n warning(s), and warnings fail CI:"
+  cat "$tmp/text"
+  [ -f "$tmp/files" ] && while read -r f; do rm -f "build/$f"; done <"$tmp/files"
+  exit 1
+fi
+exit $rc

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks scripts/prepare.sh in a scratch tree with stand-in package and build scripts: a second start
-# does neither, a changed source is compiled again without configuring anew, a changed package script
-# checks the packages again.
+# Checks scripts/prepare.sh in a scratch tree with stand-in package and build scripts: a start builds
+# only what the program needs (not test.txt, the tests' stand-in), a second start does neither, a
+# changed source is compiled again without configuring anew, a changed package script checks the
+# packages again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 t=$(mktemp -d)
@@ -16,8 +17,8 @@ cat >"$t/scripts/build.sh" <<'X'
 #!/usr/bin/env bash
 set -e
 mkdir -p build
-printf 'rule copy\n  command = cp $in $out && echo compile >>../log\nbuild out.txt: copy ../src/in.txt\n' >build/build.ninja
-ninja -C build >/dev/null
+printf 'rule copy\n  command = cp $in $out && echo compile $out >>../log\nbuild out.txt: copy ../src/in.txt\nbuild test.txt: copy ../src/in.txt\nbuild program: phony out.txt\n' >build/build.ninja
+ninja -C build "$@" >/dev/null
 echo build >>log
 X
 chmod +x "$t/scripts/"*.sh
@@ -34,15 +35,15 @@ expect() {
     fail=1
   fi
 }
-expect "first start" "deps compile build"
+expect "first start" "deps compile out.txt build"
 expect "nothing changed" ""
 sleep 1.1
 echo two >"$t/src/in.txt"
-expect "a changed source" "compile"
+expect "a changed source" "compile out.txt"
 grep -q two "$t/build/out.txt" || { echo "FAIL the changed source was not built"; fail=1; }
 expect "built already" ""
 echo "# changed" >>"$t/scripts/deps.sh"
 expect "a changed package script" "deps"
 rm "$t/build/out.txt"
-expect "an output removed" "compile"
+expect "an output removed" "compile out.txt"
 exit $fail
