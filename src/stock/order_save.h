@@ -18,6 +18,7 @@ class FlexGrid;
 }
 namespace vdb {
 class Vollex11Conn;
+struct RowsRead;
 }
 
 namespace mdlJxc {
@@ -40,15 +41,32 @@ void ApplyStockTouchOrRaise(const StockTouch& touch);
 // positive ID until one line needed a new one (newIDFlag becomes 1); a line with ID 0 or below gets
 // a new one. The lines' stock and cost pairs go into touch; the referenced orders' executed amounts
 // and flags are recomputed before it returns.
+// Lines of goods the catalogue no longer holds are refused as RefuseLinesOfGoneGoodsOrRaise says.
 void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, const QString& warehouse,
-                     long& newIDFlag, StockTouch& touch);
+                     long& newIDFlag, StockTouch& touch, const vdb::RowsRead* kept = nullptr);
 // The same in one transaction with its stock and cost, with the progress bar; false (logged) on failure,
 // with nothing stored.
 bool SaveMtls(clsOrder& header, vgrid::FlexGrid* grid, long& direction, QString& warehouse, long& newIDFlag);
 
 // The lines of a stock-take (kind 54): every grid column that has a field of the same name, numbers
 // as numbers; CkName = warehouse; the goods' sale price (by its Code) becomes each line's PriceNew.
-void SavePDCJBOrRaise(clsOrder& header, vgrid::FlexGrid* grid, const QString& warehouse);
+// Lines of goods gone from the catalogue are refused as in SaveMtlsOrRaise.
+void SavePDCJBOrRaise(clsOrder& header, vgrid::FlexGrid* grid, const QString& warehouse,
+                      const vdb::RowsRead* kept = nullptr);
+
+// What a line table holds: goods (a CLCode column) and a line number (OrderNo). Read once a table.
+struct LineTableShape {
+    bool goods = false;
+    bool orderNo = false;
+};
+LineTableShape LineTableShapeOrRaise(vdb::Vollex11Conn& conn, const QString& T);
+// Inside the caller's transaction, after it wrote the lines (their IDs set) to the line table T:
+// goods another user deleted while the window held them. A written line of goods the catalogue no
+// longer holds would move stock no catalogue lists and is refused (a rule refusal naming the goods),
+// unless it is one of the kept lines (stored before, every column) unchanged in goods, warehouse,
+// direction, amount, price and reference; the save may have given it another ID or place.
+void RefuseLinesOfGoneGoodsOrRaise(const QString& T, const std::vector<clsMtl*>& lines,
+                                   const vdb::RowsRead* kept);
 
 // One line's stock and cost (kinds above 10), on its own transaction; failures raise.
 void UpdateCKByOrderMtl(const clsOrder& order, const clsMtl& line);

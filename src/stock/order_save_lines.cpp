@@ -10,7 +10,9 @@
 #include "stock/order_header.h"
 #include "stock/order_kinds.h"
 #include "stock/order_save_support.h"
+#include "stock/order_state.h"
 
+#include <QMutex>
 #include <cmath>
 
 namespace mdlJxc {
@@ -42,10 +44,75 @@ QHash<QString, StoredGoods> storedGoodsOfOrRaise(vdb::Vollex11Conn& conn, vgrid:
     return StoredGoodsOrRaise(conn, codes);
 }
 
+// Whether a stored line kept as it was: same goods, warehouse, direction, amount, price and reference
+// (the save may give it another ID or place).
+bool sameStoredLine(const vdb::RowsRead& a, const QVector<QVariant>& rowA, const vdb::RowsRead& b,
+                    const QVector<QVariant>& rowB) {
+    for (const char* column : {"IOType", "Amount", "Price"}) {
+        const int i = a.FieldIndex(QLatin1String(column)), j = b.FieldIndex(QLatin1String(column));
+        if (i >= 0 && j >= 0 && std::fabs(rowA[i].toDouble() - rowB[j].toDouble()) > 1e-9) return false;
+    }
+    for (const char* column : {"CLCode", "CKName", "RelBillCode"}) {
+        const int i = a.FieldIndex(QLatin1String(column)), j = b.FieldIndex(QLatin1String(column));
+        if (i >= 0 && j >= 0 && rowA[i].toString().trimmed() != rowB[j].toString().trimmed()) return false;
+    }
+    return true;
+}
+
 } // namespace
 
+LineTableShape LineTableShapeOrRaise(vdb::Vollex11Conn& conn, const QString& T) {
+    // Read once a table: every account set has the same line tables.
+    static QHash<QString, LineTableShape> shapes;
+    static QMutex shapesLock;
+    QMutexLocker locked(&shapesLock);
+    auto found = shapes.constFind(T.toLower());
+    if (found == shapes.cend()) {
+        const auto columns = conn.ColumnKinds(T);
+        if (columns.isEmpty()) vdb::RaiseDbError(conn);
+        found = shapes.insert(T.toLower(), {columns.contains(QStringLiteral("clcode")),
+                                            columns.contains(QStringLiteral("orderno"))});
+    }
+    return *found;
+}
+
+void RefuseLinesOfGoneGoodsOrRaise(const QString& T, const std::vector<clsMtl*>& lines, const vdb::RowsRead* kept) {
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    // Line tables that name no goods (requests, vouchers) have nothing to hold against the catalogue.
+    if (!LineTableShapeOrRaise(conn, T).goods) return;
+    std::vector<QString> codes;
+    for (const clsMtl* line : lines)
+        if (!line->Code.isEmpty()) codes.push_back(line->Code);
+    const QHash<QString, StoredGoods> held = StoredGoodsOrRaise(conn, codes);
+    QVariantList ids;
+    QStringList marks;
+    for (const clsMtl* line : lines)
+        if (!line->Code.isEmpty() && !held.contains(line->Code.toCaseFolded())) {
+            ids << qlonglong(line->ID);
+            marks << QStringLiteral("?");
+        }
+    if (ids.isEmpty()) return;
+    // The lines of gone goods as written, to hold against those stored before.
+    vdb::RowsRead written;
+    if (!conn.ReadRows(QStringLiteral("Select * From ") + T + QStringLiteral(" Where ID In (") +
+                           marks.join(QLatin1Char(',')) + QStringLiteral(") Order By ID"),
+                       ids, &written))
+        vdb::RaiseDbError(conn);
+    const int codeAt = written.FieldIndex(QStringLiteral("CLCode"));
+    std::vector<bool> matched(kept ? size_t(kept->rows.size()) : 0, false);
+    for (const QVector<QVariant>& row : written.rows) {
+        bool same = false;
+        for (size_t k = 0; k < matched.size() && !same; ++k)
+            if (!matched[k] && sameStoredLine(written, row, *kept, kept->rows[qsizetype(k)]))
+                same = matched[k] = true;
+        if (!same)
+            RefuseOrderOrRaise(OrderRefusal::Rule, QStringLiteral("商品[") + row[codeAt].toString() +
+                                                       QStringLiteral("]已经被其他用户删除，您的修改未保存。"));
+    }
+}
+
 void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, const QString& warehouse,
-                     long& newIDFlag, StockTouch& touch) {
+                     long& newIDFlag, StockTouch& touch, const vdb::RowsRead* kept) {
     const long K = header.OrderType();
     const QString T = GetOrderDetailTblName(K);
     if (!grid || T.isEmpty()) return;
@@ -119,6 +186,7 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
         for (int k = 0; k < count; ++k) lines[firstNew + size_t(k)]->ID = first + k;
         newIDFlag = 1;
     }
+    RefuseLinesOfGoneGoodsOrRaise(T, lines, kept);
     for (size_t k = 0; k < lines.size(); ++k) {
         const clsMtl& line = *lines[k];
         if (!line.RelBillCode.isEmpty() &&

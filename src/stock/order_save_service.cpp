@@ -15,11 +15,8 @@
 #include "stock/order_state.h"
 #include "stock/order_writes.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QThread>
-#include <cmath>
 
 namespace mdlJxc {
 
@@ -91,80 +88,16 @@ StoredOrderState storedStateOf(const clsOrder& order, bool takeLines = false) {
     return state;
 }
 
-// The goods lines of the order as now stored, every column, and whether the catalogue still holds
-// the goods of each (one statement).
-struct WrittenLines {
-    vdb::RowsRead lines;
-    std::vector<bool> goodsHeld;
-};
-WrittenLines writtenLinesOrRaise(const QString& T, const QString& code) {
+// The goods lines of the order as now stored, every column, in their order (one statement).
+vdb::RowsRead writtenLinesOrRaise(const QString& T, const QString& code) {
     vdb::Vollex11Conn& conn = OrderSaveConn();
-    WrittenLines out;
-    // Line tables that name no goods (requests, vouchers) have nothing to hold against the catalogue.
-    // Read once a table: every account set has the same line tables.
-    static QHash<QString, std::pair<bool, bool>> shapes;
-    static QMutex shapesLock;
-    std::pair<bool, bool> shape;
-    {
-        QMutexLocker locked(&shapesLock);
-        auto found = shapes.constFind(T.toLower());
-        if (found == shapes.cend()) {
-            const auto columns = conn.ColumnKinds(T);
-            if (columns.isEmpty()) vdb::RaiseDbError(conn);
-            found = shapes.insert(T.toLower(), {columns.contains(QStringLiteral("clcode")),
-                                                columns.contains(QStringLiteral("orderno"))});
-        }
-        shape = *found;
-    }
-    const bool goods = shape.first;
-    const QString order = shape.second ? QStringLiteral("L.OrderNo, L.ID") : QStringLiteral("L.ID");
-    const QString held =
-        goods ? QStringLiteral(", (Select Count(*) From Pub_CJB G Where G.Code=L.CLCode) As GoodsHeld") : QString();
-    if (!conn.ReadRows(QStringLiteral("Select L.*") + held + QStringLiteral(" From ") + T +
-                           QStringLiteral(" L Where L.BillCode=? Order By ") + order,
-                       {code}, &out.lines))
+    vdb::RowsRead out;
+    const QString order =
+        LineTableShapeOrRaise(conn, T).orderNo ? QStringLiteral("OrderNo, ID") : QStringLiteral("ID");
+    if (!conn.ReadRows(QStringLiteral("Select * From ") + T + QStringLiteral(" Where BillCode=? Order By ") + order,
+                       {code}, &out))
         vdb::RaiseDbError(conn);
-    if (!goods) {
-        out.goodsHeld.assign(size_t(out.lines.rows.size()), true);
-        return out;
-    }
-    // The mark is no column of the lines: taken off, so the rows read as "Select *" reads them.
-    out.lines.fields.removeLast();
-    for (auto& row : out.lines.rows) out.goodsHeld.push_back(row.takeLast().toLongLong() > 0);
     return out;
-}
-
-// Goods another user deleted while the window held them: a line of such goods that is new or changed
-// would move stock no catalogue lists, and is refused; a stored line kept as it was stays. A line is
-// kept when a line stored before holds the same goods, warehouse, direction, amount, price and
-// reference (the save may give it another ID or place).
-void refuseLinesOfGoneGoodsOrRaise(const vdb::RowsRead& before, const WrittenLines& now) {
-    const vdb::RowsRead& after = now.lines;
-    const int codeAt = after.FieldIndex(QStringLiteral("CLCode"));
-    if (codeAt < 0) return;
-    const auto same = [&](const QVector<QVariant>& a, const QVector<QVariant>& b) {
-        for (const char* column : {"IOType", "Amount", "Price"}) {
-            const int i = after.FieldIndex(QLatin1String(column)), j = before.FieldIndex(QLatin1String(column));
-            if (i >= 0 && j >= 0 && std::fabs(a[i].toDouble() - b[j].toDouble()) > 1e-9) return false;
-        }
-        for (const char* column : {"CLCode", "CKName", "RelBillCode"}) {
-            const int i = after.FieldIndex(QLatin1String(column)), j = before.FieldIndex(QLatin1String(column));
-            if (i >= 0 && j >= 0 && a[i].toString().trimmed() != b[j].toString().trimmed()) return false;
-        }
-        return true;
-    };
-    std::vector<bool> matched(size_t(before.rows.size()), false);
-    for (int r = 0; r < after.rows.size(); ++r) {
-        const QVector<QVariant>& row = after.rows[r];
-        const QString code = row[codeAt].toString();
-        if (code.isEmpty() || now.goodsHeld[size_t(r)]) continue;
-        bool kept = false;
-        for (int k = 0; k < before.rows.size() && !kept; ++k)
-            if (!matched[size_t(k)] && same(row, before.rows[k])) kept = matched[size_t(k)] = true;
-        if (!kept)
-            RefuseOrderOrRaise(OrderRefusal::Rule, QStringLiteral("商品[") + code +
-                                                       QStringLiteral("]已经被其他用户删除，您的修改未保存。"));
-    }
 }
 
 // The referenced orders' executed or paid amounts, once each, after the order's lines changed.
@@ -224,18 +157,20 @@ public:
     ~SaveProgress() { mdlMainWnd::SetProgressOff(QString()); }
 };
 
-void saveLinesOfKindOrRaise(clsOrder& order, vgrid::FlexGrid* lines, StockTouch& touch) {
+// kept: the order's lines as stored before, which may stay although their goods are gone.
+void saveLinesOfKindOrRaise(clsOrder& order, vgrid::FlexGrid* lines, StockTouch& touch,
+                            const vdb::RowsRead& kept) {
     long direction = 0, flag = 0;
     QString warehouse;
     if (order.OrderType() == 54) { // stock-take lines: column by column, no movement
-        SavePDCJBOrRaise(order, lines, order.InCK);
+        SavePDCJBOrRaise(order, lines, order.InCK, &kept);
         return;
     }
     LineDirectionOf(order, direction, warehouse);
-    SaveMtlsOrRaise(order, lines, direction, warehouse, flag, touch);
+    SaveMtlsOrRaise(order, lines, direction, warehouse, flag, touch, &kept);
     if (order.OrderType() == 57) { // the incoming copy, under new IDs
         flag = 1;
-        SaveMtlsOrRaise(order, lines, 1, order.InCK, flag, touch);
+        SaveMtlsOrRaise(order, lines, 1, order.InCK, flag, touch, &kept);
     }
 }
 
@@ -351,16 +286,13 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
                 if (!old.linesDeleted)
                     OrderSaveConn().ExecuteOrRaise(
                         QStringLiteral("Delete From ") + T + QStringLiteral(" Where BillCode =?"), {order.Code});
-                saveLinesOfKindOrRaise(order, lines, touch);
+                saveLinesOfKindOrRaise(order, lines, touch, old.lines);
             }
         }
         if (afterLines) afterLines(order, touch);
-        // The lines as written: checked for goods gone meanwhile, and kept for the next save's compare.
-        if (lines && !isFeeTable(T) && !T.isEmpty()) {
-            const WrittenLines written = writtenLinesOrRaise(T, order.Code);
-            refuseLinesOfGoneGoodsOrRaise(old.lines, written);
-            order.StoredLines = StoredLinesDigest(order.OrderType(), written.lines);
-        }
+        // The lines as written, kept for the next save's compare.
+        if (lines && !isFeeTable(T) && !T.isEmpty())
+            order.StoredLines = StoredLinesDigest(order.OrderType(), writtenLinesOrRaise(T, order.Code));
         ApplyStockTouchOrRaise(touch);
         // Orders only the old lines referenced lose what those lines executed or paid.
         settleReferencesOrRaise(order, old);

@@ -188,6 +188,16 @@ std::shared_ptr<vdb::Recordset> HoldStoredOrderOrRaise(const clsOrder& order, Or
     if (state == mdlIndex::RowState::Changed)
         RefuseOrderOrRaise(OrderRefusal::Stale, staleReason(order, *row));
     checkStateOrRaise(act, *row);
+    // Lines changed under an unchanged header (a unit moved between lines of one price): the work
+    // would land on lines the user never saw. A save compares the lines it takes itself.
+    if (const QString lines = GetOrderDetailTblName(order.OrderType());
+        act != OrderAct::Save && !order.StoredLines.isEmpty() && !lines.isEmpty()) {
+        vdb::RowsRead stored;
+        if (!conn.ReadRows(QStringLiteral("Select * From ") + lines + QStringLiteral(" Where BillCode=?"),
+                           {row->Value(QStringLiteral("Code"))}, &stored))
+            vdb::RaiseDbError(conn);
+        CompareStoredLinesOrRaise(order, stored);
+    }
     return row;
 }
 
@@ -201,9 +211,13 @@ void KeepStoredRowOrRaise(clsOrder& order) {
 }
 
 QByteArray StoredLinesDigest(long orderType, const vdb::RowsRead& lines) {
-    static const QStringList kOthers{QStringLiteral("costprice"), QStringLiteral("amountexec"),
-                                     QStringLiteral("lyamount"), QStringLiteral("checkflag"),
-                                     QStringLiteral("editflag")};
+    // Rewritten by other work without changing the order: cost, executed amounts, the marks that
+    // follow the header, and the goods' names a catalogue edit carries into every line.
+    static const QStringList kOthers{
+        QStringLiteral("costprice"), QStringLiteral("amountexec"), QStringLiteral("lyamount"),
+        QStringLiteral("checkflag"), QStringLiteral("editflag"),   QStringLiteral("clname"),
+        QStringLiteral("xhtype"),    QStringLiteral("codeex"),     QStringLiteral("pinpai"),
+        QStringLiteral("color")};
     std::vector<std::pair<QString, int>> columns;
     for (int i = 0; i < lines.fields.size(); ++i)
         if (const QString name = lines.fields[i].toLower(); !kOthers.contains(name)) columns.push_back({name, i});

@@ -27,7 +27,9 @@ OrderRefusal TakeOrderRefusal();
 
 // Inside the caller's transaction: holds the stored header row of the order (by its ID, or by its
 // number when it has none) until the transaction ends, and refuses when the order was deleted, when
-// the row differs from order.StoredRow, or when its state forbids act. Returns the held row; null
+// the row differs from order.StoredRow, or when its state forbids act; for any act but a save (which
+// compares the lines it takes), also when the order carries the lines it read and the stored lines
+// differ from them. Returns the held row; null
 // for an order never stored (no ID, no stored copy), also when another order holds its number.
 std::shared_ptr<vdb::Recordset> HoldStoredOrderOrRaise(const clsOrder& order, OrderAct act);
 // After the caller's writes, in its transaction: the row as now stored becomes order.StoredRow.
@@ -35,7 +37,8 @@ void KeepStoredRowOrRaise(clsOrder& order);
 
 // What the stored goods lines of an order hold (all their columns), read with "Select *" (of a
 // transfer, its outgoing lines), for clsOrder::StoredLines. Columns others rewrite without changing
-// the order (cost, executed amounts, the audit and void marks that follow the header) are left out.
+// the order (cost, executed amounts, the audit and void marks that follow the header, the goods' name,
+// model, code, brand and colour a catalogue edit carries into the lines) are left out.
 QByteArray StoredLinesDigest(long orderType, const vdb::RowsRead& lines);
 // Inside the caller's transaction: refuses as changed by another user when the order carries the
 // lines it read and the stored lines differ from them.

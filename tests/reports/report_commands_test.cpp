@@ -258,6 +258,7 @@ TEST_P(ReportCommandsTest, AnIssueBillFromTheGoodsUseRows) {
     exec("Insert Into Equip_PJD (ID, PID, CLCode, CLName, Unit, Amount, SumP) Values "
          "(1, 1, 'B01', '轴承', '个', 2, 20), (2, 2, 'B01', '轴承', '个', 3, 40), (3, 2, 'C01', '冷却泵', "
          "'台', 1, 500)");
+    exec("Insert Into Pub_CJB (ID, Code, Name) Values (1, 'B01', '轴承'), (2, 'C01', '冷却泵')");
     auto w = open();
     run(*w, QStringLiteral("物资领用统计"));
     ASSERT_EQ(column(*w, "CLCode"), (QStringList{"B01", "C01"}));
@@ -271,8 +272,19 @@ TEST_P(ReportCommandsTest, AnIssueBillFromTheGoodsUseRows) {
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")), 0);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_GE(boxes.Count(), 1);
-    // As read: one bill, a line per row, opened for completion.
     w->grdPage->SetTextMatrix(row, w->grdPage->ColIndex(QStringLiteral("SumAmount")), amount);
+    // Goods another user deleted from the catalogue since the rows were read: told once, nothing saved.
+    auto other = db->OpenAnother();
+    ASSERT_TRUE(other && other->ExecuteP(QStringLiteral("Delete From Pub_CJB Where Code='C01'"), {}));
+    boxes.Clear();
+    w->CmdBars_Execute(9);
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("商品[C01]已经被其他用户删除，您的修改未保存。"));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=51")), 0);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")), 0);
+    EXPECT_TRUE(opened.isEmpty());
+    exec("Insert Into Pub_CJB (ID, Code, Name) Values (2, 'C01', '冷却泵')");
+    // As read: one bill, a line per row, opened for completion.
     w->CmdBars_Execute(9);
     ASSERT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=51")), 1);
     const QString code =

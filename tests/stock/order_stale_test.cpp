@@ -10,6 +10,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -42,6 +45,35 @@ protected:
             .toString();
     }
     static void press(dlgOrder& w, const char* key) { w.ToolButton(QString::fromLatin1(key))->trigger(); }
+    // The entry of the 操作 drop-down chosen as the user does: a click on the button's arrow, then on
+    // the entry of the menu it opens.
+    static void chooseOper(dlgOrder& w, const QString& caption) {
+        auto* face = qobject_cast<QToolButton*>(w.tbrTop[0]->widgetForAction(w.ToolButton(QStringLiteral("Oper"))));
+        ASSERT_TRUE(face && face->isVisible());
+        auto chosen = std::make_shared<bool>(false);
+        QTimer::singleShot(0, face, [chosen, caption] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (a->text() == caption && a->isEnabled() && !*chosen) {
+                    *chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                }
+            if (menu->isVisible()) menu->close();
+        });
+        QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(face->width() - 3, face->height() / 2));
+        QApplication::processEvents();
+        ASSERT_TRUE(*chosen) << caption.toStdString();
+    }
+    // The stored lines of an order as code:amount, in their order.
+    QString storedLines(const QString& code) {
+        QStringList lines;
+        auto rs = conn().OpenRecordsetP(
+            QStringLiteral("Select CLCode, Amount From JXC_IOCKCJB Where BillCode=? Order By OrderNo, ID"), {code});
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            lines << rs->Value(0).toString() + QLatin1Char(':') + QString::number(rs->Value(1).toDouble());
+        return lines.join(u'|');
+    }
     // A click on the toolbar button, as the user gives it.
     static void click(dlgOrder& w, const char* key) {
         QAction* a = w.ToolButton(QString::fromLatin1(key));
@@ -385,6 +417,154 @@ TEST_P(OrderStaleTest, ALineOfGoodsAnotherUserDeletedIsRefusedUnlessItIsKeptAsSt
             EXPECT_TRUE(mine->IsChanged());
         }
         mine.reset();
+    }
+}
+
+TEST_P(OrderStaleTest, AReturnOfGoodsAnotherUserDeletedIsRefusedAndStoresNothing) {
+    // Without an order window to open it in, the new return is told by its number.
+    mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
+    mdlLinks::Shell().navWindows.erase(QStringLiteral("dlgOrder"));
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "goods deleted" : "goods kept");
+        for (const char* table : {"JXC_IOCKCJB", "JXC_IOCK", "JXC_CKCJB", "Pub_CJB"})
+            exec(QStringLiteral("Delete From %1").arg(QLatin1String(table)));
+        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, SalePrice) Values (2, 'M2', '货品2', 1)"));
+        auto mine = receipt({{"M2", 5}});
+        ASSERT_TRUE(mine);
+        boxes().Clear();
+        click(*mine, "Save");
+        ASSERT_EQ(prompts(), QStringList{QStringLiteral("已经成功保存到数据库中!")});
+        const QString code = mine->txtCode->text();
+        if (deleted)
+            inOtherSession([&] { mdlGoods::DeleteGoodsRows(*gSession.DbConn, QStringLiteral("Pub_CJB"), {2}); });
+        boxes().Clear();
+        chooseOper(*mine, QStringLiteral("生成采购退货单"));
+        const QString returns = QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=33");
+        if (deleted) {
+            EXPECT_EQ(prompts(), QStringList{QStringLiteral("商品[M2]已经被其他用户删除，您的修改未保存。")});
+            EXPECT_EQ(count(returns), 0);
+            EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode<>?"), {code}), 0);
+            // The stock of the deleted goods is what the receipt moved.
+            EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_CKCJB Where CLCode='M2' And Amount=5")), 1);
+        } else {
+            ASSERT_EQ(prompts().size(), 1);
+            EXPECT_TRUE(prompts()[0].startsWith(QStringLiteral("已生成单据["))) << prompts()[0].toStdString();
+            EXPECT_EQ(count(returns), 1);
+            EXPECT_EQ(storedLines(conn().Scalar(QStringLiteral("Select Code From JXC_IOCK Where OrderType=33")).toString()),
+                      QStringLiteral("M2:5"));
+        }
+        EXPECT_EQ(storedLines(code), QStringLiteral("M2:5"));
+        mine.reset();
+    }
+}
+
+TEST_P(OrderStaleTest, AnOrderWhoseGoodsWereEditedInTheCatalogueSavesUnlessTheirCodeMoved) {
+    const struct {
+        const char* what;
+        const char* newCode;
+        const char* told;
+        const char* linesAfter;
+    } cases[] = {
+        {"name, model, code, brand and colour", "M1", "保存或修改单据成功！", "M1:6"},
+        {"the goods code", "M9",
+         "单据已经被其他用户修改，您的修改未保存。是否重新载入该单据？\r选“否”保留您输入的内容。", "M9:5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"JXC_IOCKCJB", "JXC_IOCK", "JXC_CKCJB"})
+            exec(QStringLiteral("Delete From %1").arg(QLatin1String(table)));
+        exec(QStringLiteral("Update Pub_CJB Set Code='M1' Where ID=1"));
+        auto mine = receipt({{"M1", 5}});
+        ASSERT_TRUE(mine);
+        boxes().Clear();
+        click(*mine, "Save");
+        ASSERT_EQ(prompts(), QStringList{QStringLiteral("已经成功保存到数据库中!")});
+        const QString code = mine->txtCode->text();
+        // The other user edits the goods in the catalogue; the edit reaches every stored line of them.
+        inOtherSession([&] {
+            clsMtl item;
+            item.Code = QString::fromUtf8(c.newCode);
+            item.name = QStringLiteral("新货品");
+            item.XHType = QStringLiteral("X-2");
+            item.CodeEx = QStringLiteral("C-2");
+            item.PinPai = QStringLiteral("牌子");
+            item.Color = QStringLiteral("红");
+            exec(QStringLiteral("Update Pub_CJB Set Code=?, Name=? Where ID=1"), {item.Code, item.name});
+            mdlGoods::CarryGoodsEdit(*gSession.DbConn, QStringLiteral("M1"), item, true);
+        });
+        ASSERT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where CLName='新货品' And Color='红'")), 1);
+        ASSERT_TRUE(typeInto(mine->grdPage, mine->grdPage->FixedRows(), QStringLiteral("Amount"), QStringLiteral("6")));
+        boxes().Clear();
+        boxes().Queue({vbNo});
+        click(*mine, "Save");
+        EXPECT_EQ(prompts(), QStringList{QString::fromUtf8(c.told)});
+        EXPECT_EQ(storedLines(code), QString::fromUtf8(c.linesAfter));
+        mine.reset();
+    }
+}
+
+TEST_P(OrderStaleTest, AnAuditOrDeleteFromAWindowThatReadTheLinesBeforeAnotherUserChangedThemIsRefused) {
+    const QString changed = QStringLiteral("单据已经被其他用户修改，");
+    const struct {
+        const char* what;
+        const char* key;
+        std::vector<int> answers;
+        const char* told;
+    } cases[] = {
+        {"audit", "Audit", {vbNo}, "是否重新载入该单据？"},
+        {"delete", "Delete", {vbYes, vbNo}, "未能删除。是否重新载入该单据？"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"JXC_IOCKCJB", "JXC_IOCK", "JXC_CKCJB"})
+            exec(QStringLiteral("Delete From %1").arg(QLatin1String(table)));
+        auto mine = receipt({{"M1", 5}, {"M2", 5}});
+        ASSERT_TRUE(mine);
+        boxes().Clear();
+        click(*mine, "Save");
+        ASSERT_EQ(prompts(), QStringList{QStringLiteral("已经成功保存到数据库中!")});
+        const QString code = mine->txtCode->text();
+        std::unique_ptr<dlgOrder> other;
+        inOtherSession([&] { other = open(31, orderOf(31, code)); });
+        ASSERT_TRUE(other);
+        // A unit moves from one line to the other at the same price: the header stays as it was.
+        const QString header = conn()
+                                   .Scalar(QStringLiteral("Select TotalAmount & '|' & TotalPrice & '|' & BillMan "
+                                                          "From JXC_IOCK Where Code=?"),
+                                           {code})
+                                   .toString();
+        const int row = mine->grdPage->FixedRows();
+        ASSERT_TRUE(typeInto(mine->grdPage, row, QStringLiteral("Amount"), QStringLiteral("4")));
+        ASSERT_TRUE(typeInto(mine->grdPage, row + 1, QStringLiteral("Amount"), QStringLiteral("6")));
+        boxes().Clear();
+        click(*mine, "Save");
+        ASSERT_EQ(prompts(), QStringList{QStringLiteral("保存或修改单据成功！")});
+        ASSERT_EQ(conn()
+                      .Scalar(QStringLiteral("Select TotalAmount & '|' & TotalPrice & '|' & BillMan From JXC_IOCK "
+                                             "Where Code=?"),
+                              {code})
+                      .toString(),
+                  header);
+        boxes().Clear();
+        for (int a : c.answers) boxes().Queue({a});
+        inOtherSession([&] { click(*other, c.key); });
+        EXPECT_EQ(prompts().last(), changed + QString::fromUtf8(c.told));
+        EXPECT_EQ(stored("CheckFlag", code), QStringLiteral("0"));
+        EXPECT_EQ(storedLines(code), QStringLiteral("M1:4|M2:6"));
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_CKCJB Where CLCode='M1' And Amount=4")), 1);
+        // Loaded again, the window shows the lines as stored and its audit lands.
+        boxes().Clear();
+        boxes().Queue({vbYes});
+        inOtherSession([&] { click(*other, "Audit"); });
+        EXPECT_EQ(prompts(), (QStringList{changed + QStringLiteral("是否重新载入该单据？")}));
+        EXPECT_EQ(other->grdPage->TextMatrix(row, other->grdPage->ColIndex(QStringLiteral("Amount"))),
+                  QStringLiteral("4"));
+        boxes().Clear();
+        inOtherSession([&] { click(*other, "Audit"); });
+        EXPECT_EQ(prompts(), QStringList{QStringLiteral("单据审核成功！")});
+        EXPECT_EQ(stored("CheckFlag", code), QStringLiteral("1"));
+        mine.reset();
+        other.reset();
     }
 }
 

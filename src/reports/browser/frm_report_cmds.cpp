@@ -378,8 +378,8 @@ void frmReport::CmdBars_Execute(int id) {
             toggleHiddenReports();
             break;
         case 9: {
-            const mdlJxc::DerivedOrderOutcome out = mdlJxc::BuildLLOrderByUse(QString(), grdPage);
-            if (!out.ok && !out.message.isEmpty()) MsgBox(out.message, vbExclamation);
+            // It tells its own outcome.
+            mdlJxc::BuildLLOrderByUse(QString(), grdPage);
             break;
         }
         case 11:

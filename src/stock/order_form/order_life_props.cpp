@@ -14,11 +14,13 @@
 
 namespace mdlJxc {
 
-void SavePDCJBOrRaise(clsOrder& header, vgrid::FlexGrid* grid, const QString& warehouse) {
+void SavePDCJBOrRaise(clsOrder& header, vgrid::FlexGrid* grid, const QString& warehouse,
+                      const vdb::RowsRead* kept) {
     const QString T = GetOrderDetailTblName(header.OrderType());
     if (!grid || T.isEmpty()) return;
     vdb::Vollex11Conn& conn = OrderSaveConn();
     RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + T + QStringLiteral(" Where 1=2"));
+    std::vector<clsMtl*> written;
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
         auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grid, r));
         if (!line) {
@@ -45,12 +47,14 @@ void SavePDCJBOrRaise(clsOrder& header, vgrid::FlexGrid* grid, const QString& wa
             rs->CancelUpdate();
             return false;
         });
+        written.push_back(line.get());
         // The goods table keys its goods by Code.
         if (!line->Code.isEmpty())
             conn.ExecuteOrRaise(QStringLiteral("Update PUB_CJB Set SalePrice=? Where Code=?"),
                                 {line->PriceNew, line->Code});
     }
     rs->Close();
+    RefuseLinesOfGoneGoodsOrRaise(T, written, kept);
 }
 
 } // namespace mdlJxc
@@ -74,6 +78,7 @@ void lifeWriteProductLineOrRaise(clsOrder& order, clsMtl& line, mdlJxc::StockTou
     line.CKName = order.InCK;
     line.IOType = order.ZZCXType == 0 ? 1 : -1;
     RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + T + QStringLiteral(" Where 1=2"));
+    std::vector<clsMtl*> written;
     line.ID = mdlIndex::InsertWithNewID(conn, T, QStringLiteral("ID"), [&](int id) {
         rs->AddNew();
         line.Serial(false, *rs);
