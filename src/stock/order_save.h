@@ -100,6 +100,12 @@ void UpdateRelOrderInfoDel(const clsOrder& order, vgrid::FlexGrid* grid);
 // left out).
 double StockOfMaterial(vdb::Vollex11Conn& conn, const QString& warehouse, const QString& code);
 
+// Refuses (a rule refusal) an order whose receiving or issuing warehouse is not a row of JXC_CK,
+// naming the first such: its lines move stock under the header's warehouses, and stock under a
+// warehouse nobody can choose would be lost to every list and report. Read inside the caller's
+// transaction, so a window's stale list cannot pass it.
+void RefuseUnknownWarehousesOrRaise(const clsOrder& order);
+
 // The floor under the stock rows of one work (a save, delete or void with everything it drags along),
 // living inside its transaction after the stock lock. While it lives, every recount of
 // ApplyStockTouchOrRaise notes what each row it rewrites held before the work and holds after it.

@@ -75,6 +75,25 @@ void CollectCKByOrderMtl(const clsOrder& order, const clsMtl& line, StockTouch& 
     }
 }
 
+void RefuseUnknownWarehousesOrRaise(const clsOrder& order) {
+    QStringList named;
+    for (const QString& ck : {order.InCK, order.OutCK})
+        if (!ck.isEmpty() && !named.contains(ck, Qt::CaseInsensitive)) named << ck;
+    if (named.isEmpty()) return;
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    QVariantList bound(named.cbegin(), named.cend());
+    RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select Name From JXC_CK Where Name In (?") +
+                                           QStringLiteral(",?").repeated(int(named.size()) - 1) + QLatin1Char(')'),
+                                       bound);
+    QStringList held;
+    for (; !rs->EOF_(); rs->MoveNext()) held << rs->Value(0).toString();
+    rs->Close();
+    for (const QString& ck : named)
+        if (!held.contains(ck, Qt::CaseInsensitive))
+            RefuseOrderOrRaise(OrderRefusal::Rule,
+                               QStringLiteral("仓库[") + ck + QStringLiteral("]不存在，请从仓库列表中选择。"));
+}
+
 namespace {
 
 // What the live floor noted of one stock row: its stored amount before the work first recounted it,

@@ -4,6 +4,7 @@
 #include "order_form_fixture.h"
 #include "data/grid_tree.h"
 #include "forms/field_values.h"
+#include "stock/order_fee.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -6,8 +6,11 @@
 #include "order_form_fixture.h"
 #include "stock/order_form/dlg_order.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QListWidget>
+#include <QTest>
+#include <QToolBar>
 
 namespace ordertest {
 
@@ -73,6 +76,19 @@ protected:
         for (const auto& [code, amount] : lines)
             addLine(*w, QString::fromUtf8(code), amount);
         return w;
+    }
+    // The messages shown, one line each, readable in a failure.
+    std::string said() const { return prompts().join(QLatin1Char('\n')).toStdString(); }
+    // Clicks the window's 保存 button.
+    static void clickSave(dlgOrder& w) {
+        QAction* save = w.ToolButton(QStringLiteral("Save"));
+        ASSERT_TRUE(save);
+        for (QToolBar* bar : w.tbrTop)
+            if (QWidget* button = bar ? bar->widgetForAction(save) : nullptr) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        FAIL() << "no 保存 button";
     }
     int count(const QString& sql, const QVariantList& params = {}) {
         return conn().Scalar(sql, params).toInt();

@@ -183,8 +183,9 @@ TEST_P(OrderLinesPick, AddAndDeleteAreRefusedOnAuditedOrExecutedOrdersAndWithout
 
 TEST_P(OrderLinesPick, DeletingAsksFirstAndTheStoredLinesGoWithTheNextSave) {
     storeHeader(31, QStringLiteral("RK1"), 1);
-    // A receipt's vendor is required for its save.
+    // A receipt's vendor is required for its save, and its warehouse must be one of the list.
     exec(QStringLiteral("Update JXC_IOCK Set InCK='东库', Vender='供应商甲' Where ID=1"));
+    exec(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (101, '101', '东库', 101)"));
     exec(QStringLiteral(
         "Insert Into JXC_IOCKCJB (ID, BillCode, OrderNo, CKName, CLCode, CLName, Amount, IOType) "
         "Values (1, 'RK1', 1, '东库', 'A1', '甲', 2, 1), (2, 'RK1', 2, '东库', 'B1', '乙', 3, 1)"));

@@ -28,6 +28,12 @@ protected:
         for (int i = 1; i <= 4; ++i)
             exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, CostPrice) Values (?, ?, ?, 0)"),
                  {i, QStringLiteral("M%1").arg(i), QStringLiteral("货品%1").arg(i)});
+        // The warehouses the orders of these tests name: a save refuses one the list does not hold.
+        int id = 100;
+        for (const char* name : {"W1", "W2", "原料库", "成品库", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K",
+                                 "L", "N", "O", "Q"})
+            exec(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (?, ?, ?, ?)"),
+                 {id, QString::number(id), QString::fromUtf8(name), id}), ++id;
     }
     void TearDown() override {
         grids.clear();

@@ -236,13 +236,13 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
 }
 
 // A stored receipt saved again costs the same few statements whatever its number of lines and however
-// long its goods' history: the costs are summed where the lines lie, the partner totals and date
-// written once as the server sums them, the stored lines read as they are deleted, the header rewritten
-// through its held row (which gives the row back as stored) with no savepoint in the save's
-// transaction, the goods of the written lines looked up once in the catalogue, the lines read back once,
-// the stock rows read once for the recount and the floor.
+// long its goods' history: its warehouse looked up once in the list, the costs summed where the lines
+// lie, the partner totals and date written once as the server sums them, the stored lines read as they
+// are deleted, the header rewritten through its held row (which gives the row back as stored) with no
+// savepoint in the save's transaction, the goods of the written lines looked up once in the catalogue,
+// the lines read back once, the stock rows read once for the recount and the floor.
 TEST_P(OrderSaveTest, AStoredReceiptGoesAgainInAFixedFewStatementsWhateverItsLinesAndHistory) {
-    const int kStatements = isPg() ? 20 : 18;
+    const int kStatements = isPg() ? 21 : 19;
     for (int i = 5; i <= 30; ++i)
         exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, CostPrice) Values (?, ?, '货品', 0)"),
              {i, QStringLiteral("M%1").arg(i)});

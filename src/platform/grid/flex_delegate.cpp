@@ -1,6 +1,7 @@
 #include "platform/grid/flex_delegate.h"
 
 #include "platform/grid/flex_grid.h"
+#include <QApplication>
 
 #include <QComboBox>
 #include <algorithm>
@@ -8,9 +9,11 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -277,6 +280,27 @@ void FlexDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
         return; // a button cell is written by its CellButtonClick handler
     }
     m_grid->commitEdit(m_grid->GridRow(index), index.column(), text);
+}
+
+// Enter in a text cell ends the edit at once rather than after the events already waiting: keys typed
+// fast behind it (its own release, which moves the cell cursor, then the next cell's text) arrive
+// before a deferred end would run, and would land in the old editor or in the old cell.
+bool FlexDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor && editor == m_grid->m_editor) {
+            const QPointer<QLineEdit> open(editor);
+            const bool hadFocus = editor->hasFocus();
+            emit commitData(editor);
+            // The cell's handler may have ended the edit itself.
+            if (open && open.data() == m_grid->m_editor.data()) emit closeEditor(editor, SubmitModelCache);
+            // The keys that follow go to the grid, also where the closing editor took the focus along.
+            if (hadFocus && !QApplication::focusWidget() && m_grid->isVisible()) m_grid->setFocus();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void FlexDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -48,6 +48,9 @@ public:
     // (to compare the two).
     static void SetPaintShortcuts(bool on);
 
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     bool drawsNothing(const QStyleOptionViewItem& opt, QStyle* style) const;
 

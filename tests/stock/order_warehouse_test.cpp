@@ -1,0 +1,122 @@
+// A warehouse typed into an order's warehouse box that the warehouse list does not hold: the save
+// refuses it by name and writes nothing, on both engines.
+#include "order_life_fixture.h"
+
+#include "forms/control_item.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using ordertest::OrderLifeTest;
+
+class OrderWarehouseTest : public OrderLifeTest {
+protected:
+    // The line edit a person types into for the header field.
+    static QLineEdit* boxOf(dlgOrder& w, const char* field) {
+        ControlItem* item = w.CtrlItems()->GetItem(QString::fromLatin1(field));
+        if (!item) return nullptr;
+        if (item->txtBox) return item->txtBox;
+        if (item->cmbBox) return item->cmbBox->lineEdit();
+        return item->mCtrl ? item->mCtrl->findChild<QLineEdit*>() : nullptr;
+    }
+    // Chinese comes through the input method; what was selected is replaced.
+    static void typeChinese(QLineEdit* box, const QString& text) {
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QApplication::sendEvent(box, &typed);
+    }
+    int written() {
+        return count(QStringLiteral("Select Count(*) From JXC_IOCK")) +
+               count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")) +
+               count(QStringLiteral("Select Count(*) From JXC_CKCJB"));
+    }
+};
+
+TEST_P(OrderWarehouseTest, AWarehouseTypedOnAfterPickingOneIsRefusedByNameAndNothingIsWritten) {
+    auto w = receipt({{"M1", 5}});
+    ASSERT_TRUE(w);
+    QLineEdit* box = boxOf(*w, "InCK");
+    ASSERT_TRUE(box);
+    // 配件仓库, a warehouse of the list, chosen; then more typed after it.
+    box->setFocus();
+    box->selectAll();
+    typeChinese(box, QStringLiteral("配件仓库"));
+    box->end(false);
+    QTest::keyClicks(box, QStringLiteral("G-001"));
+    ASSERT_EQ(fieldText(*w, "InCK"), QStringLiteral("配件仓库G-001"));
+    boxes().Clear();
+    ASSERT_NO_FATAL_FAILURE(clickSave(*w));
+    EXPECT_EQ(said(), "仓库[配件仓库G-001]不存在，请从仓库列表中选择。");
+    EXPECT_FALSE(w->IsSaved());
+    EXPECT_EQ(written(), 0);
+    // Put right, the same window saves.
+    box->selectAll();
+    typeChinese(box, QStringLiteral("成品库"));
+    boxes().Clear();
+    ASSERT_NO_FATAL_FAILURE(clickSave(*w));
+    EXPECT_EQ(said(), "已经成功保存到数据库中!");
+    EXPECT_EQ(count(QStringLiteral("Select Amount From JXC_CKCJB Where CKName='成品库' And CLCode='M1'")), 5);
+}
+
+// Every warehouse box of the stock kinds, and a warehouse removed from the list after the window
+// read it: the save reads the list it checks against.
+TEST_P(OrderWarehouseTest, EveryWarehouseBoxOfTheStockKindsIsCheckedAgainstTheStoredList) {
+    exec(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (93, '93', '旧库', 3)"));
+    // Stock to issue from, so the issues pass every other check.
+    {
+        auto in = receipt({{"M1", 50}});
+        ASSERT_TRUE(in);
+        ASSERT_TRUE(in->ProcSaveOrder(false));
+        auto in2 = receipt({{"M1", 50}});
+        ASSERT_TRUE(in2);
+        setField(*in2, "InCK", QStringLiteral("成品库"));
+        ASSERT_TRUE(in2->ProcSaveOrder(false));
+    }
+    const int before = written();
+    const struct {
+        long kind;
+        const char* bad;   // the box typed into
+        const char* other; // the other box of a transfer
+        const char* name;  // what is typed
+    } cases[] = {
+        {31, "InCK", nullptr, "配件仓库G-001"},   // receipt
+        {41, "OutCK", nullptr, "配件仓库G-001"},  // sale issue
+        {51, "OutCK", nullptr, "配件仓库G-001"},  // materials issue
+        {57, "InCK", "OutCK", "配件仓库G-001"},   // transfer, incoming
+        {57, "OutCK", "InCK", "配件仓库G-001"},   // transfer, outgoing
+        {31, "InCK", nullptr, "旧库"},       // in the window's list, gone before the save
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.bad + " " + c.name);
+        auto w = open(c.kind);
+        ASSERT_TRUE(w);
+        if (ControlItem* v = w->CtrlItems()->GetItem(QStringLiteral("Vender"))) v->SetText(QStringLiteral("供应商甲"));
+        if (ControlItem* v = w->CtrlItems()->GetItem(QStringLiteral("Customer")))
+            v->SetText(QStringLiteral("客户甲"));
+        addLine(*w, QStringLiteral("M1"), 1);
+        if (c.other) setField(*w, c.other, QStringLiteral("成品库"));
+        QLineEdit* box = boxOf(*w, c.bad);
+        ASSERT_TRUE(box) << "no box " << c.bad;
+        box->setFocus();
+        box->selectAll();
+        typeChinese(box, QString::fromUtf8(c.name));
+        ASSERT_EQ(fieldText(*w, c.bad).toStdString(), c.name);
+        if (QString::fromUtf8(c.name) == QStringLiteral("旧库"))
+            exec(QStringLiteral("Delete From JXC_CK Where Name='旧库'"));
+        boxes().Clear();
+        ASSERT_NO_FATAL_FAILURE(clickSave(*w));
+        EXPECT_EQ(said(), std::string("仓库[") + c.name + "]不存在，请从仓库列表中选择。");
+        EXPECT_FALSE(w->IsSaved());
+        EXPECT_EQ(written(), before);
+        w.reset();
+    }
+}
+
+VR_INSTANTIATE_DB_TEST(OrderWarehouseTest);
+
+} // namespace
