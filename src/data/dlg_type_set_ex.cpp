@@ -446,9 +446,12 @@ void dlgTypeSetEx::columnSettings(vgrid::FlexGrid* grid, int gridType) {
 }
 
 QMenu* dlgTypeSetEx::PopupMenu(bool detail) {
+    // The menu shown before goes only now: one deleted as it closes went while the command it runs
+    // still turned the event loop (the order numbers' progress), under the menu's own key or click.
+    delete m_popup;
     auto* menu = new QMenu(this);
+    m_popup = menu;
     menu->setObjectName(QStringLiteral("Popup"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     ErrorBlock("mdlPublic", "ShowPopupMenu", {}, [&] {
         auto add = [&](const char* caption, int id, bool group) {
             if (group) menu->addSeparator();

@@ -7,6 +7,7 @@
 #include "data/list_services.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <memory>
@@ -54,7 +55,8 @@ public:
     void MenuCommand(int id);
     void tbrGroup_ButtonClick(const QString& key);
     void tbrTop_ButtonClick(const QString& key);
-    // The context menu of the item grid (detail false) or of the detail grid, as it opens.
+    // The context menu of the item grid (detail false) or of the detail grid, as it opens; it lives
+    // until the next one opens.
     QMenu* PopupMenu(bool detail);
 
     QAction* GroupButton(const QString& key) const;
@@ -85,6 +87,7 @@ protected:
     void done(int r) override;
 
 private:
+    QPointer<QMenu> m_popup;
     void setupUi();
     QToolBar* makeToolbar(const QString& name, bool detail, int index);
     void applyCombos(vgrid::FlexGrid* grid);
