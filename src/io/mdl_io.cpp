@@ -11,6 +11,7 @@
 #include "io/mdb_reader.h"
 #include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
+#include "platform/db/db_file_copy.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
 #include "records/list/frm_document.h"
@@ -128,15 +129,6 @@ int CopyWithMaps(const TableRows& read, vdb::Vollex11Conn& target, const QString
     return int(rows.rows.size());
 }
 
-// A file in write-ahead-log mode may be in use, its latest rows still in the log beside it: it is
-// read in one snapshot of everything committed. Opening a file of that mode changes nothing of it.
-bool copyInUse(const QString& file, const QString& copy) {
-    vdb::Vollex11Conn live;
-    live.DBType = 0;
-    live.DataSource = file;
-    return live.Open() && live.DumpDatabase(QString(), copy);
-}
-
 } // namespace
 
 dlgImpData* OpenImportDialog() { return TheImportDialog(); }
@@ -227,7 +219,7 @@ bool ProcImportTable(const QString& groupTable, const QString& table, const QStr
     if (!gSession.DbConn) return false;
     const QString file = mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("db_mdb"));
     if (file.isEmpty()) return false;
-    // A copy is read: opening a file of another journal mode would change it.
+    // A copy is read: opening the chosen file itself could leave it changed.
     QTemporaryDir dir;
     QFile head(file);
     const QByteArray first = head.open(QIODevice::ReadOnly) ? head.read(32) : QByteArray();
@@ -239,9 +231,8 @@ bool ProcImportTable(const QString& groupTable, const QString& table, const QStr
     source.DBType = 0;
     source.DataSource = copy;
     TableRows read;
-    const bool logged = isDb && first.size() > 19 && first.at(18) == 2 && first.at(19) == 2;
-    // One that cannot be opened for that (a read-only file) is copied as it lies.
-    bool usable = (isDb || isMdb) && ((logged && copyInUse(file, copy)) || QFile::copy(file, copy));
+    // The file may be in use, its latest rows still in its log.
+    bool usable = isDb ? vdb::CopyDatabaseFile(file, copy).isEmpty() : isMdb && QFile::copy(file, copy);
     if (usable && isDb) {
         usable = source.Open() && source.IsExistTable(table);
     } else if (usable) {
