@@ -95,7 +95,8 @@ TEST_P(ImportAccountSetTest, ALiveFileComesWithWhatItsLogHolds) {
         ASSERT_TRUE(c->Open());
     }
     for (int id = 1; id <= 10; ++id)
-        ASSERT_TRUE(writer.ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Name) Values (?, 'old')"), {id}));
+        ASSERT_TRUE(
+            writer.ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Name) Values (?, 'old')"), {id}));
     // A list reading page by page keeps what it reads, so the log is not given back to the file.
     RecordsetPtr list = reader.OpenRecordsetP(QStringLiteral("Select * From Sys_Info Order By ID"), {}, 2);
     ASSERT_TRUE(list);

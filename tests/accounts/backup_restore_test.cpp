@@ -217,8 +217,8 @@ TEST_P(BackupRestoreTest, ABackupHoldsTheWorkStillInTheLog) {
     for (int id = 41; id <= 90; ++id)
         ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Code, Name) Values (?, ?, ?)"),
                                     {id, QStringLiteral("C%1").arg(id), QStringLiteral("新存")}));
-    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into HT_IMG (ObjID, FileName, ContB) Values (1, 'a.png', ?)"),
-                                {picture}));
+    ASSERT_TRUE(conn().ExecuteP(
+        QStringLiteral("Insert Into HT_IMG (ObjID, FileName, ContB) Values (1, 'a.png', ?)"), {picture}));
     ASSERT_GT(QFileInfo(db->dbName + QStringLiteral("-wal")).size(), 0); // the rows are in the log
 
     const QString file = backupThroughDialog();
@@ -605,8 +605,8 @@ TEST(BackupRestoreFile, ALogLeftBesideTheTargetIsNotReplayed) {
         c.DataSource = live;
         c.CreateIfMissing = true;
         ASSERT_TRUE(c.Open());
-        ASSERT_TRUE(c.ExecuteScript(QStringLiteral(
-            "Create Table Sys_DBInfo (DBVer integer); Create Table T (Name text); Insert Into T Values ('备份');")));
+        ASSERT_TRUE(c.ExecuteScript(QStringLiteral("Create Table Sys_DBInfo (DBVer integer); Create Table T "
+                                                   "(Name text); Insert Into T Values ('备份');")));
         ASSERT_EQ(mdlSystem::BackupDbFile(live, bak), QString());
         Vollex11Conn reader;
         reader.DataSource = live;

@@ -397,7 +397,8 @@ TEST_P(ImpTableFileTest, AFileInUseIsReadWithWhatItsLogHolds) {
     mdlIO::DatabaseExportSource source;
     source.mainTable = QStringLiteral("EquipMent");
     QString error;
-    ASSERT_TRUE(mdlIO::ExportDatabase(conn(), source, vrtest::BinaryPath("/Data/template/tmpvr.sys"), file, &error))
+    ASSERT_TRUE(
+        mdlIO::ExportDatabase(conn(), source, vrtest::BinaryPath("/Data/template/tmpvr.sys"), file, &error))
         << error.toStdString();
     Vollex11Conn writer, reader;
     for (Vollex11Conn* c : {&writer, &reader}) {

@@ -320,7 +320,8 @@ TEST_P(CmdCentreTest, RestoreDoubleClickedInTheCommandCentreClosesItAndGoesOn) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(w.ToggleCommandCentre());
-    QPointer<dlgCommand> centre = qobject_cast<dlgCommand*>(w.GetActiveFormByName(QStringLiteral("dlgCommand")));
+    QPointer<dlgCommand> centre =
+        qobject_cast<dlgCommand*>(w.GetActiveFormByName(QStringLiteral("dlgCommand")));
     ASSERT_TRUE(centre);
     QTest::mouseClick(centre->TabMain->Button(10), Qt::LeftButton);
     QListWidgetItem* item = itemOf(centre->lstNav, QStringLiteral("恢复数据"));

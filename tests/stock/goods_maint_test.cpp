@@ -489,7 +489,8 @@ TEST_P(GoodsMaintTest, ALibrarySavedWhileTheDefaultOneIsInUseKeepsItsLatestPrice
         ASSERT_TRUE(c->Open());
     }
     for (int id = 1; id <= 3; ++id)
-        ASSERT_TRUE(writer.ExecuteP(QStringLiteral("Insert Into Pub_CJPrice (ID, OrderNo) Values (?, ?)"), {id, id}));
+        ASSERT_TRUE(
+            writer.ExecuteP(QStringLiteral("Insert Into Pub_CJPrice (ID, OrderNo) Values (?, ?)"), {id, id}));
     // A list reading page by page keeps what it reads, so the log is not given back to the file.
     RecordsetPtr list = reader.OpenRecordsetP(QStringLiteral("Select * From Pub_CJPrice Order By ID"), {}, 1);
     ASSERT_TRUE(list);

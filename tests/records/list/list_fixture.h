@@ -10,16 +10,15 @@
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
-#include "support/user_store.h"
 #include "data/data_links.h"
-#include "data/grid_source.h"
 #include "data/grid_disp.h"
+#include "data/grid_source.h"
 #include "forms/forms_links.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "program_links.h"
-#include "records/list/list_forms.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_forms.h"
 #include "records/prop/prop_pane.h"
 #include "records/records_links.h"
 #include "security/perm_cache.h"
@@ -30,6 +29,7 @@
 #include "support/db_test_support.h"
 #include "support/program_links_for_test.h"
 #include "support/test_dirs.h"
+#include "support/user_store.h"
 
 #include <QDir>
 #include <QFile>
