@@ -65,8 +65,10 @@ std::optional<DbListRow> importFile(const QString& chosen) {
     }
     if (!QFileInfo::exists(target)) {
         QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!mdlFile::CopyPrivate(chosen, target))
-            vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无法复制文件到 ") + target);
+        // The chosen file may be in use: what its log holds is copied too.
+        if (const QString why = mdlSystem::BackupDbFile(chosen, target); !why.isEmpty())
+            vb::Err().Raise(vb::ErrNo::InvalidArgument,
+                            QStringLiteral("无法复制文件到 ") + target + QStringLiteral("\r\n") + why);
     }
     return DbListRow{code, QString(), target, QDateTime::currentDateTime()};
 }

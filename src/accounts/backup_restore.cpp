@@ -25,9 +25,15 @@ QString uniqueSuffix() {
     return QUuid::createUuid().toString(QUuid::Id128).left(8);
 }
 
-void removeSqliteFiles(const QString& file) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+// The log, shared index and journal an SQLite file leaves beside it.
+void removeSidecars(const QString& file) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
         QFile::remove(file + QLatin1String(suffix));
+}
+
+void removeSqliteFiles(const QString& file) {
+    QFile::remove(file);
+    removeSidecars(file);
 }
 
 // Moves what the write-ahead log holds into the file; true when no other connection keeps it open.
@@ -178,7 +184,12 @@ FileRestoreResult RestoreDbFile(const QString& backupFile, const QString& target
             r.error = error.isEmpty() ? QStringLiteral("文件正在使用") : error;
         }
     }
-    if (r.error.isEmpty()) r.error = vdb::ReplaceFile(staging, targetFile);
+    if (r.error.isEmpty()) {
+        // No connection holds the file now: whatever log or journal still lies beside it belongs to
+        // a file that is gone, and would be replayed over the restored one when it is next opened.
+        removeSidecars(targetFile);
+        r.error = vdb::ReplaceFile(staging, targetFile);
+    }
     removeSqliteFiles(staging);
     return r;
 }

@@ -35,7 +35,9 @@ QString DBRestoreDatabase(const QString& backupFile, const QString& database,
                           const QString& dataFolder = QString(), int fileNo = 1, bool replace = true,
                           bool* notOurs = nullptr);
 
-// The file edition: copies the account-set file to the backup file (written whole or not at all).
+// The file edition: copies everything committed in the account-set file, also what its write-ahead
+// log still holds, to the backup file, which is checked before it takes its name (written whole or
+// not at all). The account set may stay open and in use meanwhile.
 QString BackupDbFile(const QString& sourceFile, const QString& backupFile);
 // Copies the backup beside the account-set file, opens it and reads Sys_DBInfo, then puts it in the
 // place of the account-set file in one rename. A file still open elsewhere is refused (inUse).

@@ -225,13 +225,9 @@ void dlgBackRestore::cmdBackup_Click() {
             MsgBox(QStringLiteral("文件[") + target + QStringLiteral("] 已经存在，确实要覆盖吗？"),
                    vbQuestion | vbYesNo) != vbYes)
             return;
-        // Copied whole while closed, then the program goes on working in it.
-        const bool wasOpen = m_conn->IsOpen();
-        m_conn->Close();
+        // Read in one snapshot beside the program's own connection, which stays open.
         QString error;
         runWithProgress([&] { error = mdlSystem::BackupDbFile(source, target); });
-        if (wasOpen && !m_conn->Open())
-            mdlFile::WriteErrorLog(this, QStringLiteral("cmdBackup_Click"), source, m_conn->LastError());
         mblnSuccess = error.isEmpty();
         if (!mblnSuccess) {
             mdlFile::WriteErrorLog(this, QStringLiteral("cmdBackup_Click"), target, error);

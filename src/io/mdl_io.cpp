@@ -10,6 +10,7 @@
 #include "io/dlg_imp_data.h"
 #include "io/mdb_reader.h"
 #include "platform/db/db_error.h"
+#include "platform/db/db_file_copy.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
@@ -230,7 +231,8 @@ bool ProcImportTable(const QString& groupTable, const QString& table, const QStr
     source.DBType = 0;
     source.DataSource = copy;
     TableRows read;
-    bool usable = (isDb || isMdb) && QFile::copy(file, copy);
+    // The file may be in use, its latest rows still in its log.
+    bool usable = isDb ? vdb::CopyDatabaseFile(file, copy).isEmpty() : isMdb && QFile::copy(file, copy);
     if (usable && isDb) {
         usable = source.Open() && source.IsExistTable(table);
     } else if (usable) {

@@ -9,16 +9,19 @@
 #include "core/settings_store.h"
 #include "core/text_convert.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 // ---- NavListWidget
 
@@ -198,6 +201,18 @@ long commandOf(const QListWidgetItem* item) {
     return mdlConvert::LeadingOf(item->data(Qt::UserRole).toString()).value_or(0);
 }
 
+// A command runs once the click that chose it has been handled: it may close this window with its
+// lists (a restore closes every window), which must not go while a list is inside its own mouse
+// handling. Dropped when the window has gone meanwhile.
+void runAfterTheClick(QWidget* centre, std::function<void()> command) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [centre = QPointer<QWidget>(centre), command = std::move(command)] {
+            if (centre) command();
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 dlgCommand::dlgCommand(QWidget* parent) : QWidget(parent) {
@@ -251,8 +266,9 @@ void dlgCommand::setupUi() {
             [this](QListWidgetItem* item) { itemCommand(item, false); });
     connect(lstRelFunc, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { itemCommand(item, true); });
-    connect(lstRpt, &QListWidget::itemClicked, this, [](QListWidgetItem* item) {
-        mdlNav::ShowReport(mdlConvert::LeadingOf(item->data(Qt::UserRole).toString()).value_or(0), false);
+    connect(lstRpt, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const long report = mdlConvert::LeadingOf(item->data(Qt::UserRole).toString()).value_or(0);
+        runAfterTheClick(this, [report] { mdlNav::ShowReport(report, false); });
     });
     lstNav->viewport()->installEventFilter(this);
     for (QListWidget* list :
@@ -282,10 +298,11 @@ void dlgCommand::WinCmdMsg(long id, const QVariant& wParam, const QVariant& lPar
 
 void dlgCommand::itemCommand(QListWidgetItem* item, bool related) {
     if (!item || mbCanDrag) return; // arranging: clicks only move icons
-    if (related)
-        WinCmdMsg(commandOf(item), item->data(Qt::UserRole + 1), QString());
-    else
-        WinCmdMsg(commandOf(item));
+    const long id = commandOf(item);
+    const QVariant wParam = related ? item->data(Qt::UserRole + 1) : QVariant();
+    const QVariant lParam = related ? QVariant(QString()) : QVariant();
+    // Nothing of this window is touched after the command: it may be gone by then.
+    runAfterTheClick(this, [this, id, wParam, lParam] { WinCmdMsg(id, wParam, lParam); });
 }
 
 void dlgCommand::showEvent(QShowEvent* e) {

@@ -5,12 +5,12 @@
 #include "core/error_block.h"
 #include "core/file_dialogs.h"
 #include "core/msg_box.h"
+#include "platform/db/db_file_copy.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "stock/stock_sums.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -65,9 +65,10 @@ void importPricesOrRaise(vgrid::FlexGrid* grid, const QString& file) {
 void exportPricesOrRaise(vgrid::FlexGrid* grid, const QString& file) {
     if (!QFileInfo::exists(file)) {
         const QString library = mdlSystem::DataPath() + QStringLiteral("vrMtl.mtl");
-        if (!QFile::copy(library, file))
-            vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无法复制默认商品库文件到：") + file);
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        // The default library may be in use, its latest rows still in its log.
+        if (const QString why = vdb::CopyDatabaseFile(library, file); !why.isEmpty())
+            vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无法复制默认商品库文件到：") + file +
+                                                            QStringLiteral("\r\n") + why);
     }
     auto conn = openPriceFileOrRaise(file);
     // The old list goes only with the new one written whole.

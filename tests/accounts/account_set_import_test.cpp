@@ -84,6 +84,34 @@ TEST_P(ImportAccountSetTest, ImportsAValidSource) {
     EXPECT_TRUE(account->IsExistTable(QStringLiteral("Pub_CJB")));
 }
 
+// A file still in use elsewhere, its latest work only in its write-ahead log, comes over whole.
+TEST_P(ImportAccountSetTest, ALiveFileComesWithWhatItsLogHolds) {
+    if (isPg()) GTEST_SKIP() << "file account sets only";
+    dialog->path = outside(QStringLiteral("live.sys"));
+    makeFile(dialog->path, QStringLiteral("tmpvr"));
+    Vollex11Conn writer, reader;
+    for (Vollex11Conn* c : {&writer, &reader}) {
+        c->DataSource = dialog->path;
+        ASSERT_TRUE(c->Open());
+    }
+    for (int id = 1; id <= 10; ++id)
+        ASSERT_TRUE(
+            writer.ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Name) Values (?, 'old')"), {id}));
+    // A list reading page by page keeps what it reads, so the log is not given back to the file.
+    RecordsetPtr list = reader.OpenRecordsetP(QStringLiteral("Select * From Sys_Info Order By ID"), {}, 2);
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 3; ++i)
+        list->MoveNext();
+    ASSERT_TRUE(writer.Execute(QStringLiteral("Insert Into Sys_Info (ID, Name) Values (11, '新存')")));
+
+    const std::optional<DbListRow> row = mdlAccountSet::ImportAccountSet(QStringLiteral("帐套"));
+    ASSERT_TRUE(row) << folder->boxes.LastPrompt().toStdString();
+    auto account = openAccount(*row);
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->Scalar(QStringLiteral("Select Name From Sys_Info Where ID=11")).toString(),
+              QStringLiteral("新存"));
+}
+
 // A source of another kind, or no database at all, is refused with the message of its case and
 // leaves nothing behind.
 TEST_P(ImportAccountSetTest, RefusesForeignAndDamagedSources) {

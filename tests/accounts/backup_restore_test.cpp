@@ -198,6 +198,65 @@ TEST_P(BackupRestoreTest, RestoreClosesTheOpenListsFirst) {
     EXPECT_EQ(rowName(), QStringLiteral("原值"));
 }
 
+// Work saved while a list reads beside it stays in the write-ahead log: the backup holds it all, the
+// program's connection stays open meanwhile, and a restore brings every saved row back.
+TEST_P(BackupRestoreTest, ABackupHoldsTheWorkStillInTheLog) {
+    if (isPg()) GTEST_SKIP() << "file account sets only";
+    for (int id = 2; id <= 40; ++id)
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Code, Name) Values (?, ?, ?)"),
+                                    {id, QStringLiteral("C%1").arg(id), QStringLiteral("n")}));
+    // A list reading the account set page by page on a connection of its own keeps what it reads.
+    auto reader = db->OpenAnother();
+    RecordsetPtr list = reader->OpenRecordsetP(QStringLiteral("Select * From Sys_Info Order By ID"), {}, 2);
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 3; ++i)
+        list->MoveNext();
+    ASSERT_EQ(list->Value(QStringLiteral("ID")).toInt(), 4);
+    // Saved through the program's own connection, which stays open.
+    const QByteArray picture(70000, '\x5a');
+    for (int id = 41; id <= 90; ++id)
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Code, Name) Values (?, ?, ?)"),
+                                    {id, QStringLiteral("C%1").arg(id), QStringLiteral("新存")}));
+    ASSERT_TRUE(conn().ExecuteP(
+        QStringLiteral("Insert Into HT_IMG (ObjID, FileName, ContB) Values (1, 'a.png', ?)"), {picture}));
+    ASSERT_GT(QFileInfo(db->dbName + QStringLiteral("-wal")).size(), 0); // the rows are in the log
+
+    const QString file = backupThroughDialog();
+    ASSERT_TRUE(QFileInfo(file).isFile()) << folder->boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(conn().IsOpen());
+    const auto savedRows = [](Vollex11Conn& c) {
+        return c.Scalar(QStringLiteral("Select Count(*) From Sys_Info Where Name='新存'")).toInt();
+    };
+    const auto savedPicture = [](Vollex11Conn& c) {
+        return c.Scalar(QStringLiteral("Select ContB From HT_IMG Where FileName='a.png'")).toByteArray();
+    };
+
+    // Into a folder of its own.
+    QTemporaryDir fresh;
+    const QString copy = fresh.filePath(QStringLiteral("copy.sys"));
+    ASSERT_EQ(mdlSystem::RestoreDbFile(file, copy).error, QString());
+    {
+        Vollex11Conn c;
+        c.DataSource = copy;
+        ASSERT_TRUE(c.Open());
+        EXPECT_EQ(savedRows(c), 50);
+        EXPECT_EQ(savedPicture(c), picture);
+    }
+
+    // Over the live account set, as the user restores it, after the saved work was lost.
+    list.reset();
+    reader->Close();
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Sys_Info Where Name='新存'")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From HT_IMG")));
+    folder->boxes.Clear();
+    EXPECT_TRUE(restoreThroughDialog(file)) << folder->boxes.LastPrompt().toStdString();
+    auto c = db->OpenAnother();
+    ASSERT_TRUE(c->IsOpen());
+    EXPECT_EQ(savedRows(*c), 50);
+    EXPECT_EQ(savedPicture(*c), picture);
+    EXPECT_TRUE(c->CheckIntegrity()) << c->LastError().toStdString();
+}
+
 // A window that keeps its unsaved work open stops the restore before anything is closed.
 TEST_P(BackupRestoreTest, AWindowThatStaysOpenStopsTheRestore) {
     acctest::DocumentWindows docs;
@@ -533,6 +592,46 @@ TEST(BackupRestoreFile, RestoreRefusesAFileOpenElsewhere) {
     EXPECT_EQ(again.error, QString());
     ASSERT_TRUE(conn->Open());
     EXPECT_EQ(conn->Scalar(QStringLiteral("Select Count(*) From T")).toInt(), 0);
+}
+
+// A log or shared index left beside the target by a file that is gone is not replayed over the restore.
+TEST(BackupRestoreFile, ALogLeftBesideTheTargetIsNotReplayed) {
+    AppFolder folder(1);
+    const QString live = QDir(folder.work).filePath(QStringLiteral("live.sys"));
+    const QString bak = QDir(folder.work).filePath(QStringLiteral("live.bak"));
+    const QString kept = QDir(folder.work).filePath(QStringLiteral("kept"));
+    {
+        Vollex11Conn c;
+        c.DataSource = live;
+        c.CreateIfMissing = true;
+        ASSERT_TRUE(c.Open());
+        ASSERT_TRUE(c.ExecuteScript(QStringLiteral("Create Table Sys_DBInfo (DBVer integer); Create Table T "
+                                                   "(Name text); Insert Into T Values ('备份');")));
+        ASSERT_EQ(mdlSystem::BackupDbFile(live, bak), QString());
+        Vollex11Conn reader;
+        reader.DataSource = live;
+        ASSERT_TRUE(reader.Open());
+        RecordsetPtr rs = reader.OpenRecordsetP(QStringLiteral("Select * From T"), {}, 1);
+        ASSERT_TRUE(c.Execute(QStringLiteral("Update T Set Name='旧文件'")));
+        ASSERT_TRUE(c.ExecuteScript(QStringLiteral("Create Table Other (A integer)")));
+        // The log as it stood before the file went.
+        for (const char* s : {"-wal", "-shm"})
+            ASSERT_TRUE(QFile::copy(live + QLatin1String(s), kept + QLatin1String(s)));
+    }
+    ASSERT_TRUE(QFile::remove(live));
+    for (const char* s : {"-wal", "-shm"}) {
+        QFile::remove(live + QLatin1String(s));
+        ASSERT_TRUE(QFile::rename(kept + QLatin1String(s), live + QLatin1String(s)));
+    }
+    ASSERT_EQ(mdlSystem::RestoreDbFile(bak, live).error, QString());
+    for (const char* s : {"-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(live + QLatin1String(s))) << s;
+    Vollex11Conn c;
+    c.DataSource = live;
+    ASSERT_TRUE(c.Open());
+    EXPECT_EQ(c.Scalar(QStringLiteral("Select Name From T")).toString(), QStringLiteral("备份"));
+    EXPECT_FALSE(c.IsExistTable(QStringLiteral("Other")));
+    EXPECT_TRUE(c.CheckIntegrity()) << c.LastError().toStdString();
 }
 
 // An existing backup file: No keeps it, Yes replaces it even when it is read-only.

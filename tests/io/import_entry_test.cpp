@@ -390,6 +390,36 @@ TEST_P(ImpTableFileTest, AnExportedFileIsReadBackAfterTheRowsThere) {
     EXPECT_EQ(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256), before);
 }
 
+// A file still in use, its latest rows only in its write-ahead log, is read with those rows.
+TEST_P(ImpTableFileTest, AFileInUseIsReadWithWhatItsLogHolds) {
+    equipment(3);
+    const QString file = dir.filePath(QStringLiteral("live.db"));
+    mdlIO::DatabaseExportSource source;
+    source.mainTable = QStringLiteral("EquipMent");
+    QString error;
+    ASSERT_TRUE(
+        mdlIO::ExportDatabase(conn(), source, vrtest::BinaryPath("/Data/template/tmpvr.sys"), file, &error))
+        << error.toStdString();
+    Vollex11Conn writer, reader;
+    for (Vollex11Conn* c : {&writer, &reader}) {
+        c->DataSource = file;
+        ASSERT_TRUE(c->Open());
+    }
+    // A list reading page by page keeps what it reads, so the log is not given back to the file.
+    RecordsetPtr list = reader.OpenRecordsetP(QStringLiteral("Select * From EquipMent Order By ID"), {}, 1);
+    ASSERT_TRUE(list);
+    list->MoveNext();
+    list->MoveNext();
+    ASSERT_TRUE(writer.Execute(QStringLiteral("Update EquipMent Set Name='新存' Where ID=2")));
+    auto files = std::make_shared<vrtest::FixedFileDialog>();
+    mdlLinks::Core().fileDialogs = files;
+    files->path = file;
+
+    EXPECT_TRUE(mdlIO::ProcImportTable(QString(), QStringLiteral("EquipMent"), QString()))
+        << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent Where Name='新存'")).toInt(), 1);
+}
+
 VR_INSTANTIATE_DB_TEST(ImpTableFileTest);
 
 } // namespace

@@ -3,6 +3,8 @@
 // page's group, and the picture of the window as it shows.
 #include "shell_fixture.h"
 
+#include "accounts/backup_restore.h"
+#include "accounts/dlg_back_restore.h"
 #include "app/user_settings.h"
 #include "core/settings_store.h"
 #include "platform/db/recordset.h"
@@ -10,10 +12,12 @@
 #include "shell/extern_programs.h"
 #include "shell/nav_pane.h"
 #include "shell/shell_links.h"
+#include "support/program_links_for_test.h"
 #include "support/test_dirs.h"
 
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -39,6 +43,7 @@ void clickItem(QListWidget* list, QListWidgetItem* item) {
     list->scrollToItem(item);
     const QRect r = list->visualItemRect(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QCoreApplication::sendPostedEvents(); // the command runs once the click has been handled
 }
 
 class CmdCentreTest : public ConfiguredAccountSetTest {
@@ -296,6 +301,68 @@ TEST_P(CmdCentreTest, TheMainWindowShowsItsCommandCentreAndThePicture) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w.GetActiveFormByName(QStringLiteral("dlgCommand")) &&
                  w.GetActiveFormByName(QStringLiteral("dlgCommand"))->isVisible());
+}
+
+// 恢复数据 double-clicked in the main window's command centre: the restore closes every window, the
+// command centre and its icon list among them, after the list has handled the click; its dialog shows
+// and restores.
+TEST_P(CmdCentreTest, RestoreDoubleClickedInTheCommandCentreClosesItAndGoesOn) {
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Code, Name) Values (1, 'C1', ?)"),
+                                {QStringLiteral("原值")}));
+    const QString file = QDir(folder->work).filePath(QStringLiteral("before.bak"));
+    ASSERT_EQ(mdlSystem::DBBackupDatabase(file, isPg() ? db->dbName : QString(), conn()), QString());
+    ASSERT_TRUE(db->OpenAnother()->ExecuteP(QStringLiteral("Update Sys_Info Set Name=? Where ID=1"),
+                                            {QStringLiteral("改过")}));
+    vrtest::ProgramLinksForTest links; // the windows are closed as the program closes them
+    MsgBoxCapture answers;             // after the program's links, which bring the message window
+    frmMain w;
+    w.resize(1280, 760);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.ToggleCommandCentre());
+    QPointer<dlgCommand> centre =
+        qobject_cast<dlgCommand*>(w.GetActiveFormByName(QStringLiteral("dlgCommand")));
+    ASSERT_TRUE(centre);
+    QTest::mouseClick(centre->TabMain->Button(10), Qt::LeftButton);
+    QListWidgetItem* item = itemOf(centre->lstNav, QStringLiteral("恢复数据"));
+    ASSERT_TRUE(item);
+    centre->lstNav->scrollToItem(item);
+    const QPoint at = centre->lstNav->visualItemRect(item).center();
+    QPointer<QWidget> viewport = centre->lstNav->viewport();
+
+    answers.Queue({vbYes});
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(viewport);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(viewport);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    dlgBackRestore* dlg = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<dlgBackRestore*>(top); d && d->isVisible()) dlg = d;
+            return dlg != nullptr;
+        },
+        10000))
+        << answers.LastPrompt().toStdString();
+    ASSERT_GE(answers.Count(), 1);
+    EXPECT_EQ(answers.Messages()[0].prompt, QStringLiteral("恢复必须关掉当前窗口,是否继续恢复？"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(centre && centre->isVisible());
+    EXPECT_FALSE(gSession.DbConn->IsOpen());
+    ASSERT_TRUE(dlg->cmdRestore->isVisible());
+
+    dlg->txtFileName->setText(file);
+    bool ended = false;
+    try {
+        QTest::mouseClick(dlg->cmdRestore, Qt::LeftButton);
+    } catch (const apptest::ProgramEnded&) {
+        ended = true; // a restore ends the program, which starts again on the restored account set
+    }
+    EXPECT_TRUE(ended) << answers.LastPrompt().toStdString();
+    EXPECT_EQ(db->OpenAnother()->Scalar(QStringLiteral("Select Name From Sys_Info Where ID=1")).toString(),
+              QStringLiteral("原值"));
 }
 
 // The edit menu's commands with the icon list in focus: the list has nothing to cut, copy or

@@ -477,6 +477,38 @@ TEST_P(GoodsMaintTest, ALibraryImportBringsItsGoodsAndWritesNoLogRow) {
               QStringList{});
 }
 
+// A library saved while the default library is in use starts from everything committed in it: the
+// price list it keeps has the rows still in the default library's log.
+TEST_P(GoodsMaintTest, ALibrarySavedWhileTheDefaultOneIsInUseKeepsItsLatestPrices) {
+    const QString library = mdlSystem::DataPath() + "vrMtl.mtl";
+    QDir().mkpath(mdlSystem::DataPath());
+    ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/vrMtl.mtl"), library));
+    Vollex11Conn writer, reader;
+    for (Vollex11Conn* c : {&writer, &reader}) {
+        c->DataSource = library;
+        ASSERT_TRUE(c->Open());
+    }
+    for (int id = 1; id <= 3; ++id)
+        ASSERT_TRUE(
+            writer.ExecuteP(QStringLiteral("Insert Into Pub_CJPrice (ID, OrderNo) Values (?, ?)"), {id, id}));
+    // A list reading page by page keeps what it reads, so the log is not given back to the file.
+    RecordsetPtr list = reader.OpenRecordsetP(QStringLiteral("Select * From Pub_CJPrice Order By ID"), {}, 1);
+    ASSERT_TRUE(list);
+    list->MoveNext();
+    list->MoveNext();
+    ASSERT_TRUE(writer.Execute(QStringLiteral("Insert Into Pub_CJPrice (ID, OrderNo) Values (99, 4)")));
+
+    const QString file = dir.filePath(QStringLiteral("out.mtl"));
+    auto w = listAll();
+    ASSERT_TRUE(w->SaveDBFile(file)) << boxes.LastPrompt().toStdString();
+    Vollex11Conn saved;
+    saved.DataSource = file;
+    ASSERT_TRUE(saved.Open());
+    EXPECT_EQ(saved.Scalar(QStringLiteral("Select Count(*) From Pub_CJPrice Where ID=99")).toInt(), 1);
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+}
+
 TEST_P(GoodsMaintTest, ALibraryRoundTripKeepsItsLinksAndAnImportLandsWholeOnce) {
     QDir().mkpath(mdlSystem::DataPath());
     ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/vrMtl.mtl"), mdlSystem::DataPath() + "vrMtl.mtl"));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <unistd.h>
 
 namespace vdb {
 namespace {
@@ -132,21 +133,19 @@ public:
     bool dumpDatabase(const QString& database, const QString& target, QString* error) override {
         const QString source = database.isEmpty() ? m_s.dataSource : file(database);
         if (!QFileInfo(source).isFile()) return fail(error, QStringLiteral("所选择的库不存在，请重新选择！"));
-        QString ignored;
-        if (source == m_s.dataSource && !checkpoint(&ignored) && !ignored.isEmpty())
-            return fail(error, ignored);
         const QFileInfo fi(target);
         if (!QDir().mkpath(fi.absolutePath()))
             return fail(error, QStringLiteral("无法创建文件夹：") + fi.absolutePath());
         const QString part = target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(8) +
                              QStringLiteral(".part");
-        QFile f(source);
-        if (!f.copy(part)) return fail(error, f.errorString());
-        // A backup or a restored account set is its owner's only.
-        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QString e = ReplaceFile(part, target);
-        if (!e.isEmpty()) QFile::remove(part);
-        return e.isEmpty() || fail(error, e);
+        const QString e = copyLive(source, part);
+        if (!e.isEmpty()) {
+            removeWithSidecars(part);
+            return fail(error, e);
+        }
+        const QString moved = ReplaceFile(part, target);
+        if (!moved.isEmpty()) removeWithSidecars(part);
+        return moved.isEmpty() || fail(error, moved);
     }
 
     bool restoreDatabase(const QString& dump, const QString& database, const RestoreCheck& check,
@@ -187,6 +186,49 @@ public:
 private:
     DbDriver& m_d;
     ConnSettings m_s;
+
+    static void removeWithSidecars(const QString& path) {
+        QFile::remove(path);
+        for (const char* s : kSidecars)
+            QFile::remove(path + QLatin1String(s));
+    }
+
+    // A copy of everything committed in source, the pages still in its write-ahead log among them,
+    // read in one snapshot while other connections go on writing; the copy must open and pass the
+    // full check. Copying the file alone leaves out what the log has not yet given back to it.
+    QString copyLive(const QString& source, const QString& part) {
+        {
+            // A backup is its owner's only from its first byte: the engine writes into this empty file.
+            QFile f(part);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                return f.errorString();
+        }
+        std::shared_ptr<DbDriver> own;
+        DbDriver* from = &m_d;
+        if (QFileInfo(source) != QFileInfo(m_s.dataSource)) {
+            own = MakeSqliteDriver();
+            ConnSettings s;
+            s.dataSource = source;
+            QString e;
+            if (!own->open(s, &e)) return e;
+            from = own.get();
+        }
+        QString e;
+        if (!from->exec(QStringLiteral("VACUUM INTO ?"), {part}, nullptr, &e, 0)) return e;
+        own.reset();
+        {
+            // On the disk before it takes the backup's name.
+            QFile f(part);
+            if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+                return QStringLiteral("无法写入文件：") + part;
+        }
+        Vollex11Conn copy;
+        copy.DBType = 0;
+        copy.DataSource = part;
+        if (!copy.Open() || !copy.CheckIntegrity()) return copy.LastError();
+        return QString();
+    }
 
     static bool fail(QString* error, const QString& text) {
         if (error) *error = text;

@@ -1,4 +1,5 @@
 #include "vollex11_conn.h"
+#include "db_file_copy.h"
 
 #include "db_admin.h"
 #include "db_driver.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUuid>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -149,6 +151,28 @@ QString ReplaceFile(const QString& from, const QString& to) {
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
     return ec ? QString::fromLocal8Bit(ec.message().c_str()) : QString();
+}
+
+QString CopyDatabaseFile(const QString& source, const QString& target) {
+    QFile head(source);
+    const QByteArray first = head.open(QIODevice::ReadOnly) ? head.read(20) : QByteArray();
+    head.close();
+    // Bytes 18 and 19 of the header: 2 for a file in write-ahead-log mode.
+    if (first.startsWith(QByteArray("SQLite format 3\0", 16)) && first.size() == 20 && first.at(18) == 2 &&
+        first.at(19) == 2) {
+        Vollex11Conn live;
+        live.DBType = 0;
+        live.DataSource = source;
+        if (live.Open()) return live.DumpDatabase(QString(), target) ? QString() : live.LastError();
+    }
+    const QString part = target + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128).left(8) +
+                         QStringLiteral(".part");
+    QFile f(source);
+    if (!f.copy(part)) return f.errorString();
+    QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString e = ReplaceFile(part, target);
+    if (!e.isEmpty()) QFile::remove(part);
+    return e;
 }
 
 void Vollex11Conn::ConfigureLike(const Vollex11Conn& other, const QString& database) {

@@ -12,13 +12,13 @@
 #include "core/file_dialogs.h"
 #include "core/msg_box.h"
 #include "data/record_ids.h"
+#include "platform/db/db_file_copy.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
 #include "security/perm_check.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTreeWidget>
 
@@ -102,11 +102,13 @@ bool frmGoods::SaveDBFile(const QString& file) {
     if (!DB) return false;
     BusyCursor wait;
     if (!QFileInfo::exists(file)) {
-        if (!QFile::copy(libraryTemplate(), file)) {
-            MsgBox(QStringLiteral("无法建立商品库文件：") + QDir::toNativeSeparators(file), vbExclamation);
+        // The default library may be open in this window, its latest rows still in its log.
+        if (const QString why = vdb::CopyDatabaseFile(libraryTemplate(), file); !why.isEmpty()) {
+            MsgBox(QStringLiteral("无法建立商品库文件：") + QDir::toNativeSeparators(file) +
+                       QStringLiteral("\r\n") + why,
+                   vbExclamation);
             return false;
         }
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     }
     auto conn = openLibrary(file);
     if (!conn) return false;

@@ -68,6 +68,7 @@ protected:
         ASSERT_TRUE(item) << text.toStdString();
         list->scrollToItem(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        QCoreApplication::sendPostedEvents(); // the command runs once the click has been handled
     }
     static frmDocument* shownList() {
         for (QWidget* top : QApplication::topLevelWidgets())

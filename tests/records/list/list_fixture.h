@@ -10,16 +10,15 @@
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
-#include "support/user_store.h"
 #include "data/data_links.h"
-#include "data/grid_source.h"
 #include "data/grid_disp.h"
+#include "data/grid_source.h"
 #include "forms/forms_links.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "program_links.h"
-#include "records/list/list_forms.h"
 #include "records/list/frm_document.h"
+#include "records/list/list_forms.h"
 #include "records/prop/prop_pane.h"
 #include "records/records_links.h"
 #include "security/perm_cache.h"
@@ -28,7 +27,9 @@
 #include "shell/shell_fixture.h"
 #include "shell/shell_links.h"
 #include "support/db_test_support.h"
+#include "support/program_links_for_test.h"
 #include "support/test_dirs.h"
+#include "support/user_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,19 +60,7 @@ inline std::shared_ptr<Vollex11Conn> UseShippedConfig(const QTemporaryDir& dir) 
     return sys;
 }
 
-// The links as the program fills them at start-up, put back as they were when the test ends (the
-// test's own message and login answers come after them).
-struct ProgramLinksForTest {
-    mdlLinks::KeepLinks<CoreLinks> core{mdlLinks::Core()};
-    mdlLinks::KeepLinks<AppLinks> app{mdlLinks::App()};
-    mdlLinks::KeepLinks<DataLinks> data{mdlLinks::Data()};
-    mdlLinks::KeepLinks<FormsLinks> forms{mdlLinks::Forms()};
-    mdlLinks::KeepLinks<ShellLinks> shell{mdlLinks::Shell()};
-    mdlLinks::KeepLinks<AccountsLinks> accounts{mdlLinks::Accounts()};
-    mdlLinks::KeepLinks<RecordsLinks> records{mdlLinks::Records()};
-    mdlLinks::KeepLinks<SecurityLinks> security{mdlLinks::Security()};
-    ProgramLinksForTest() { InstallProgramLinks(); }
-};
+using vrtest::ProgramLinksForTest;
 
 // The equipment ledger's window as the main window sets it up (tab set propID, every row loaded), in
 // the form named (by default the one the test runs on); not shown yet.
