@@ -11,10 +11,10 @@ cp "$here/scripts/build.sh" "$t/scripts/"
 printf 'cmake_minimum_required(VERSION 3.25)\nproject(w C CXX)\nadd_compile_options(-Wall)\nadd_executable(w w.c)\n' >"$t/CMakeLists.txt"
 echo 'int main(void) { int unused_here; return 0; }' >"$t/w.c"
 fail=0
-# build <what> <expected exit: 0 or 1> [CI]
+# build <what> <expected exit: 0 or 1> [CI]: CI as given, unset otherwise (this check runs in CI too)
 build() {
   local rc=0
-  (cd "$t" && env ${3:+CI=$3} scripts/build.sh >"$t/out" 2>&1) || rc=1
+  (cd "$t" && env -u CI ${3:+CI=$3} scripts/build.sh >"$t/out" 2>&1) || rc=1
   if [ "$rc" != "$2" ]; then
     echo "FAIL $1: exit $rc, expected $2"; cat "$t/out"; fail=1
   fi
