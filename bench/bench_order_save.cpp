@@ -166,6 +166,8 @@ void orderSaveRun(benchmark::State& state, Engine e, int lines) {
     vrbench::FillStockLines(*bare, lines);
     bare->run(
         QStringLiteral("INSERT INTO Pub_Vender (ID,Code,Name,TotalJE,QMMoney) VALUES (1,'V1','V1',0,0)"));
+    // The save takes only a warehouse of the list.
+    bare->run(QStringLiteral("INSERT INTO JXC_CK (ID,Code,Name) SELECT COALESCE(MAX(ID),0)+1,'W0','W0' FROM JXC_CK"));
     // The goods of line k for a series i starting at `first`: goods ID k+1 holds materialOf(k).
     auto materialFrom = [](int first) {
         return QStringLiteral("'M' || (((i-%1)*397) % %2)").arg(first).arg(vrbench::kMaterials);
