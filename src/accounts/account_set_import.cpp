@@ -10,6 +10,7 @@
 #include "core/file_dialogs.h"
 #include "core/msg_box.h"
 #include "core/file_paths.h"
+#include "platform/db/db_file_copy.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
 
@@ -66,7 +67,7 @@ std::optional<DbListRow> importFile(const QString& chosen) {
     if (!QFileInfo::exists(target)) {
         QDir().mkpath(QFileInfo(target).absolutePath());
         // The chosen file may be in use: what its log holds is copied too.
-        if (const QString why = mdlSystem::BackupDbFile(chosen, target); !why.isEmpty())
+        if (const QString why = vdb::CopyDatabaseFile(chosen, target); !why.isEmpty())
             vb::Err().Raise(vb::ErrNo::InvalidArgument,
                             QStringLiteral("无法复制文件到 ") + target + QStringLiteral("\r\n") + why);
     }

@@ -76,6 +76,21 @@ TEST_P(OrderLifePropsTest, EachKindWritesItsOwnExtras) {
     }
 }
 
+TEST_P(OrderLifePropsTest, AnAssemblysProductOfGoodsGoneFromTheCatalogueIsRefusedAndNothingIsWritten) {
+    exec(QStringLiteral("Delete From Pub_CJB Where Code='M4'"));
+    clsOrder o = order(58, QStringLiteral("K"), QStringLiteral("原料库"));
+    o.ZZCXType = 0;
+    std::vector<MtlPtr> lines{line(QStringLiteral("M1"), 1, 10), line(QStringLiteral("M2"), 1, 10)};
+    mdlOrderLife::SavePropOptions opts;
+    opts.productLine = line(QStringLiteral("M4"), 1, 50);
+    const mdlJxc::OrderSaveOutcome out = saveWith(o, grid(lines), opts);
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(out.message.contains(QStringLiteral("商品[M4]已经被其他用户删除"))) << out.message.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode='K'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From JXC_IOCK Where Code='K'")).toInt(), 0);
+    expectStockRowsMatchMovements();
+}
+
 TEST_P(OrderLifePropsTest, AStockTakeStoresItsColumnsAndSetsTheGoodsSalePriceByCode) {
     clsOrder o = order(54, QStringLiteral("PD1"), QStringLiteral("原料库"));
     std::vector<MtlPtr> lines{line(QStringLiteral("M1"), 3, 10), line(QStringLiteral("M2"), 4, 10)};

@@ -78,7 +78,6 @@ void lifeWriteProductLineOrRaise(clsOrder& order, clsMtl& line, mdlJxc::StockTou
     line.CKName = order.InCK;
     line.IOType = order.ZZCXType == 0 ? 1 : -1;
     RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + T + QStringLiteral(" Where 1=2"));
-    std::vector<clsMtl*> written;
     line.ID = mdlIndex::InsertWithNewID(conn, T, QStringLiteral("ID"), [&](int id) {
         rs->AddNew();
         line.Serial(false, *rs);
@@ -92,6 +91,8 @@ void lifeWriteProductLineOrRaise(clsOrder& order, clsMtl& line, mdlJxc::StockTou
         return false;
     });
     rs->Close();
+    // The product line is written anew at every save: goods gone from the catalogue are refused.
+    mdlJxc::RefuseLinesOfGoneGoodsOrRaise(T, {&line}, nullptr);
     if (!line.Code.isEmpty()) touch.stock.insert({order.InCK.trimmed(), line.Code});
     mdlJxc::CollectCKByOrderMtl(order, line, touch);
 }
