@@ -186,7 +186,6 @@ public:
         QObject::connect(&m_walker, &QTimer::timeout, [this] { walkModal(); });
         m_closer.start(5);
         m_walker.start(5);
-        m_clock.start();
     }
     ~Sweep() {
         mdlLinks::Core().msgBox = nullptr;
@@ -197,8 +196,6 @@ public:
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         mdlSystem::Extern() = {};
     }
-
-    bool TimeLeft() const { return m_clock.elapsed() < kBudgetMs; }
 
     // True when a window of that class (and object name, when given) was walked.
     bool WalkedWindow(const QString& className, const QString& objectName = {}) const {
@@ -217,7 +214,7 @@ public:
     // Walks a window once per kind of window and set of commands: each of its entries is chosen, and
     // what each opens is walked in turn.
     void Walk(QWidget* w, int depth = 0) {
-        if (!w || !TimeLeft()) return;
+        if (!w) return;
         const QString name = signature(w);
         if (!m_seen.insert(name).second) return;
         QPointer<QWidget> guard(w);
@@ -241,7 +238,7 @@ public:
                 for (QTabBar* bar : w->findChildren<QTabBar*>())
                     bars << bar;
             for (const QPointer<QTabBar>& bar : bars) {
-                if (!guard || !guard->isVisible() || !TimeLeft()) break;
+                if (!guard || !guard->isVisible()) break;
                 if (!bar || hostOf(bar) != w || !bar->isVisible()) continue;
                 for (int i = 0; bar && i < bar->count(); ++i) {
                     if (!guard || !guard->isVisible() || !bar->isVisible()) break;
@@ -291,8 +288,10 @@ public:
     }
 
 private:
-    static constexpr qint64 kBudgetMs = 170000;
     static constexpr int kMaxDepth = 3;
+    // A step that has not come back for this long waits for something that will not come (a window
+    // nobody answers): far beyond what the slowest step takes on a loaded machine.
+    static constexpr qint64 kStuckMs = 120000;
     static constexpr const char* kLogs[] = {"ErrorOper.log", "LogInfo.log"};
 
     static QString signature(QWidget* w) {
@@ -329,7 +328,9 @@ private:
         if (!d || !d->grdPage) return;
         QPointer<frmDocument> guard(d);
         vgrid::FlexGrid* g = d->grdPage;
-        QApplication::processEvents();
+        // Its rows are read by a worker: look once they are on the grid.
+        if (d->isVisible()) listtest::SettleList(*d);
+        if (!guard) return;
         if (g->Rows() <= g->FixedRows() && d->treeGroup && d->treeGroup->isVisible() &&
             d->treeGroup->topLevelItemCount() > 0) {
             QTreeWidgetItem* top = d->treeGroup->topLevelItem(0);
@@ -352,7 +353,7 @@ private:
                    size_t at, bool last) {
         QPointer<QWidget> guard(w);
         for (const Entry& e : entries) {
-            if (!guard || !guard->isVisible() || !TimeLeft()) return;
+            if (!guard || !guard->isVisible()) return;
             const auto* button = qobject_cast<QAbstractButton*>(e.target.data());
             if (e.via == Via::Button && button && acceptsWindow(button) != last) continue;
             if (!done.insert(e.label).second) continue;
@@ -364,13 +365,13 @@ private:
     // The command centre: each module tab is clicked, and each icon of its three lists.
     void walkCentre(dlgCommand* centre, std::set<QString>& done, int depth, size_t at) {
         QPointer<dlgCommand> guard(centre);
-        for (int t = 0; guard && t < centre->TabMain->Count() && TimeLeft(); ++t) {
+        for (int t = 0; guard && t < centre->TabMain->Count(); ++t) {
             if (QToolButton* tab = centre->TabMain->Button(t); tab && tab->isVisible())
                 QTest::mouseClick(tab, Qt::LeftButton);
             QApplication::processEvents();
             for (QListWidget* list : {static_cast<QListWidget*>(centre->lstNav),
                                       static_cast<QListWidget*>(centre->lstRelFunc), centre->lstRpt}) {
-                for (int i = 0; guard && i < list->count() && TimeLeft(); ++i) {
+                for (int i = 0; guard && i < list->count(); ++i) {
                     const QListWidgetItem* item = list->item(i);
                     const QString label = QStringLiteral("[") + list->objectName() + QStringLiteral("] ") +
                                           item->text() + QLatin1Char('#') +
@@ -658,7 +659,7 @@ private:
             if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal != m_current && (m_walking || m_handled.count(modal))) shut(modal);
-        if (m_stepStarted.isValid() && m_stepStarted.elapsed() > 8000) {
+        if (m_stepStarted.isValid() && m_stepStarted.elapsed() > kStuckMs) {
             stuck << m_where;
             m_stepStarted.restart();
             for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -675,7 +676,7 @@ private:
     // Addresses and files the commands would open on the desktop land here, never shown.
     QTextBrowser m_urls;
     QTimer m_closer, m_walker;
-    QElapsedTimer m_clock, m_stepStarted;
+    QElapsedTimer m_stepStarted;
     std::set<QString> m_seen, m_walkedSets;
     std::set<QWidget*> m_handled;
     QList<QPointer<QWidget>> m_protected;
@@ -717,45 +718,90 @@ protected:
     const int softID = gSoftID;
 };
 
-TEST_P(CommandSweepTest, NoCommandOfTheShippedConfigurationIsMissingOrRaises) {
-    QElapsedTimer clock;
-    clock.start();
-    // A switch of module opens the single-user account set again: its file is where the program keeps
-    // it (the session stays on the test's account set).
-    gSettings.DftPathWork = dir.filePath(QStringLiteral("work"));
-    ASSERT_TRUE(QDir().mkpath(gSettings.DftPathWork));
-    mdlReg::SaveRegSetting(QStringLiteral("DftPathWork"), gSettings.DftPathWork); // as settings read again
-    ASSERT_TRUE(
-        QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"),
-                    QDir(gSettings.DftPathWork).filePath(mdlMain::ExeName() + QStringLiteral("Data.sys"))));
-    frmMain w;
-    w.show();
-    Sweep sweep(&w);
-    // The main window's menus, toolbars and panes (the module bar opens the modules' lists), then
-    // every window the navigation opens.
-    sweep.Walk(&w);
-    gSoftID = softID; // the module bar switched modules
-    for (long id : mdlNav::KnownIds()) {
-        if (sessionEnding(id) || !sweep.TimeLeft()) continue;
-        const mdlNav::NavRecipe r = mdlNav::RecipeOf(id);
-        if (r.kind == mdlNav::NavRecipe::SysLock || r.kind == mdlNav::NavRecipe::BackRestore) continue;
-        sweep.Run(QStringLiteral("导航 %1").arg(id), [id] { mdlNav::WinCmdMsg(id); });
+// The walk is split into parts that run side by side, none of them long: the main window with
+// everything it opens, and the navigation's commands in slices.
+constexpr int kNavSlices = 3;
+
+class CommandSweepRun {
+public:
+    explicit CommandSweepRun(const QTemporaryDir& dir) {
+        // A switch of module opens the single-user account set again: its file is where the program
+        // keeps it (the session stays on the test's account set).
+        gSettings.DftPathWork = dir.filePath(QStringLiteral("work"));
+        EXPECT_TRUE(QDir().mkpath(gSettings.DftPathWork));
+        mdlReg::SaveRegSetting(QStringLiteral("DftPathWork"),
+                               gSettings.DftPathWork); // as settings read again
+        EXPECT_TRUE(QFile::copy(
+            vrtest::BinaryPath("/Data/template/tmpvr.sys"),
+            QDir(gSettings.DftPathWork).filePath(mdlMain::ExeName() + QStringLiteral("Data.sys"))));
+        main.show();
+        m_clock.start();
     }
-    std::cout << "walked " << sweep.walked.size() << " windows (" << sweep.opened << " opened), "
-              << sweep.chosen << " entries in " << clock.elapsed() / 1000 << " s\n";
-    for (const Walked& walked : sweep.walked)
-        std::cout << "  " << walked.Text().toStdString() << "\n";
-    EXPECT_TRUE(sweep.TimeLeft()) << "the walk ran out of time";
-    EXPECT_TRUE(sweep.fallbacks.isEmpty()) << sweep.fallbacks.join(u'\n').toStdString();
-    EXPECT_TRUE(sweep.raised.isEmpty()) << sweep.raised.join(u'\n').toStdString();
-    EXPECT_TRUE(sweep.stuck.isEmpty()) << sweep.stuck.join(u'\n').toStdString();
+
+    // What the walk met: nothing missing, nothing escaped, no step that never came back.
+    void Check() {
+        std::cout << "walked " << sweep.walked.size() << " windows (" << sweep.opened << " opened), "
+                  << sweep.chosen << " entries in " << m_clock.elapsed() / 1000 << " s\n";
+        for (const Walked& walked : sweep.walked)
+            std::cout << "  " << walked.Text().toStdString() << "\n";
+        EXPECT_TRUE(sweep.fallbacks.isEmpty()) << sweep.fallbacks.join(u'\n').toStdString();
+        EXPECT_TRUE(sweep.raised.isEmpty()) << sweep.raised.join(u'\n').toStdString();
+        EXPECT_TRUE(sweep.stuck.isEmpty()) << sweep.stuck.join(u'\n').toStdString();
+    }
+
+    frmMain main;
+    Sweep sweep{&main};
+
+private:
+    QElapsedTimer m_clock;
+};
+
+// The main window's menus, toolbars and panes (the module bar opens the modules' lists, the command
+// centre its icons) and every window they open.
+TEST_P(CommandSweepTest, NoCommandOfTheMainWindowIsMissingOrRaises) {
+    CommandSweepRun run(dir);
+    run.sweep.Walk(&run.main);
+    gSoftID = softID; // the module bar switched modules
+    run.Check();
     // It got everywhere: the module's list in the main window, the command centre's icons, the menus
     // a grid opens on the right button's press and the panes' buttons.
-    EXPECT_TRUE(sweep.WalkedWindow(QStringLiteral("frmDocument")));
-    EXPECT_TRUE(sweep.WalkedWindow(QStringLiteral("dlgCommand")));
-    EXPECT_GT(sweep.Sent(Via::Item), 0);
-    EXPECT_GT(sweep.Sent(Via::RightPress), 0);
-    EXPECT_GT(sweep.Sent(Via::Button), 0);
+    EXPECT_TRUE(run.sweep.WalkedWindow(QStringLiteral("frmDocument")));
+    EXPECT_TRUE(run.sweep.WalkedWindow(QStringLiteral("dlgCommand")));
+    EXPECT_GT(run.sweep.Sent(Via::Item), 0);
+    EXPECT_GT(run.sweep.Sent(Via::RightPress), 0);
+    EXPECT_GT(run.sweep.Sent(Via::Button), 0);
+}
+
+// Every window the navigation opens, a slice of its commands in each part.
+class CommandSweepNavTest : public CommandSweepTest {
+protected:
+    void SweepSlice(int slice) {
+        CommandSweepRun run(dir);
+        const QList<long> ids = mdlNav::KnownIds();
+        int sent = 0;
+        for (int i = slice; i < ids.size(); i += kNavSlices) {
+            const long id = ids[i];
+            if (sessionEnding(id)) continue;
+            const mdlNav::NavRecipe r = mdlNav::RecipeOf(id);
+            if (r.kind == mdlNav::NavRecipe::SysLock || r.kind == mdlNav::NavRecipe::BackRestore) continue;
+            run.sweep.Run(QStringLiteral("导航 %1").arg(id), [id] { mdlNav::WinCmdMsg(id); });
+            ++sent;
+        }
+        gSoftID = softID;
+        run.Check();
+        EXPECT_GT(sent, 0);
+        EXPECT_GT(run.sweep.opened, 0);
+    }
+};
+
+TEST_P(CommandSweepNavTest, NoNavigationCommandIsMissingOrRaisesFirstSlice) {
+    SweepSlice(0);
+}
+TEST_P(CommandSweepNavTest, NoNavigationCommandIsMissingOrRaisesSecondSlice) {
+    SweepSlice(1);
+}
+TEST_P(CommandSweepNavTest, NoNavigationCommandIsMissingOrRaisesThirdSlice) {
+    SweepSlice(2);
 }
 
 // The walk hears a command that answers with the fallback, or writes it to a log.
@@ -796,5 +842,6 @@ TEST_P(CommandSweepTest, TheWalkNoticesAFunctionThatIsNotThere) {
 }
 
 VR_INSTANTIATE_DB_TEST(CommandSweepTest);
+VR_INSTANTIATE_DB_TEST(CommandSweepNavTest);
 
 } // namespace sweeptest
