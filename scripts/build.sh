@@ -20,15 +20,17 @@ log=build/.ci-build.log
 rc=0
 cmake --build build -j "$jobs" "${targets[@]}" 2>&1 | tee "$log" || rc=$?
 # Ninja prints each step's line ("[3/9] Building CXX object …") with the step's output below it.
-# A step that warned is shown again here, and its output file removed: the next CI build makes it
-# again (from the cache) and fails again until the warning is gone.
+# Only the compiler's and the linker's warnings count: other steps (copying data, generating files,
+# CMake re-running itself) may print what they like. A compile or link that warned is shown again
+# here and its output file removed, so the next CI build makes it again (a compile from the cache,
+# which replays the warning) and fails again until the warning is gone.
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 n=$(awk -v files="$tmp/files" -v text="$tmp/text" '
   function flush() {
     if (bad) {
       printf "%s\n%s", head, body > text
-      if (file != "") print file > files
+      print file > files
     }
   }
   { gsub(/\033\[[0-9;]*[mK]/, "") }
@@ -37,7 +39,7 @@ n=$(awk -v files="$tmp/files" -v text="$tmp/text" '
     if ($2 == "Building" || $2 == "Linking") file = $NF
     next
   }
-  { body = body $0 "\n"; if (tolower($0) ~ /warning:/) { bad = 1; count++ } }
+  { body = body $0 "\n"; if (file != "" && tolower($0) ~ /warning:/) { bad = 1; count++ } }
   END { flush(); print count + 0 }' "$log")
 if [ "$n" -gt 0 ]; then
   echo
