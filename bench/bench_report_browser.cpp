@@ -184,10 +184,15 @@ void runReport(benchmark::State& state, vdb::Engine engine) {
     wait.start();
     while (mdlGridEx::QueryRows::LiveWorkers() > 0 && wait.elapsed() < 30000)
         QThread::msleep(10);
-    first.Report(state, "first", "report first page");
-    shown.Report(state, "shown", "report first page, bare shown in a table");
-    totalled.Report(state, "total_first", "report with total row, first page");
-    totalShown.Report(state, "total_shown", "report with total row, first page, bare shown in a table");
+    // Each engine's line of the table says which engine it is.
+    const std::string on = std::string(engine == vdb::Engine::SQLite ? " (SQLite, " : " (PostgreSQL, ") +
+                           std::to_string(kLines) + " lines)";
+    const auto title = [&](const char* what) { return std::string(what) + on; };
+    first.Report(state, "first", title("report first page").c_str());
+    shown.Report(state, "shown", title("report first page, bare shown in a table").c_str());
+    totalled.Report(state, "total_first", title("report with total row, first page").c_str());
+    totalShown.Report(state, "total_shown",
+                      title("report with total row, first page, bare shown in a table").c_str());
     state.counters["count_ms"] = countMs;
     state.counters["total_ms"] = totalsMs;
     state.counters["block_ms"] = block;
