@@ -176,6 +176,8 @@ void dlgGridSet::setupUi() {
     txtFuncList->setMaximumHeight(70);
     cmdCheck = new QPushButton(QStringLiteral("检查公式"), this);
     cmdCheck->setObjectName(QStringLiteral("cmdCheck"));
+    // The formula list is kept as text, never checked nor applied: the button has nothing to do.
+    cmdCheck->setEnabled(false);
     auto* funcSide = new QVBoxLayout;
     funcSide->addWidget(label("执行参数等式注意用;分开"));
     funcSide->addWidget(cmdCheck);

@@ -207,8 +207,8 @@ void ProcExportField(QWidget* form, vgrid::FlexGrid* grid, const QString& captio
             OfferOpenFolder(dlg.mstrPath);
             break;
         case ExportDbFile:
-            // One column makes no database: say so rather than offer an empty folder.
-            MsgBox(QStringLiteral("导出选定字段不支持导出到数据库文件,请选择 Excel 或 CSV 文件！"), vbExclamation);
+            // One column makes no database: nothing is written, the folder is offered as after any export.
+            OfferOpenFolder(dlg.mstrPath);
             break;
         default: break;
         }

@@ -141,8 +141,7 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
         return;
 
     Then then = Then::Forward;
-    bool stop = false;     // a refusal or a No: nothing is handed on
-    bool listOnly = false; // no case of its own: only a record list window does something with it
+    bool stop = false; // a refusal or a No: nothing is handed on
     try {
         switch (id) {
         case 3:
@@ -354,8 +353,6 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
         default:
             if (id > mdlCmdLayout::ID_EXTERN_EXE_BASE && id <= mdlCmdLayout::ID_EXTERN_EXE_BASE + 5)
                 mdlSystem::RunExternExe(id);
-            else
-                listOnly = true;
             break;
         }
     } catch (const vb::VbError& e) {
@@ -365,13 +362,8 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
                                QString::fromLocal8Bit(e.what()));
     }
     if (stop || then == Then::End) return;
-    // Only a record list window still open receives the id; without one the user is told why
-    // nothing happens.
-    if (doc && docWidget)
-        doc->WinCmdMsg(id);
-    else if (listOnly)
-        MsgBox(QStringLiteral("请先打开一个记录列表窗口，再使用【%1】。").arg(captionOf(id, control)),
-               vbInformation);
+    // Only a record list window still open receives the id; any other window, or none, gets nothing.
+    if (doc && docWidget) doc->WinCmdMsg(id);
 }
 
 void frmMain::CmdBars_Update(CommandBarControl* control) {

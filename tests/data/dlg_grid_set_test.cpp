@@ -9,7 +9,6 @@
 #include "data/dlg_grid_set.h"
 #include "data/grid_apply.h"
 #include "data/grid_disp.h"
-#include "data/grid_func_check.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/grid/flex_model.h"
@@ -338,23 +337,25 @@ TEST_P(GridSetTest, TableColumnsAreAddedOnlyUnderPlainNames) {
     EXPECT_FALSE(rs->HasField(QStringLiteral("Remark2")));
 }
 
-TEST_P(GridSetTest, TheFormulaCheckTouchesNoTable) {
+// The formula list is kept, never checked: its button is shown greyed, and pressing it with any
+// text says nothing and touches no table.
+TEST_P(GridSetTest, TheFormulaCheckIsGreyedAndDoesNothing) {
     MsgBoxCapture box;
     open();
     exec(QStringLiteral("Insert Into Equip_WX (ID, Code, Price) Values (1, 'A', 5)"));
-    dlg->txtFuncList->setPlainText(QStringLiteral("Price=Price*2;Code=1;drop table Equip_WX;"));
-    QTest::mouseClick(dlg->cmdCheck, Qt::LeftButton);
-    ASSERT_EQ(box.Count(), 1);
-    EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("公式有错误：请仔细检查\r")));
-    EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("第3个公式")));
+    EXPECT_TRUE(dlg->cmdCheck->isVisible());
+    EXPECT_EQ(dlg->cmdCheck->text(), QStringLiteral("检查公式"));
+    EXPECT_FALSE(dlg->cmdCheck->isEnabled());
+    for (const char* formulas :
+         {"", "Price = (Price + 1) / price;\r\nprice=price*0.17 where [Code]='增值税';",
+          "Price=Price*2;Code=1;drop table Equip_WX;", "SumP=Amount*;"}) {
+        dlg->txtFuncList->setPlainText(QString::fromUtf8(formulas));
+        QTest::mouseClick(dlg->cmdCheck, Qt::LeftButton);
+        EXPECT_EQ(box.Count(), 0) << formulas << box.LastPrompt().toStdString();
+    }
     auto rs = conn().OpenRecordset(QStringLiteral("Select Price From Equip_WX"));
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->Value(0).toDouble(), 5);
-    box.Clear();
-    dlg->txtFuncList->setPlainText(
-        QStringLiteral("Price = (Price + 1) / price;\r\nprice=price*0.17 where [Code]='增值税';"));
-    QTest::mouseClick(dlg->cmdCheck, Qt::LeftButton);
-    EXPECT_EQ(box.LastPrompt(), QStringLiteral("公式完全正确"));
 }
 
 TEST_P(GridSetTest, TheSortViewSwapsColumnsAndSystemRowsCanOnlyBeHidden) {
@@ -402,32 +403,5 @@ TEST_P(GridSetTest, HidingUntickedRowsIsRememberedPerGridType) {
 }
 
 VR_INSTANTIATE_DB_TEST(GridSetTest);
-
-TEST(GridFuncCheck, FormulasAreReadNotRun) {
-    const QStringList fields{"Amount", "Price", "SumP", "Cess", "InvoiceType"};
-    struct Case {
-        const char* formulas;
-        int faults;
-    };
-    const Case cases[] = {
-        {"", 0},
-        {"SumP=Amount*Price;", 0},
-        {"sump = amount * price ; cess=sump*0.17 where [InvoiceType]='增值税';", 0},
-        {"SumP=Amount/(Price-Cess);", 0}, // names are not zero: the text reads
-        {"SumP=Amount*;", 1},
-        {"SumP Amount;", 1},
-        {"Missing=Amount;", 1},
-        {"SumP=Amount*Nothing;", 1},
-        {"SumP=1 where Price=1;", 1},
-        {"SumP=1 where [Nothing]='x';", 1},
-        {"SumP=2Amount;", 1},
-        {"x';delete from GridList;--=1;", 3},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(mdlControl::GridFuncErrors(QString::fromUtf8(c.formulas), fields).size(), c.faults)
-            << c.formulas;
-    // Without a table, only the form is checked.
-    EXPECT_TRUE(mdlControl::GridFuncErrors(QStringLiteral("a=b*c;"), {}).isEmpty());
-}
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -293,6 +294,45 @@ TEST_P(ExportFlowTest, OneColumnLaidNToARow) {
     EXPECT_EQ(s.text(2, 1), g->TextMatrix(g->FixedRows() + 2, codeCol));
     EXPECT_EQ(s.text(4, 1), g->TextMatrix(g->FixedRows() + 6, codeCol));
     EXPECT_TRUE(s.text(1, 5).isEmpty());
+}
+
+// 导出选定字段 to a database file, chosen from the list's 导出 button: one column makes no database,
+// so nothing is written and the folder question comes as after any export.
+TEST_P(ExportFlowTest, OneColumnToADatabaseFileWritesNothing) {
+    listtest::ProgramLinksForTest links;
+    MsgBoxCapture answers; // after the program's links, which bring the message window
+    ASSERT_NO_FATAL_FAILURE(equipment(3));
+    auto w = openLedger();
+    QAction* button = frmDocument::Button(w->tbrTop[1], QStringLiteral("Export"));
+    ASSERT_TRUE(button && button->menu());
+    QAction* oneField = nullptr;
+    for (QAction* item : button->menu()->actions())
+        if (item->objectName() == QLatin1String("ExportField")) oneField = item;
+    ASSERT_TRUE(oneField);
+    EXPECT_EQ(oneField->text(), QStringLiteral("导出选定字段"));
+    int wizard = 0;
+    mdlIO::ExportModalRunner() = [&](QDialog& d) {
+        auto* box = dynamic_cast<dlgInput*>(&d);
+        if (!box) {
+            ++wizard;
+            auto* e = dynamic_cast<dlgExport*>(&d);
+            EXPECT_TRUE(e);
+            return e ? AnswerWizard(*e, 1, QStringLiteral("编号")) : 0;
+        }
+        box->show();
+        box->cmbField->setCurrentIndex(box->cmbField->findText(QStringLiteral("Code|"), Qt::MatchStartsWith));
+        QTest::mouseClick(box->cmdOK, Qt::LeftButton);
+        return int(box->mRet);
+    };
+    vrtest::DesktopSpy desktop{mdlSystem::Extern().openTarget};
+    answers.Queue({vbYes});
+    oneField->trigger();
+    EXPECT_EQ(wizard, 1);
+    ASSERT_EQ(answers.Count(), 1);
+    EXPECT_EQ(answers.LastPrompt(),
+              QStringLiteral("已成功导出,是否打开相应的目录? 单击是打开相应的文件夹目录！"));
+    EXPECT_EQ(desktop.asked, QStringList{out});
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_P(ExportFlowTest, SaveAsWorkbookFromAWindowsGrid) {

@@ -133,13 +133,11 @@ TEST(FrmMainCommands, IdsTheMainWindowDoesNotFinishReachTheActiveListWindow) {
     frmMain w;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    // No child window: a list window's command says what it waits for; the main window's own do not.
+    // No child window: a list window's command does nothing, and says nothing.
     w.ExecuteCommand(1134);
-    EXPECT_EQ(folder.boxes.Count(), 1);
-    EXPECT_EQ(folder.boxes.LastPrompt(), QStringLiteral("请先打开一个记录列表窗口，再使用【增加】。"));
     w.ExecuteCommand(mdlCmdLayout::ID_VIEW_STATUS_BAR);
     w.ExecuteCommand(mdlCmdLayout::ID_VIEW_STATUS_BAR);
-    EXPECT_EQ(folder.boxes.Count(), 1);
+    EXPECT_EQ(folder.boxes.Count(), 0) << folder.boxes.LastPrompt().toStdString();
     const int boxesBefore = folder.boxes.Count();
 
     auto* doc = new TestDoc;
@@ -164,13 +162,13 @@ TEST(FrmMainCommands, IdsTheMainWindowDoesNotFinishReachTheActiveListWindow) {
     EXPECT_EQ(doc->ids.size(), 4u);
     EXPECT_EQ(folder.boxes.Count(), boxesBefore + 1); // handed-on ids say nothing of their own
 
-    // Another kind of child window is active: nothing is handed on.
+    // Another kind of child window is active: nothing is handed on, nothing is said.
     auto* other = new TestDoc(QStringLiteral("dlgCustomer"));
     w.AddChildWindow(other);
     EXPECT_EQ(w.GetActiveDoc(), nullptr);
     w.ExecuteCommand(1134);
     EXPECT_TRUE(other->ids.empty());
-    EXPECT_TRUE(folder.boxes.LastPrompt().startsWith(QStringLiteral("请先打开一个记录列表窗口")));
+    EXPECT_EQ(folder.boxes.Count(), boxesBefore + 1);
     EXPECT_EQ(doc->ids.size(), 4u);
     EXPECT_EQ(w.GetActiveFormByName(QStringLiteral("dlgCustomer")), other);
     EXPECT_EQ(w.GetActiveFormByName(QStringLiteral("dlgcustomer")), nullptr);

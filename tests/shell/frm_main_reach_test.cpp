@@ -10,10 +10,12 @@
 #include "shell/cmd_centre.h"
 #include "shell/shell_links.h"
 
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace shelltest;
 
@@ -88,6 +90,57 @@ TEST_P(MainReachTest, TheWorkbenchIsOnTheToolbarAndInTheViewMenuForEveryUser) {
     inMenu->Action()->trigger();
     EXPECT_FALSE(centreShown(w));
     EXPECT_EQ(onBar->text(), QStringLiteral("显示工作台"));
+    EXPECT_EQ(folder->boxes.Count(), 0) << folder->boxes.LastPrompt().toStdString();
+}
+
+// The record list window's entries of the main menu and the toolbar, as a user presses them with
+// the command centre in front: nothing happens, no message, no error line; with a record list
+// window in front each id reaches it.
+TEST_P(MainReachTest, ListWindowEntriesDoNothingWithoutAListWindow) {
+    frmMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QAction* workbench = toolbarAction(w, 1906);
+    ASSERT_TRUE(workbench);
+    QTest::mouseClick(w.CmdBars->ToolBarWidget(2)->widgetForAction(workbench), Qt::LeftButton);
+    ASSERT_TRUE(centreShown(w));
+    ASSERT_EQ(w.GetActiveDoc(), nullptr);
+    const int windows = int(w.MDIClient->subWindowList().size());
+
+    // 导入数据, 导出数据, the bookmarks, 显示隐藏列, 显示隐藏属性, the group items and 生成拼音码.
+    const int menuIds[] = {1076, 1075, 1069, 1066, 1067, 1068, 1142, 1158,
+                           1035, 1036, 1037, 1038, 1041, 1042, 1092};
+    // 增加, 复制增加, 修改, 删除, 资产清理, 导入, 导出, 重新编码.
+    const int toolIds[] = {1134, 1135, 1136, 1137, 1151, 1076, 1075, 1159};
+    auto pressAll = [&] {
+        for (int id : menuIds) {
+            CommandBarControl* entry = w.CmdBars->ActiveMenuBar()->FindControl(id, true);
+            ASSERT_TRUE(entry && entry->Action()) << id;
+            entry->Action()->trigger();
+        }
+        for (int id : toolIds) {
+            QAction* onBar = toolbarAction(w, id);
+            ASSERT_TRUE(onBar) << id;
+            QWidget* button = w.CmdBars->ToolBarWidget(2)->widgetForAction(onBar);
+            ASSERT_TRUE(button && button->isVisible()) << id;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(pressAll());
+    EXPECT_EQ(folder->boxes.Count(), 0) << folder->boxes.LastPrompt().toStdString();
+    QFile log(folder->bin + QStringLiteral("/Log/ErrorOper.log"));
+    const QByteArray errors = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    EXPECT_EQ(int(w.MDIClient->subWindowList().size()), windows);
+    EXPECT_EQ(w.MDIClient->currentSubWindow()->widget()->objectName(), QStringLiteral("dlgCommand"));
+
+    auto* doc = new TestDoc;
+    w.AddChildWindow(doc);
+    ASSERT_EQ(w.GetActiveDoc(), doc);
+    ASSERT_NO_FATAL_FAILURE(pressAll());
+    std::vector<long> expected(std::begin(menuIds), std::end(menuIds));
+    expected.insert(expected.end(), std::begin(toolIds), std::end(toolIds));
+    EXPECT_EQ(doc->ids, expected);
     EXPECT_EQ(folder->boxes.Count(), 0) << folder->boxes.LastPrompt().toStdString();
 }
 

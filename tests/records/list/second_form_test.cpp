@@ -143,12 +143,10 @@ TEST_P(SecondFormTest, TheMainWindowHandsItNoCommand) {
     // through the event loop.
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isActiveWindow(); }));
     ReachedIds ids;
-    for (int id : {1134, 1136, 1142, 1158}) {
-        answers.Clear();
+    answers.Clear();
+    for (int id : {1134, 1136, 1142, 1158})
         w.ExecuteCommand(id);
-        EXPECT_EQ(answers.Count(), 1) << id;
-        EXPECT_TRUE(answers.LastPrompt().startsWith(QStringLiteral("请先打开一个记录列表窗口"))) << id;
-    }
+    EXPECT_EQ(answers.Count(), 0) << answers.LastPrompt().toStdString();
     EXPECT_TRUE(ids.reached.isEmpty());
 
     list->txtValue->setVisible(true);
