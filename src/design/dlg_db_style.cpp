@@ -187,6 +187,8 @@ void dlgDBStyle::setupUi() {
     buttons->addStretch(1);
     cmdCheck = new QPushButton(QStringLiteral("检查公式"), elcFunc);
     cmdCheck->setObjectName(QStringLiteral("cmdCheck"));
+    // The formulas are stored as typed and never checked here: the button has nothing to do.
+    cmdCheck->setEnabled(false);
     cmdSave = new QPushButton(QStringLiteral("保存公式"), elcFunc);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     buttons->addWidget(cmdCheck);
@@ -210,7 +212,6 @@ void dlgDBStyle::setupUi() {
     connect(grdProp, &vgrid::FlexGrid::BeforeEdit, this, &dlgDBStyle::grdProp_BeforeEdit);
     connect(grdProp, &vgrid::FlexGrid::CellButtonClick, this, &dlgDBStyle::grdProp_CellButtonClick);
     connect(cmdSave, &QPushButton::clicked, this, [this] { SaveFuncList(mlngSelObj); });
-    connect(cmdCheck, &QPushButton::clicked, this, [this] { cmdCheck_Click(); });
 }
 
 QAction* dlgDBStyle::ToolBarButton(const QString& key) const {

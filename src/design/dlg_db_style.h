@@ -148,7 +148,6 @@ public:
     void grdProp_CellButtonClick(int row, int col);
     void LoadFuncList(long lngID);
     void SaveFuncList(long lngID);
-    void cmdCheck_Click();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

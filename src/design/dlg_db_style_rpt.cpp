@@ -1,7 +1,6 @@
 // The designer's tabs of the current kind: its print templates and its formulas; and the layout
 // styles of a group, added and deleted from the kind list.
 #include "design/dlg_db_style.h"
-#include "design/formula_check.h"
 #include "design/kind_styles.h"
 
 #include "app/session.h"
@@ -196,15 +195,6 @@ void dlgDBStyle::SaveFuncList(long lngID) {
                                gDbSys->LastError());
         MsgBox(QStringLiteral("保存失败,错误信息：") + gDbSys->LastError(), vbExclamation);
     }
-}
-
-void dlgDBStyle::cmdCheck_Click() {
-    const QStringList problems = mdlDesign::CheckFuncList(txtFuncList->toPlainText());
-    if (problems.isEmpty())
-        MsgBox(QStringLiteral("公式格式正确！"), vbInformation);
-    else
-        MsgBox(QStringLiteral("以下公式格式不正确：\r\n") + problems.join(QStringLiteral("\r\n")),
-               vbExclamation);
 }
 
 // ---- layout styles ----

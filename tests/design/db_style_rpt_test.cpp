@@ -1,5 +1,4 @@
 // The current kind's print templates and formulas as the administrator edits them in the designer.
-#include "design/formula_check.h"
 #include "design_fixture.h"
 
 #include <QLineEdit>
@@ -200,45 +199,22 @@ TEST_P(DesignerFormulas, BeforeVersion7TheFormulasAreNeitherShownNorSaved) {
               QStringLiteral("X=1;"));
 }
 
-TEST(FormulaCheck, NamesEachFormulaOutsideTheFormat) {
-    struct Case {
-        const char* text;
-        int problems;
-    };
-    const Case cases[] = {
-        {"", 0},
-        {"SumP=Amount*Price;", 0},
-        {"SumP = (Amount + 2.5) * -Price ;\r\nCess=SumP*0.17 where [InvoiceType]='增值税';", 0},
-        {"金额=数量*单价;", 0},
-        {"SumP=Amount*Price", 1},   // no closing ";"
-        {"SumP Amount*Price;", 1},  // no "="
-        {"=Amount;", 1},            // no target
-        {"SumP=Amount**Price;", 1}, // two operators
-        {"SumP=(Amount*Price;", 1}, // unbalanced
-        {"SumP=Amount Price;", 1},  // no operator
-        {"SumP=Amount*Price where InvoiceType=1;", 1},
-        {"SumP=Amount$2;", 1}, // unknown character
-        {"A=1;B=;C=2", 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const QStringList problems = mdlDesign::CheckFuncList(QString::fromUtf8(c.text));
-        EXPECT_EQ(problems.size(), c.problems) << problems.join(QLatin1Char('|')).toStdString();
-    }
-    EXPECT_TRUE(mdlDesign::CheckFuncList(QStringLiteral("A=1;B=;"))
-                    .value(0)
-                    .startsWith(QStringLiteral("第2个公式[B=]")));
-}
-
-TEST_P(DesignerFormulas, CheckTellsWhetherTheFormulasFit) {
+// The formulas are stored as typed and never checked: the check button is offered greyed and a click
+// on it, whatever the text, says nothing and stores nothing.
+TEST_P(DesignerFormulas, TheFormulaCheckIsGreyedAndDoesNothing) {
     auto d = openDesigner(6020, 106);
-    d->txtFuncList->setPlainText(QStringLiteral("SumP=Amount*Price;"));
-    QTest::mouseClick(d->cmdCheck, Qt::LeftButton);
-    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("公式格式正确！"));
-    d->txtFuncList->setPlainText(QStringLiteral("SumP=Amount*;"));
-    QTest::mouseClick(d->cmdCheck, Qt::LeftButton);
-    EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("以下公式格式不正确：")))
-        << boxes().LastPrompt().toStdString();
+    for (int i = 0; i < d->TabPropEx->count(); ++i)
+        if (d->TabPropEx->tabText(i) == QStringLiteral("计算公式")) d->TabPropEx->setCurrentIndex(i);
+    ASSERT_TRUE(d->cmdCheck->isVisibleTo(d.get()));
+    EXPECT_EQ(d->cmdCheck->text(), QStringLiteral("检查公式"));
+    EXPECT_FALSE(d->cmdCheck->isEnabled());
+    const QVariant stored = cfgScalar(QStringLiteral("Select FuncList From DBTblList Where ID=6020"));
+    for (const char* text : {"SumP=Amount*Price;", "SumP=Amount*;", ""}) {
+        d->txtFuncList->setPlainText(QString::fromUtf8(text));
+        QTest::mouseClick(d->cmdCheck, Qt::LeftButton);
+        EXPECT_EQ(boxes().Count(), 0) << text;
+    }
+    EXPECT_EQ(cfgScalar(QStringLiteral("Select FuncList From DBTblList Where ID=6020")), stored);
 }
 
 VR_INSTANTIATE_DB_TEST(DesignerTemplates);
