@@ -4,9 +4,7 @@
 #include "core/error_block.h"
 #include "data/grid_load.h"
 #include "data/type_lists.h"
-#include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
-#include "platform/report/china_excel.h"
 #include "stock/order_header.h"
 
 namespace mdlJxc {
@@ -144,33 +142,6 @@ bool BuildRptParm(RptParms& dict, const clsOrder& order, long orderType, const Q
                 order.ZZCXType == 0 ? QStringLiteral("组装单") : QStringLiteral("拆卸单"));
     });
     return false;
-}
-
-QStringList RowFieldsOf(const vrpt::ChinaExcel& report) {
-    QStringList fields;
-    for (int r = 1; r <= report.RowCount(); ++r)
-        for (int c = 1; c <= report.ColCount(); ++c) {
-            QString field = report.GetCellDataField(r, c);
-            if (field.startsWith(QLatin1String("detail."), Qt::CaseInsensitive)) field = field.mid(7);
-            if (!field.isEmpty() && !field.contains(QLatin1Char('.'))) fields << field;
-        }
-    return fields;
-}
-
-bool RowsAreOrders(const QStringList& rowFields, long orderType, vdb::Vollex11Conn& conn) {
-    const QString table = GetOrderTblName(orderType);
-    if (table.isEmpty() || rowFields.isEmpty()) return false;
-    auto columns = conn.OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=0"));
-    if (!columns) vdb::RaiseDbError(conn);
-    for (const QString& field : rowFields)
-        if (!columns->HasField(field)) return false;
-    return true;
-}
-
-bool TemplateListsOrders(const QString& path, long orderType) {
-    vrpt::ChinaExcel report;
-    if (!gSession.DbConn || !report.OpenFile(path) || report.GetCellUserValue(1, 1) == 1) return false;
-    return RowsAreOrders(RowFieldsOf(report), orderType, *gSession.DbConn);
 }
 
 } // namespace mdlJxc

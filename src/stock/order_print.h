@@ -5,14 +5,10 @@
 #include "data/ref_dicts.h"
 
 #include <QString>
-#include <QStringList>
 #include <QVariantList>
 #include <memory>
 
 class clsOrder;
-namespace vrpt {
-class ChinaExcel;
-}
 namespace vdb {
 class Recordset;
 }
@@ -43,13 +39,5 @@ QString GetPrintBillLinesSql(const QString& billCode, const QString& detailTable
 // the columns of the first component line and "zz_zzcxtype". A failure is logged and ends the filling
 // (a missing column only skips itself). Always false.
 bool BuildRptParm(RptParms& dict, const clsOrder& order, long orderType, const QString& detailTable);
-
-// The fields of a template's repeated rows (its detail fields).
-QStringList RowFieldsOf(const vrpt::ChinaExcel& report);
-// A template whose every row field is a column of the kind's order table prints orders (a list
-// form); any other prints lines. Raises when the table cannot be read.
-bool RowsAreOrders(const QStringList& rowFields, long orderType, vdb::Vollex11Conn& conn);
-// The same for a template file; false when it cannot be opened or is a main-and-detail form.
-bool TemplateListsOrders(const QString& path, long orderType);
 
 } // namespace mdlJxc

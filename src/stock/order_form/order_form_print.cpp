@@ -100,9 +100,6 @@ void dlgOrder::ProcPrintPreview(long mode, long bDirect, long bMerge, long bNew)
                        vbExclamation);
                 return;
             }
-            // A list form lists this order itself, not its lines.
-            if (!bill && mode != RecordPrintJob::Design && job.main && mdlJxc::TemplateListsOrders(file, mlngOrderType))
-                job.detail = job.main;
             job.viewType = int(mode);
             job.direct = mode == 0 && bDirect == 1;
             job.templateFile = file;

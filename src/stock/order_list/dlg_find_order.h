@@ -164,12 +164,6 @@ private:
     std::shared_ptr<vdb::Recordset> openPropHeader();
     void refreshSum();
     QString templatePath() const;
-    // What the chosen template prints: a main record with its lines, the orders, their lines, or
-    // nothing this list can tell (no readable template, no row fields).
-    enum class FormKind { MainDetail, Orders, Lines, Unknown };
-    FormKind formKind(const QString& path) const;
-    void printOrderLines(const QString& path, const QStringList& codes);
-    void printOrderRows(const QString& path, int lPreviewType, const std::shared_ptr<vdb::Recordset>& rows);
     bool canEditAttachments(int position);
 
     bool m_loaded = false;

@@ -28,19 +28,6 @@ QString dlgFindOrder::templatePath() const {
                            QStringLiteral(".tab"));
 }
 
-namespace {
-
-QString InMarks(const QStringList& codes, QVariantList& values) {
-    QStringList marks;
-    for (const QString& code : codes) {
-        marks << QStringLiteral("?");
-        values << code;
-    }
-    return marks.join(QLatin1Char(','));
-}
-
-} // namespace
-
 void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMode) {
     ErrorBlock(
         this, "PrintOrderList", {},
@@ -65,12 +52,14 @@ void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMod
                 mdlMainWnd::SetProgressOff();
                 return;
             }
-            const FormKind kind = formKind(path);
-            // A main-and-detail template cannot take a run of orders.
-            if (kind == FormKind::MainDetail) {
-                MsgBox(QStringLiteral("系统检测到该报表为主从报表，套打只能打印分组报表形式报表！"), vbExclamation);
-                mdlMainWnd::SetProgressOff();
-                return;
+            {
+                // A main-and-detail template cannot take a run of orders.
+                vrpt::ChinaExcel report;
+                if (QFileInfo::exists(path) && report.OpenFile(path) && report.GetCellUserValue(1, 1) == 1) {
+                    MsgBox(QStringLiteral("系统检测到该报表为主从报表，套打只能打印分组报表形式报表！"), vbExclamation);
+                    mdlMainWnd::SetProgressOff();
+                    return;
+                }
             }
             QStringList codes;
             const int c = grid->ColIndex(QStringLiteral("Code"));
@@ -83,69 +72,44 @@ void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMod
                 mdlMainWnd::SetProgressOff();
                 return;
             }
-            if (kind == FormKind::Orders) {
-                // A list form lists the chosen orders, as the list report does.
-                if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
-                vdb::Vollex11Conn& conn = *gSession.DbConn;
-                QVariantList values;
-                const QString marks = InMarks(codes, values);
-                auto rows = conn.OpenRecordsetP(QStringLiteral("Select * From ") + mdlJxc::GetOrderTblName(OrderType) +
-                                                    QStringLiteral(" Where Code In (") + marks +
-                                                    QStringLiteral(") Order By BillDate,Code"),
-                                                values);
-                if (!rows) vdb::RaiseDbError(conn);
-                printOrderRows(path, 0, rows);
-            } else {
-                printOrderLines(path, codes);
+            // All the chosen orders' lines go into one preview, order by order.
+            RptParms dict;
+            mdlJxc::BuildRptParm(dict, clsOrder(), OrderType, QString());
+            QVariantMap parms;
+            for (const auto& [key, value] : dict) parms.insert(key.toLower(), value);
+            if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
+            vdb::Vollex11Conn& conn = *gSession.DbConn;
+            // Stock orders read the line view with their header's partner; other kinds their own line table.
+            QString lineTable = mdlJxc::GetOrderDetailTblName(OrderType);
+            if (lineTable.isEmpty() || lineTable.compare(QLatin1String("JXC_IOCKCJB"), Qt::CaseInsensitive) == 0)
+                lineTable = QStringLiteral("v_cjio");
+            QStringList marks;
+            QVariantList values;
+            for (const QString& code : codes) {
+                marks << QStringLiteral("?");
+                values << code;
             }
+            auto lines = conn.OpenRecordsetP(QStringLiteral("Select * From ") + lineTable +
+                                                 QStringLiteral(" Where BillCode In (") + marks.join(QLatin1Char(',')) +
+                                                 QStringLiteral(") Order By BillCode,OrderNo"),
+                                             values);
+            if (!lines) vdb::RaiseDbError(conn);
+            const auto& preview = mdlLinks::Records().printPreview;
+            if (!preview) {
+                mdlMainWnd::SetProgressOff();
+                NotAvailableMsg(QStringLiteral("套打"));
+                return;
+            }
+            RecordPrintJob job;
+            job.viewType = RecordPrintJob::Preview;
+            job.templateFile = path;
+            job.connection = conn.ConnectionString();
+            job.detail = lines;
+            job.parms = parms;
+            preview(mdlMainWnd::Owner(), job);
             mdlMainWnd::SetProgressOff();
         },
         ErrOptions{0, [](int, const QString&) { mdlMainWnd::SetProgressOff(); }});
-}
-
-dlgFindOrder::FormKind dlgFindOrder::formKind(const QString& path) const {
-    vrpt::ChinaExcel report;
-    if (!QFileInfo::exists(path) || !report.OpenFile(path)) return FormKind::Unknown;
-    if (report.GetCellUserValue(1, 1) == 1) return FormKind::MainDetail;
-    const QStringList fields = mdlJxc::RowFieldsOf(report);
-    if (fields.isEmpty() || !gSession.DbConn) return FormKind::Unknown;
-    return mdlJxc::RowsAreOrders(fields, OrderType, *gSession.DbConn) ? FormKind::Orders : FormKind::Lines;
-}
-
-void dlgFindOrder::printOrderLines(const QString& path, const QStringList& codes) {
-    if (codes.isEmpty()) {
-        MsgBox(QStringLiteral("请选中要打印的单据！"), vbExclamation);
-        return;
-    }
-    // All the chosen orders' lines go into one preview, order by order.
-    RptParms dict;
-    mdlJxc::BuildRptParm(dict, clsOrder(), OrderType, QString());
-    QVariantMap parms;
-    for (const auto& [key, value] : dict) parms.insert(key.toLower(), value);
-    if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
-    vdb::Vollex11Conn& conn = *gSession.DbConn;
-    // Stock orders read the line view with their header's partner; other kinds their own line table.
-    QString lineTable = mdlJxc::GetOrderDetailTblName(OrderType);
-    if (lineTable.isEmpty() || lineTable.compare(QLatin1String("JXC_IOCKCJB"), Qt::CaseInsensitive) == 0)
-        lineTable = QStringLiteral("v_cjio");
-    QVariantList values;
-    const QString marks = InMarks(codes, values);
-    auto lines = conn.OpenRecordsetP(QStringLiteral("Select * From ") + lineTable + QStringLiteral(" Where BillCode In (") +
-                                         marks + QStringLiteral(") Order By BillCode,OrderNo"),
-                                     values);
-    if (!lines) vdb::RaiseDbError(conn);
-    const auto& preview = mdlLinks::Records().printPreview;
-    if (!preview) {
-        NotAvailableMsg(QStringLiteral("套打"));
-        return;
-    }
-    RecordPrintJob job;
-    job.viewType = RecordPrintJob::Preview;
-    job.templateFile = path;
-    job.connection = conn.ConnectionString();
-    job.detail = lines;
-    job.parms = parms;
-    preview(mdlMainWnd::Owner(), job);
 }
 
 void dlgFindOrder::ProcPrintPreview(int lPreviewType) {
@@ -155,60 +119,47 @@ void dlgFindOrder::ProcPrintPreview(int lPreviewType) {
             return;
         }
         const QString path = templatePath();
+        const QDateTime begin(dtpStart->date(), QTime(0, 0, 0));
+        const QDateTime end(dtpEnd->date(), QTime(23, 59, 59));
         vdb::Vollex11Conn& conn = *gSession.DbConn;
+        // The parameter row lives in memory only: the table keeps no row.
+        auto rsPrint = conn.OpenRecordset(QStringLiteral("Select * From Anly_SqlContent Where 1=0"));
+        if (!rsPrint) vdb::RaiseDbError(conn);
+        rsPrint->Detach();
+        rsPrint->AddNew();
+        rsPrint->SetValue(QStringLiteral("BeginDate"), begin);
+        rsPrint->SetValue(QStringLiteral("EndDate"), end);
+        rsPrint->SetValue(QStringLiteral("BillMan"), gSession.UserName);
+        rsPrint->Update();
+        QVariantMap parms;
+        parms.insert(QStringLiteral("begindate"), begin.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        parms.insert(QStringLiteral("enddate"), end);
+        parms.insert(QStringLiteral("billman"), gSession.UserName);
+        auto info = conn.OpenRecordset(QStringLiteral("Select * From Sys_Info Order By ID"));
+        if (!info) vdb::RaiseDbError(conn);
+        for (; !info->EOF_(); info->MoveNext()) {
+            // Codes equal apart from letter case: the first one stands.
+            const QString key = QStringLiteral("l_") + info->Value(QStringLiteral("Code")).toString().toLower();
+            if (!parms.contains(key)) parms.insert(key, info->Value(QStringLiteral("Cont")).toString());
+        }
         auto rows = conn.OpenRecordsetP(ListSQL, ListParams);
         if (!rows) vdb::RaiseDbError(conn);
         if (!QFileInfo::exists(path)) {
             MsgBox(QStringLiteral("报表文件[") + path + QStringLiteral("]不存在，请选择相应的报表文件！"), vbExclamation);
             return;
         }
-        if (lPreviewType == 0 && formKind(path) == FormKind::Lines) {
-            // A run form prints the listed orders' lines, as "套打所有" does.
-            QStringList codes;
-            for (; !rows->EOF_(); rows->MoveNext())
-                codes << rows->Value(QStringLiteral("Code")).toString();
-            printOrderLines(path, codes);
+        const auto& preview = mdlLinks::Records().printPreview;
+        if (!preview) {
+            NotAvailableMsg(QStringLiteral("打印"));
             return;
         }
-        printOrderRows(path, lPreviewType, rows);
+        RecordPrintJob job;
+        job.viewType = lPreviewType;
+        job.templateFile = path;
+        job.connection = conn.ConnectionString();
+        job.main = rsPrint;
+        job.detail = rows;
+        job.parms = parms;
+        preview(mdlMainWnd::Owner(), job);
     });
-}
-
-void dlgFindOrder::printOrderRows(const QString& path, int lPreviewType, const vdb::RecordsetPtr& rows) {
-    const QDateTime begin(dtpStart->date(), QTime(0, 0, 0));
-    const QDateTime end(dtpEnd->date(), QTime(23, 59, 59));
-    vdb::Vollex11Conn& conn = *gSession.DbConn;
-    // The parameter row lives in memory only: the table keeps no row.
-    auto rsPrint = conn.OpenRecordset(QStringLiteral("Select * From Anly_SqlContent Where 1=0"));
-    if (!rsPrint) vdb::RaiseDbError(conn);
-    rsPrint->Detach();
-    rsPrint->AddNew();
-    rsPrint->SetValue(QStringLiteral("BeginDate"), begin);
-    rsPrint->SetValue(QStringLiteral("EndDate"), end);
-    rsPrint->SetValue(QStringLiteral("BillMan"), gSession.UserName);
-    rsPrint->Update();
-    QVariantMap parms;
-    parms.insert(QStringLiteral("begindate"), begin.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    parms.insert(QStringLiteral("enddate"), end);
-    parms.insert(QStringLiteral("billman"), gSession.UserName);
-    auto info = conn.OpenRecordset(QStringLiteral("Select * From Sys_Info Order By ID"));
-    if (!info) vdb::RaiseDbError(conn);
-    for (; !info->EOF_(); info->MoveNext()) {
-        // Codes equal apart from letter case: the first one stands.
-        const QString key = QStringLiteral("l_") + info->Value(QStringLiteral("Code")).toString().toLower();
-        if (!parms.contains(key)) parms.insert(key, info->Value(QStringLiteral("Cont")).toString());
-    }
-    const auto& preview = mdlLinks::Records().printPreview;
-    if (!preview) {
-        NotAvailableMsg(QStringLiteral("打印"));
-        return;
-    }
-    RecordPrintJob job;
-    job.viewType = lPreviewType;
-    job.templateFile = path;
-    job.connection = conn.ConnectionString();
-    job.main = rsPrint;
-    job.detail = rows;
-    job.parms = parms;
-    preview(mdlMainWnd::Owner(), job);
 }
