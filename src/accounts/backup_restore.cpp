@@ -36,25 +36,6 @@ void removeSqliteFiles(const QString& file) {
     removeSidecars(file);
 }
 
-// Moves what the write-ahead log holds into the file; true when no other connection keeps it open.
-bool checkpointFile(const QString& file, QString* error) {
-    {
-        Vollex11Conn c;
-        c.DBType = 0;
-        c.DataSource = file;
-        if (!c.Open()) {
-            *error = c.LastError();
-            return false;
-        }
-        if (!c.Checkpoint()) {
-            *error = c.LastError();
-            return false;
-        }
-    }
-    // The last connection to close removes the log; one left behind belongs to another connection.
-    return !QFileInfo::exists(file + QStringLiteral("-wal"));
-}
-
 // The copy opens as a database of this program: its Sys_DBInfo is a table and reads.
 QString verifyDatabase(Vollex11Conn& c) {
     if (!c.IsOpen() && !c.Open()) return c.LastError();
@@ -177,16 +158,19 @@ FileRestoreResult RestoreDbFile(const QString& backupFile, const QString& target
     check.DataSource = staging;
     r.error = verifyDatabase(check);
     if (r.error.isEmpty() && QFileInfo::exists(targetFile)) {
-        QString error;
-        // A log left by another connection would be replayed onto the new file: refuse while one is open.
-        if (!checkpointFile(targetFile, &error)) {
-            r.inUse = error.isEmpty();
-            r.error = error.isEmpty() ? QStringLiteral("文件正在使用") : error;
+        // Written into the account set through a connection under the engine's locks, never by
+        // swapping the file: a connection that opened the old file, even one that has read nothing
+        // yet, would write its pages back over the restore.
+        Vollex11Conn live;
+        live.DBType = 0;
+        live.DataSource = targetFile;
+        if (!live.Open() || !live.OverwriteFrom(staging)) {
+            r.inUse = vdb::IsBusy(live.LastFailure());
+            r.error = live.LastError();
         }
-    }
-    if (r.error.isEmpty()) {
-        // No connection holds the file now: whatever log or journal still lies beside it belongs to
-        // a file that is gone, and would be replayed over the restored one when it is next opened.
+    } else if (r.error.isEmpty()) {
+        // No file, so no connection on it: whatever log or journal still lies beside it belongs to a
+        // file that is gone, and would be replayed over the restored one when it is next opened.
         removeSidecars(targetFile);
         r.error = vdb::ReplaceFile(staging, targetFile);
     }

@@ -39,8 +39,10 @@ QString DBRestoreDatabase(const QString& backupFile, const QString& database,
 // log still holds, to the backup file, which is checked before it takes its name (written whole or
 // not at all). The account set may stay open and in use meanwhile.
 QString BackupDbFile(const QString& sourceFile, const QString& backupFile);
-// Copies the backup beside the account-set file, opens it and reads Sys_DBInfo, then puts it in the
-// place of the account-set file in one rename. A file still open elsewhere is refused (inUse).
+// Copies the backup beside the account-set file, opens it and reads Sys_DBInfo, then writes it over
+// the account-set file through the engine's own locks, in one transaction (a missing file is put in
+// place by a rename). Connections open on the file read the restored content next; a write that
+// goes on elsewhere past the wait refuses the restore (inUse).
 struct FileRestoreResult {
     QString error; // empty on success
     bool inUse = false;

@@ -1,3 +1,4 @@
+#include "accounts/accounts_links.h"
 #include "accounts/backup_restore.h"
 #include "accounts/dlg_back_restore.h"
 #include "accounts_fixture.h"
@@ -6,9 +7,9 @@
 #include "core/settings_store.h"
 #include "document_windows.h"
 #include "platform/db/schema_def.h"
-#include "accounts/accounts_links.h"
 #include "support/db_test_support.h"
 #include "support/desktop_spy.h"
+#include "support/other_program_sqlite.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <thread>
 
 using apptest::AppFolder;
 using apptest::ProgramEnded;
@@ -26,6 +28,33 @@ namespace {
 
 const QFileDevice::Permissions kOthersOrGroup =
     QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+
+// Every row of every table of a database file, in the order the file keeps them.
+QStringList contentOf(const QString& file) {
+    Vollex11Conn c;
+    c.DataSource = file;
+    if (!c.Open()) return {QStringLiteral("<cannot open: %1>").arg(c.LastError())};
+    QStringList tables, out;
+    for (RecordsetPtr rs = c.OpenRecordset(
+             QStringLiteral("Select name From sqlite_master Where type='table' Order By name"));
+         rs && !rs->EOF_(); rs->MoveNext())
+        tables << rs->Value(0).toString();
+    for (const QString& table : tables) {
+        out << QStringLiteral("table ") + table;
+        RecordsetPtr rs = c.OpenRecordset(QStringLiteral("Select * From [%1]").arg(table));
+        if (!rs) return {QStringLiteral("<cannot read %1: %2>").arg(table, c.LastError())};
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            QStringList row;
+            for (int i = 0; i < rs->FieldCount(); ++i) {
+                const QVariant v = rs->Value(i);
+                row << (v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                            : v.toString());
+            }
+            out << row.join(u'|');
+        }
+    }
+    return out;
+}
 
 class BackupRestoreTest : public vrtest::DbTest {
 protected:
@@ -255,6 +284,83 @@ TEST_P(BackupRestoreTest, ABackupHoldsTheWorkStillInTheLog) {
     EXPECT_EQ(savedRows(*c), 50);
     EXPECT_EQ(savedPicture(*c), picture);
     EXPECT_TRUE(c->CheckIntegrity()) << c->LastError().toStdString();
+}
+
+// Another program that opened the account set before the restore and had read nothing yet writes
+// after it: the write lands on the restored data, and the replaced file never comes back. One that
+// opens after the restore reads everything the backup held.
+TEST_P(BackupRestoreTest, AnotherProgramOnTheAccountSetWritesOnTheRestoredData) {
+    if (isPg()) GTEST_SKIP() << "file account sets only";
+    for (int id = 2; id <= 40; ++id)
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Info (ID, Code, Name) Values (?, ?, ?)"),
+                                    {id, QStringLiteral("C%1").arg(id), QStringLiteral("n")}));
+    const QString file = backupThroughDialog();
+    ASSERT_TRUE(QFileInfo(file).isFile()) << folder->boxes.LastPrompt().toStdString();
+    setRowName(QStringLiteral("改过"));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Sys_Info Where ID > 20")));
+    vrtest::OtherProgramSqlite opened(db->dbName); // opened, nothing read
+    ASSERT_TRUE(opened.isOpen()) << opened.lastError.toStdString();
+    folder->boxes.Clear();
+
+    ASSERT_TRUE(restoreThroughDialog(file)) << folder->boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(
+        folder->boxes.LastPrompt().endsWith(QStringLiteral("恢复成功！请重新启动系统 使恢复的数据生效！")));
+    vrtest::OtherProgramSqlite later(db->dbName);
+    EXPECT_EQ(later.scalar(QStringLiteral("Select Name From Sys_Info Where ID=1")), QStringLiteral("原值"));
+    EXPECT_EQ(later.scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    EXPECT_EQ(contentOf(db->dbName), contentOf(file));
+
+    ASSERT_TRUE(opened.exec(QStringLiteral("Update Sys_Info Set Code='写过' Where ID=2")))
+        << opened.lastError.toStdString();
+    for (vrtest::OtherProgramSqlite* c : {&opened, &later}) {
+        EXPECT_EQ(c->scalar(QStringLiteral("Select Name From Sys_Info Where ID=1")), QStringLiteral("原值"));
+        EXPECT_EQ(c->scalar(QStringLiteral("Select Count(*) From Sys_Info")), QStringLiteral("40"));
+        EXPECT_EQ(c->scalar(QStringLiteral("Select Code From Sys_Info Where ID=2")), QStringLiteral("写过"));
+    }
+    EXPECT_EQ(rowName(), QStringLiteral("原值"));
+    auto c = db->OpenAnother();
+    EXPECT_EQ(c->Scalar(QStringLiteral("Select Count(*) From Sys_Info")).toInt(), 40);
+    EXPECT_TRUE(c->CheckIntegrity()) << c->LastError().toStdString();
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+// Another program writing on the account set: the restore waits for its write to end; one that keeps
+// writing past the wait stops the restore, which says the account set is in use and changes nothing.
+TEST_P(BackupRestoreTest, AWriteElsewhereIsWaitedForOrStopsTheRestore) {
+    if (isPg()) GTEST_SKIP() << "file account sets only";
+    const QString file = backupThroughDialog();
+    ASSERT_TRUE(QFileInfo(file).isFile()) << folder->boxes.LastPrompt().toStdString();
+    for (const bool endsInTime : {false, true}) {
+        SCOPED_TRACE(endsInTime);
+        setRowName(QStringLiteral("改过"));
+        db->conn->Open();
+        folder->boxes.Clear();
+        vrtest::OtherProgramSqlite writer(db->dbName);
+        ASSERT_TRUE(
+            writer.exec(QStringLiteral("Begin Immediate; Update Sys_Info Set Code='写着' Where ID=1")))
+            << writer.lastError.toStdString();
+        std::thread commit;
+        if (endsInTime)
+            commit = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                writer.exec(QStringLiteral("Commit"));
+            });
+        const bool ended = restoreThroughDialog(file);
+        if (commit.joinable()) commit.join();
+        EXPECT_EQ(ended, endsInTime) << folder->boxes.LastPrompt().toStdString();
+        if (endsInTime) {
+            EXPECT_EQ(writer.scalar(QStringLiteral("Select Name || Code From Sys_Info Where ID=1")),
+                      QStringLiteral("原值C1"));
+        } else {
+            EXPECT_EQ(folder->boxes.LastPrompt(),
+                      QStringLiteral("当前库[") + db->dbName +
+                          QStringLiteral("]正在使用，无法恢复，请关闭所有文件单击工具再进行恢复操作！"));
+            ASSERT_TRUE(writer.exec(QStringLiteral("Commit"))) << writer.lastError.toStdString();
+            EXPECT_EQ(writer.scalar(QStringLiteral("Select Name || Code From Sys_Info Where ID=1")),
+                      QStringLiteral("改过写着"));
+        }
+    }
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 // A window that keeps its unsaved work open stops the restore before anything is closed.
@@ -569,29 +675,56 @@ TEST_P(BackupRestoreTest, DatabaseListOffersOnlyThisProgramsDatabases) {
 
 VR_INSTANTIATE_DB_TEST(BackupRestoreTest);
 
-// Single-user edition only: a file still open elsewhere is not replaced.
-TEST(BackupRestoreFile, RestoreRefusesAFileOpenElsewhere) {
-    AppFolder folder(1);
-    const QString live = QDir(folder.work).filePath(QStringLiteral("live.sys"));
-    const QString bak = QDir(folder.work).filePath(QStringLiteral("live.bak"));
-    auto conn = std::make_shared<Vollex11Conn>();
-    conn->DataSource = live;
-    conn->CreateIfMissing = true;
-    ASSERT_TRUE(conn->Open());
-    ASSERT_TRUE(conn->Execute(QStringLiteral("Create Table Sys_DBInfo (DBVer integer)")));
-    ASSERT_TRUE(conn->Execute(QStringLiteral("Create Table T (Name text)")));
-    ASSERT_EQ(mdlSystem::BackupDbFile(live, bak), QString());
-    ASSERT_TRUE(conn->Execute(QStringLiteral("Insert Into T (Name) Values ('later')")));
-    // conn stays open, as another part of the program would hold it.
-    const mdlSystem::FileRestoreResult r = mdlSystem::RestoreDbFile(bak, live);
-    EXPECT_TRUE(r.inUse);
-    EXPECT_FALSE(r.error.isEmpty());
-    EXPECT_EQ(conn->Scalar(QStringLiteral("Select Count(*) From T")).toInt(), 1);
-    conn->Close();
-    const mdlSystem::FileRestoreResult again = mdlSystem::RestoreDbFile(bak, live);
-    EXPECT_EQ(again.error, QString());
-    ASSERT_TRUE(conn->Open());
-    EXPECT_EQ(conn->Scalar(QStringLiteral("Select Count(*) From T")).toInt(), 0);
+// Single-user edition: connections left open on the file go on and read the restored content; one
+// inside a read keeps what it read until that ends and cannot write from it. The file keeps its page
+// size and its log mode, also when the backup's page size differs.
+TEST(BackupRestoreFile, ConnectionsOpenOnTheFileReadTheRestoredContent) {
+    for (const int backupPageSize : {0, 8192}) {
+        SCOPED_TRACE(backupPageSize);
+        AppFolder folder(1);
+        const QString live = QDir(folder.work).filePath(QStringLiteral("live.sys"));
+        const QString bak = QDir(folder.work).filePath(QStringLiteral("live.bak"));
+        auto conn = std::make_shared<Vollex11Conn>();
+        conn->DataSource = live;
+        conn->CreateIfMissing = true;
+        ASSERT_TRUE(conn->Open());
+        ASSERT_TRUE(conn->ExecuteScript(
+            QStringLiteral("Create Table Sys_DBInfo (DBVer integer);"
+                           "Create Table T (Name text); Insert Into T Values ('备份');")));
+        const QString pageSize = conn->Scalar(QStringLiteral("PRAGMA page_size")).toString();
+        ASSERT_EQ(mdlSystem::BackupDbFile(live, bak), QString());
+        if (backupPageSize) {
+            Vollex11Conn b;
+            b.DataSource = bak;
+            ASSERT_TRUE(b.Open());
+            ASSERT_TRUE(
+                b.ExecuteScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA page_size=%1; VACUUM;")
+                                    .arg(backupPageSize)));
+            ASSERT_EQ(b.Scalar(QStringLiteral("PRAGMA page_size")).toInt(), backupPageSize);
+        }
+        ASSERT_TRUE(conn->Execute(QStringLiteral("Insert Into T (Name) Values ('later')")));
+        ASSERT_EQ(conn->Scalar(QStringLiteral("Select Count(*) From T")).toInt(), 2);
+        vrtest::OtherProgramSqlite reading(live);
+        ASSERT_TRUE(reading.exec(QStringLiteral("Begin")));
+        ASSERT_EQ(reading.scalar(QStringLiteral("Select Count(*) From T")), QStringLiteral("2"));
+
+        // conn stays open, as another part of the program would hold it.
+        const mdlSystem::FileRestoreResult r = mdlSystem::RestoreDbFile(bak, live);
+        EXPECT_EQ(r.error, QString());
+        EXPECT_FALSE(r.inUse);
+        EXPECT_EQ(conn->Scalar(QStringLiteral("Select Count(*) From T")).toInt(), 1);
+        EXPECT_EQ(reading.scalar(QStringLiteral("Select Count(*) From T")), QStringLiteral("2"));
+        EXPECT_FALSE(reading.exec(QStringLiteral("Insert Into T (Name) Values ('旧的')")));
+        ASSERT_TRUE(reading.exec(QStringLiteral("Rollback")));
+        EXPECT_EQ(reading.scalar(QStringLiteral("Select Name From T")), QStringLiteral("备份"));
+        EXPECT_EQ(reading.scalar(QStringLiteral("Select Count(*) From T")), QStringLiteral("1"));
+        EXPECT_EQ(reading.scalar(QStringLiteral("PRAGMA page_size")), pageSize);
+        EXPECT_EQ(reading.scalar(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        EXPECT_TRUE(conn->CheckIntegrity()) << conn->LastError().toStdString();
+        conn->Close();
+        EXPECT_EQ(contentOf(live), contentOf(bak));
+        EXPECT_EQ(QDir(folder.work).entryList({QStringLiteral("*.restore*")}, QDir::Files), QStringList());
+    }
 }
 
 // A log or shared index left beside the target by a file that is gone is not replayed over the restore.

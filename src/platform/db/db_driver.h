@@ -147,6 +147,12 @@ public:
                            const QVariant& key, QIODevice& source, qint64 length, int piece, QString* error) = 0;
     // Several statements in one text, untranslated and without parameters.
     virtual bool execScript(const QString& script, QString* error) = 0;
+    // The whole of the database file `file` in the place of this connection's database, written
+    // through this connection under the engine's locks (sqlite_online_copy.h); the file engine only.
+    virtual bool overwriteFrom(const QString& file, QString* error) {
+        if (error) *error = QStringLiteral("只有单机版的账套可以这样恢复");
+        return false;
+    }
     // The primary-key columns of a table (engine names).
     virtual QStringList primaryKey(const QString& table) = 0;
     // The kinds of a table's columns by lower-case name (empty when there is no such table), for an

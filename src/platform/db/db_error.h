@@ -26,6 +26,13 @@ inline bool IsUniqueViolation(const DbFailure& f) {
     return f.code == QLatin1String("23505") || f.code == QLatin1String("2067") || f.code == QLatin1String("1555");
 }
 
+// Whether another connection held a lock the work needed for longer than it waits (SQLite's busy
+// and locked codes).
+inline bool IsBusy(const DbFailure& f) {
+    const auto codes = {"5", "6", "261", "262", "517", "773"};
+    return std::any_of(codes.begin(), codes.end(), [&](const char* c) { return f.code == QLatin1String(c); });
+}
+
 // The program's error for a database failure: number vb::ErrNo::DbFailure (vb::ErrNo::Cancelled when
 // the user stopped it), the engine's message as description, and the whole failure.
 class DbError : public vb::VbError {

@@ -4,6 +4,7 @@
 #include "db_driver.h"
 #include "recordset.h"
 #include "sql_functions.h"
+#include "sqlite_online_copy.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -405,6 +406,28 @@ public:
         m_readBacks.clear(); // the script may have changed tables
         ++schemaChanges;
         return afterStatement(true, false);
+    }
+
+    bool overwriteFrom(const QString& file, QString* error) override {
+        if (!m_db || m_txOpen || !sqlite3_get_autocommit(m_db)) {
+            if (error) *error = m_db ? QStringLiteral("事务未结束") : QStringLiteral("连接未打开");
+            return false;
+        }
+        // A statement left running would keep this connection reading, and the copy needs it idle.
+        dropCursors();
+        clearStatements();
+        noteWrite();
+        QString why;
+        int code = 0;
+        const bool done = OverwriteFromFile(m_db, file, &why, &code);
+        m_keys.clear();
+        m_rowids.clear();
+        m_readBacks.clear(); // every table may have changed
+        ++schemaChanges;
+        if (done) return true;
+        lastCode = QString::number(code);
+        if (error) *error = why;
+        return false;
     }
 
     bool storesAsBound() const override { return true; }

@@ -904,6 +904,14 @@ bool Vollex11Conn::ExecuteScript(const QString& script) {
     return true;
 }
 
+bool Vollex11Conn::OverwriteFrom(const QString& file) {
+    reset(QString());
+    if (!IsOpen()) return fail(QStringLiteral("连接未打开"));
+    m_catalog->Forget();
+    QString err;
+    return m_driver->overwriteFrom(file, &err) || fail(err);
+}
+
 void Vollex11Conn::SetFailAfter(int n) {
     if (m_driver) m_driver->failAfter = n;
 }

@@ -182,6 +182,13 @@ public:
     // restored database first, on a connection with no more rights than the restore had.
     bool RestoreDatabase(const QString& file, const QString& database,
                          const std::function<QString(Vollex11Conn&)>& check = {});
+    // File engine: the whole of the database file `file` takes the place of this connection's
+    // database, written through this connection under the engine's locks in one transaction. Other
+    // connections on it read the new content on their next read and none can write the old back; one
+    // inside a read keeps what it read until that ends. Waits for another writer as a write does;
+    // refused while that goes on (LastFailure IsBusy). The database keeps its page size and log mode
+    // (`file`, the caller's own copy, is rebuilt to that page size when it differs).
+    bool OverwriteFrom(const QString& file);
     // Writes what the write-ahead log holds into the database file (nothing to do on the server).
     bool Checkpoint();
     // The engine's check that the database is whole; false with LastError naming the fault.
