@@ -3,6 +3,7 @@
 // hand the chosen orders' lines and 打印所有 the listed orders, whatever the form, so the run
 // template prints the lines and totals, the list template the listed orders and their total. The
 // order window's print hands its order's lines.
+#include "platform/vb/codepage.h"
 #include "records/list/list_fixture.h"
 #include "report/pdf_tools.h"
 #include "reports/frm_preview.h"
@@ -406,6 +407,26 @@ TEST_P(OrderListPrintTest, PrintListOfAnEmptyListPreviewsAnEmptyReport) {
         ASSERT_EQ(printed.size(), 1);
         EXPECT_FALSE(printed.front().contains(QStringLiteral("RK-"))) << printed.front().toStdString();
     }
+}
+
+// 打印所有 before any search has no list to print: the failure is logged under its procedure and
+// nothing is shown or previewed.
+TEST_P(OrderListPrintTest, PrintListBeforeAnySearchIsLoggedOnly) {
+    mdlReg::SaveRegSetting(QStringLiteral("OrderListIndex"), 31);
+    list = std::make_unique<dlgFindOrder>();
+    list->Init(nullptr, 31);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    const QString logFile = folder->bin + QStringLiteral("/Log/ErrorOper.log");
+    const qint64 logged = QFileInfo(logFile).exists() ? QFileInfo(logFile).size() : 0;
+    handed.clear();
+    boxes().Clear();
+    ASSERT_NO_FATAL_FAILURE(menuItem("PrintList"));
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(handed.empty());
+    QFile log(logFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly) && log.seek(logged));
+    EXPECT_TRUE(vb::FromCP936(log.readAll()).contains(QStringLiteral("ProcPrintPreview")));
 }
 
 // The order window's 打印 hands the preview the order's lines, whatever the form: the run form

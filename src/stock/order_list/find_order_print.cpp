@@ -23,9 +23,10 @@
 #include <QFileInfo>
 
 QString dlgFindOrder::templatePath() const {
-    const QString base = QFileInfo(QString(RptFileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
-    return QDir::cleanPath(gSettings.DftPathRpt + QStringLiteral("/") + ParentPath + QStringLiteral("/") + base +
-                           QStringLiteral(".tab"));
+    const QString base =
+        QFileInfo(QString(RptFileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
+    return QDir::cleanPath(gSettings.DftPathRpt + QStringLiteral("/") + ParentPath + QStringLiteral("/") +
+                           base + QStringLiteral(".tab"));
 }
 
 void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMode) {
@@ -34,7 +35,8 @@ void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMod
         [&] {
             const QString path = templatePath();
             if (!QFileInfo::exists(path))
-                MsgBox(QStringLiteral("报表文件[") + path + QStringLiteral("]不存在，请在样式设计中选择相应的报表文件！"),
+                MsgBox(QStringLiteral("报表文件[") + path +
+                           QStringLiteral("]不存在，请在样式设计中选择相应的报表文件！"),
                        vbExclamation);
             mdlMainWnd::SetProgressOn(QStringLiteral("开始套打"));
             if (lSelAll == 1 && grid->Rows() > grid->FixedRows())
@@ -56,7 +58,8 @@ void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMod
                 // A main-and-detail template cannot take a run of orders.
                 vrpt::ChinaExcel report;
                 if (QFileInfo::exists(path) && report.OpenFile(path) && report.GetCellUserValue(1, 1) == 1) {
-                    MsgBox(QStringLiteral("系统检测到该报表为主从报表，套打只能打印分组报表形式报表！"), vbExclamation);
+                    MsgBox(QStringLiteral("系统检测到该报表为主从报表，套打只能打印分组报表形式报表！"),
+                           vbExclamation);
                     mdlMainWnd::SetProgressOff();
                     return;
                 }
@@ -76,12 +79,14 @@ void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMod
             RptParms dict;
             mdlJxc::BuildRptParm(dict, clsOrder(), OrderType, QString());
             QVariantMap parms;
-            for (const auto& [key, value] : dict) parms.insert(key.toLower(), value);
+            for (const auto& [key, value] : dict)
+                parms.insert(key.toLower(), value);
             if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
             vdb::Vollex11Conn& conn = *gSession.DbConn;
             // Stock orders read the line view with their header's partner; other kinds their own line table.
             QString lineTable = mdlJxc::GetOrderDetailTblName(OrderType);
-            if (lineTable.isEmpty() || lineTable.compare(QLatin1String("JXC_IOCKCJB"), Qt::CaseInsensitive) == 0)
+            if (lineTable.isEmpty() ||
+                lineTable.compare(QLatin1String("JXC_IOCKCJB"), Qt::CaseInsensitive) == 0)
                 lineTable = QStringLiteral("v_cjio");
             QStringList marks;
             QVariantList values;
@@ -89,10 +94,10 @@ void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMod
                 marks << QStringLiteral("?");
                 values << code;
             }
-            auto lines = conn.OpenRecordsetP(QStringLiteral("Select * From ") + lineTable +
-                                                 QStringLiteral(" Where BillCode In (") + marks.join(QLatin1Char(',')) +
-                                                 QStringLiteral(") Order By BillCode,OrderNo"),
-                                             values);
+            auto lines = conn.OpenRecordsetP(
+                QStringLiteral("Select * From ") + lineTable + QStringLiteral(" Where BillCode In (") +
+                    marks.join(QLatin1Char(',')) + QStringLiteral(") Order By BillCode,OrderNo"),
+                values);
             if (!lines) vdb::RaiseDbError(conn);
             const auto& preview = mdlLinks::Records().printPreview;
             if (!preview) {
@@ -114,10 +119,9 @@ void dlgFindOrder::PrintOrderListEx(vgrid::FlexGrid* grid, int lSelAll, int lMod
 
 void dlgFindOrder::ProcPrintPreview(int lPreviewType) {
     ErrorBlock(this, "ProcPrintPreview", {}, [&] {
-        if (ListSQL.isEmpty()) {
-            MsgBox(QStringLiteral("请先查找订单，再打印列表！"), vbExclamation);
-            return;
-        }
+        // Before any search there is no list to print: the failure is logged, nothing is shown.
+        if (ListSQL.isEmpty())
+            throw vb::VbError(vb::ErrNo::DbFailure, QStringLiteral("列表查询为空：还未查找订单"));
         const QString path = templatePath();
         const QDateTime begin(dtpStart->date(), QTime(0, 0, 0));
         const QDateTime end(dtpEnd->date(), QTime(23, 59, 59));
@@ -139,13 +143,15 @@ void dlgFindOrder::ProcPrintPreview(int lPreviewType) {
         if (!info) vdb::RaiseDbError(conn);
         for (; !info->EOF_(); info->MoveNext()) {
             // Codes equal apart from letter case: the first one stands.
-            const QString key = QStringLiteral("l_") + info->Value(QStringLiteral("Code")).toString().toLower();
+            const QString key =
+                QStringLiteral("l_") + info->Value(QStringLiteral("Code")).toString().toLower();
             if (!parms.contains(key)) parms.insert(key, info->Value(QStringLiteral("Cont")).toString());
         }
         auto rows = conn.OpenRecordsetP(ListSQL, ListParams);
         if (!rows) vdb::RaiseDbError(conn);
         if (!QFileInfo::exists(path)) {
-            MsgBox(QStringLiteral("报表文件[") + path + QStringLiteral("]不存在，请选择相应的报表文件！"), vbExclamation);
+            MsgBox(QStringLiteral("报表文件[") + path + QStringLiteral("]不存在，请选择相应的报表文件！"),
+                   vbExclamation);
             return;
         }
         const auto& preview = mdlLinks::Records().printPreview;
