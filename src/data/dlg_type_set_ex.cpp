@@ -21,6 +21,7 @@
 #include "data/grid_value_lists.h"
 #include "data/grid_write.h"
 #include "data/tree_index.h"
+#include "platform/cmdbars/transient_menu.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -446,11 +447,7 @@ void dlgTypeSetEx::columnSettings(vgrid::FlexGrid* grid, int gridType) {
 }
 
 QMenu* dlgTypeSetEx::PopupMenu(bool detail) {
-    // The menu shown before goes only now: one deleted as it closes went while the command it runs
-    // still turned the event loop (the order numbers' progress), under the menu's own key or click.
-    delete m_popup;
-    auto* menu = new QMenu(this);
-    m_popup = menu;
+    auto* menu = new TransientMenu(this);
     menu->setObjectName(QStringLiteral("Popup"));
     ErrorBlock("mdlPublic", "ShowPopupMenu", {}, [&] {
         auto add = [&](const char* caption, int id, bool group) {

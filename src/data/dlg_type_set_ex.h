@@ -7,7 +7,6 @@
 #include "data/list_services.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 #include <array>
 #include <memory>
@@ -55,8 +54,8 @@ public:
     void MenuCommand(int id);
     void tbrGroup_ButtonClick(const QString& key);
     void tbrTop_ButtonClick(const QString& key);
-    // The context menu of the item grid (detail false) or of the detail grid, as it opens; it lives
-    // until the next one opens.
+    // The context menu of the item grid (detail false) or of the detail grid, as it opens; it goes
+    // once it has closed and its command is over.
     QMenu* PopupMenu(bool detail);
 
     QAction* GroupButton(const QString& key) const;
@@ -87,7 +86,6 @@ protected:
     void done(int r) override;
 
 private:
-    QPointer<QMenu> m_popup;
     void setupUi();
     QToolBar* makeToolbar(const QString& name, bool detail, int index);
     void applyCombos(vgrid::FlexGrid* grid);

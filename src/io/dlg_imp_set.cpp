@@ -13,6 +13,7 @@
 #include "data/grid_select.h"
 #include "data/type_lists.h"
 #include "forms/combo_loaders.h"
+#include "platform/cmdbars/transient_menu.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -67,9 +68,8 @@ dlgImpSet::dlgImpSet(QWidget* parent) : QDialog(parent) {
             [this](int row, int col, bool& cancel) { grdPage_ValidateEdit(row, col, cancel); });
     connect(grdPage, &vgrid::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
         if (button != 2) return;
-        auto* menu = new QMenu(this);
+        auto* menu = new TransientMenu(this);
         menu->setObjectName(QStringLiteral("mnuPopup"));
-        menu->setAttribute(Qt::WA_DeleteOnClose);
         BuildPopupMenu(*menu);
         menu->popup(QCursor::pos());
     });

@@ -6,6 +6,7 @@
 #include "core/not_available.h"
 #include "data/dlg_input.h"
 #include "data/tree_index.h"
+#include "platform/cmdbars/transient_menu.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "security/dlg_add_user.h"
@@ -100,7 +101,7 @@ void dlgPerm::UserDel(QTreeWidget* tree, vdb::Vollex11Conn& db) {
 }
 
 QMenu* dlgPerm::BuildPopupMenu(int kind) {
-    auto* menu = new QMenu(this);
+    auto* menu = new TransientMenu(this);
     menu->setObjectName(QStringLiteral("Popup"));
     auto add = [&](int id, const QString& caption, bool group = false) {
         if (group) menu->addSeparator();
@@ -133,11 +134,7 @@ QMenu* dlgPerm::BuildPopupMenu(int kind) {
 }
 
 void dlgPerm::ShowPopupMenu(int kind) {
-    ErrorBlock(this, "ShowPopupMenu", kind, [&] {
-        QMenu* menu = BuildPopupMenu(kind);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(QCursor::pos());
-    });
+    ErrorBlock(this, "ShowPopupMenu", kind, [&] { BuildPopupMenu(kind)->popup(QCursor::pos()); });
 }
 
 void dlgPerm::ExecuteCommand(int id) {

@@ -13,6 +13,7 @@
 #include "data/grid_apply.h"
 #include "data/grid_load.h"
 #include "data/grid_write.h"
+#include "platform/cmdbars/transient_menu.h"
 #include "platform/db/db_error.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
@@ -97,11 +98,7 @@ dlgSysLog::dlgSysLog(QWidget* owner) : QDialog(owner) {
     grdPage->setObjectName(QStringLiteral("grdPage"));
     grdPage->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grdPage, &QWidget::customContextMenuRequested, this, [this](const QPoint&) {
-        ErrorBlock(this, "ShowPopupMenu", {}, [&] {
-            QMenu* menu = BuildPopupMenu();
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(QCursor::pos());
-        });
+        ErrorBlock(this, "ShowPopupMenu", {}, [&] { BuildPopupMenu()->popup(QCursor::pos()); });
     });
     // The toolbar and the query stay on top; the grid takes the rest.
     auto* root = new QVBoxLayout(this);
@@ -203,7 +200,7 @@ void dlgSysLog::tbrTop_ButtonClick(const QString& keyArg) {
 }
 
 QMenu* dlgSysLog::BuildPopupMenu() {
-    auto* menu = new QMenu(this);
+    auto* menu = new TransientMenu(this);
     menu->setObjectName(QStringLiteral("Popup"));
     auto add = [&](int id, const char* caption) {
         QAction* a = menu->addAction(QString::fromUtf8(caption));

@@ -1,6 +1,8 @@
 // The list services and the grouped type settings window on both engines: combo texts and key
 // dictionaries from grid layouts and tables; a salary set's items edited in place (number cells
 // refusing text), and its salary items rebuilt in one transaction, only with the rights.
+#include "app/app_links.h"
+#include "app/main_window_link.h"
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/core_links.h"
@@ -30,6 +32,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -657,6 +660,63 @@ TEST(SalaryItems, IdentityKeysCompareWithLetterCase) {
         EXPECT_TRUE(mdlTypeSet::IsSalaryIdentityKey(QString::fromLatin1(key))) << key;
     for (const char* key : {"empman", "EMPCODE", "Sum", "", "id"})
         EXPECT_FALSE(mdlTypeSet::IsSalaryIdentityKey(QString::fromLatin1(key))) << key;
+}
+
+// The main window's progress turns the event loop as it shows, as the program's does; meanwhile
+// runs once, from that loop, as events that arrive while a command works.
+class BusyMainWindow : public mdlMainWnd::MainWindowLink {
+public:
+    std::function<void()> meanwhile;
+    QWidget* Window() override { return nullptr; }
+    void SetProgressOn(const QString&) override {
+        if (meanwhile) QTimer::singleShot(0, std::exchange(meanwhile, nullptr));
+        QCoreApplication::processEvents();
+    }
+    void SetProgressValue(int) override {}
+    void SetProgressOff(const QString&) override {}
+    bool OpenFile(int) override { return false; }
+};
+
+// A right-click while the item grid menu's Add still renumbers the rows (its progress turning the
+// event loop) opens the next menu; the menu whose command runs stays until the command is over.
+TEST_P(TypeSetExTest, AMenuOutlivesItsCommandWhenTheNextOneOpensMeanwhile) {
+    open();
+    BusyMainWindow mainWindow;
+    mdlLinks::KeepLinks<AppLinks> keep{mdlLinks::App()};
+    mdlLinks::App().mainWindow = &mainWindow;
+    QWidget* cells = w->grdLeft->viewport();
+    const int before = w->grdLeft->Rows();
+    auto shownPopup = [] {
+        QMenu* m = nullptr;
+        (void)QTest::qWaitFor([&] { return (m = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+                              60000);
+        return m;
+    };
+
+    QTest::mouseClick(cells, Qt::RightButton, {}, QPoint(10, 30));
+    QPointer<QMenu> first = shownPopup();
+    ASSERT_TRUE(first);
+    QAction* add = nullptr;
+    for (QAction* a : first->actions())
+        if (a->text() == QStringLiteral("增加")) add = a;
+    ASSERT_TRUE(add);
+    QPointer<QMenu> second;
+    bool firstStayed = false;
+    mainWindow.meanwhile = [&] {
+        QTest::mouseClick(cells, Qt::RightButton, {}, QPoint(10, 30));
+        second = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        firstStayed = !first.isNull();
+    };
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->actionGeometry(add).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->grdLeft->Rows() == before + 1; }, 60000));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From GZ_ZTB")).toInt(), 3);
+    ASSERT_TRUE(second) << "the right-click meanwhile opens the next menu";
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(firstStayed) << "the menu went while its command still ran";
+    // Once its command is over the first menu goes; the second closes with Esc and goes too.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 60000));
+    QTest::keyClick(second, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 60000));
 }
 
 VR_INSTANTIATE_DB_TEST(TypeSetExTest);

@@ -261,12 +261,8 @@ bool ChinaExcel::OpenFile(const QString& path) {
         ReportLog(QStringLiteral("OpenFile"), err);
         return false;
     }
-    sheet() = std::move(s);
+    takeSheet(std::move(s));
     m_fileName = path;
-    m_lastError.clear();
-    m_modified = false;
-    m_viewStale = true;
-    if (isVisible()) refreshView();
     return true;
 }
 
@@ -280,11 +276,17 @@ bool ChinaExcel::OpenExcelFile(const QString& path, int) {
         ReportLog(QStringLiteral("OpenExcelFile"), err);
         return false;
     }
+    takeSheet(std::move(s));
+    return true;
+}
+
+void ChinaExcel::takeSheet(RptSheet&& s) {
+    resetData();
     sheet() = std::move(s);
+    m_lastError.clear();
     m_modified = false;
     m_viewStale = true;
     if (isVisible()) refreshView();
-    return true;
 }
 
 bool ChinaExcel::SaveFile(const QString& path) {

@@ -70,7 +70,8 @@ public:
     bool Modified() const { return m_modified; }
     // The file last opened or saved through the control (its dialogs included).
     QString FileName() const { return m_fileName; }
-    // The open and save-as dialogs: true when a template was opened / written.
+    // The open and save-as dialogs: true when a template was opened / written. A file the open
+    // dialog cannot use leaves the sheet, its modified mark and its file name as they were.
     bool OpenFileDialog();
     bool SaveAsDialog();
     // A Boolean option kept with the template: set for a template, cleared in a filled sheet.
@@ -292,6 +293,8 @@ private:
     void changed();
     void refreshView();
     void resetData();
+    // Puts a sheet just read in place of the current one, unmodified.
+    void takeSheet(RptSheet&& s);
     void cellFormatPage(int page);
 
     // The sheet; a report computed for printing is filled here first.

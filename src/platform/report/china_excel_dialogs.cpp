@@ -3,6 +3,7 @@
 // members named so that a test finds and drives them.
 #include "platform/report/china_excel.h"
 #include "platform/db/vollex11_conn.h"
+#include "platform/report/rpt_file.h"
 #include "platform/report/rpt_formula.h"
 #include "platform/report/rpt_query.h"
 
@@ -152,10 +153,21 @@ bool ChinaExcel::OpenFileDialog() {
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
     const QString path = dlg.selectedFiles().first();
     const QString ext = QFileInfo(path).suffix().toLower();
-    const bool ok = ext == QLatin1String("xlsx") || ext == QLatin1String("xls") ? OpenExcelFile(path, 0) : OpenFile(path);
-    if (ok) m_fileName = path;
-    else ReportNotice(QStringLiteral("无法打开报表模板【%1】：%2").arg(QDir::toNativeSeparators(path), m_lastError));
-    return ok;
+    const bool book = ext == QLatin1String("xlsx") || ext == QLatin1String("xls");
+    // Read whole before the sheet is touched: a file that cannot be used leaves the template being
+    // edited, its modified mark and its name as they were, so that a later save writes that
+    // template and not an empty sheet over it.
+    RptSheet s;
+    QString err;
+    if (!(book ? LoadWorkbookFile(path, s, &err) : LoadTemplateFile(path, s, &err))) {
+        m_lastError = err;
+        ReportLog(book ? QStringLiteral("OpenExcelFile") : QStringLiteral("OpenFile"), err);
+        ReportNotice(QStringLiteral("无法打开报表模板【%1】：%2").arg(QDir::toNativeSeparators(path), err));
+        return false;
+    }
+    takeSheet(std::move(s));
+    m_fileName = path;
+    return true;
 }
 
 bool ChinaExcel::SaveAsDialog() {

@@ -10,6 +10,7 @@
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
+#include "platform/cmdbars/transient_menu.h"
 #include "platform/db/db_error.h"
 #include "platform/grid/flex_grid.h"
 #include "records/records_links.h"
@@ -61,9 +62,8 @@ void dlgInputEx::BuildPopupMenu(QMenu& menu, int mode, int index) {
 }
 
 void dlgInputEx::ShowPopupMenu(int mode, int index) {
-    auto* menu = new QMenu(this);
+    auto* menu = new TransientMenu(this);
     menu->setObjectName(QStringLiteral("Popup"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     BuildPopupMenu(*menu, mode, index);
     if (menu->isEmpty()) {
         delete menu;

@@ -13,6 +13,7 @@
 #include "data/grid_load.h"
 #include "data/grid_write.h"
 #include "forms/combo_loaders.h"
+#include "platform/cmdbars/transient_menu.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/payroll/payroll_sheets.h"
@@ -352,9 +353,8 @@ void dlgWzdGZ::BuildPopupMenu(QMenu& menu, int kind) {
 }
 
 void dlgWzdGZ::ShowPopupMenu(int kind) {
-    auto* menu = new QMenu(this);
+    auto* menu = new TransientMenu(this);
     menu->setObjectName(QStringLiteral("mnuPopup"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     BuildPopupMenu(*menu, kind);
     menu->popup(QCursor::pos());
 }

@@ -16,6 +16,7 @@
 #include "data/grid_write.h"
 #include "data/py_code_grid.h"
 #include "data/tree_index.h"
+#include "platform/cmdbars/transient_menu.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/equip/dlg_re_code.h"
@@ -89,9 +90,8 @@ bool goodsRightDeniedMsg(long msgID, int position) {
 } // namespace
 
 QMenu* frmGoods::BuildPopupMenu(int kind) {
-    auto* menu = new QMenu(this);
+    auto* menu = new TransientMenu(this);
     menu->setObjectName(QStringLiteral("Popup"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const GoodsMenuItem& item : goodsMenuItems(kind)) {
         if (item.group && !menu->actions().isEmpty()) menu->addSeparator();
         QAction* a = menu->addAction(QString::fromUtf8(item.caption));

@@ -15,6 +15,7 @@
 #include "data/material_line.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
+#include "platform/cmdbars/transient_menu.h"
 #include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
@@ -49,9 +50,8 @@ constexpr long kAddFeeLine = 16;
 } // namespace
 
 QMenu* dlgOrder::BuildPopupMenu(long kind) {
-    auto* menu = new QMenu(this);
+    auto* menu = new TransientMenu(this);
     menu->setObjectName(QStringLiteral("Popup"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     auto add = [&](const char* caption, long id, bool separator = false) {
         if (separator && !menu->actions().isEmpty()) menu->addSeparator();
         QAction* a = menu->addAction(QString::fromUtf8(caption));
