@@ -110,6 +110,7 @@ void checkStateOrRaise(OrderAct act, const vdb::Recordset& row) {
         break;
     case OrderAct::UnRef:
     case OrderAct::Finish:
+    case OrderAct::Derive:
         break;
     }
 }
@@ -208,6 +209,26 @@ void KeepStoredRowOrRaise(clsOrder& order) {
                                     {order.Code});
     order.StoredRow = rs->EOF_() ? QHash<QString, QVariant>() : mdlIndex::SnapshotRow(*rs);
     rs->Close();
+}
+
+void TakeStoredOrderOrRaise(clsOrder& order) {
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    std::shared_ptr<vdb::Recordset> rs =
+        conn.OpenOrRaise(QStringLiteral("Select * From ") + OrderTblOrRaise(order.OrderType()) +
+                             QStringLiteral(" Where Code =?"),
+                         {order.Code});
+    if (rs->EOF_())
+        order.StoredRow.clear();
+    else
+        order.Serial(true, *rs);
+    rs->Close();
+    const QString lines = GetOrderDetailTblName(order.OrderType());
+    if (order.StoredLines.isEmpty() || lines.isEmpty()) return;
+    vdb::RowsRead stored;
+    if (!conn.ReadRows(QStringLiteral("Select * From ") + lines + QStringLiteral(" Where BillCode=?"),
+                       {order.Code}, &stored))
+        vdb::RaiseDbError(conn);
+    order.StoredLines = StoredLinesDigest(order.OrderType(), stored);
 }
 
 QByteArray StoredLinesDigest(long orderType, const vdb::RowsRead& lines) {
