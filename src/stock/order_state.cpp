@@ -239,9 +239,19 @@ QByteArray StoredLinesDigest(long orderType, const vdb::RowsRead& lines) {
         QStringLiteral("checkflag"), QStringLiteral("editflag"),   QStringLiteral("clname"),
         QStringLiteral("xhtype"),    QStringLiteral("codeex"),     QStringLiteral("pinpai"),
         QStringLiteral("color")};
+    // And by the execution of the orders that reference them, by line table: a purchase order's lines
+    // learn the day they were received, a work order's what was accepted and scrapped of them.
+    // Elsewhere these columns are the user's.
+    const QString table = GetOrderDetailTblName(orderType);
+    QStringList others = kOthers;
+    if (table.compare(QStringLiteral("JXC_OrderCJB"), Qt::CaseInsensitive) == 0)
+        others << QStringLiteral("sjjhdate");
+    else if (table.compare(QStringLiteral("SC_JGDetail"), Qt::CaseInsensitive) == 0)
+        others << QStringLiteral("syamount") << QStringLiteral("fpamount");
     std::vector<std::pair<QString, int>> columns;
     for (int i = 0; i < lines.fields.size(); ++i)
-        if (const QString name = lines.fields[i].toLower(); !kOthers.contains(name)) columns.push_back({name, i});
+        if (const QString name = lines.fields[i].toLower(); !others.contains(name))
+            columns.push_back({name, i});
     std::sort(columns.begin(), columns.end());
     const int idAt = lines.FieldIndex(QStringLiteral("ID")), ioAt = lines.FieldIndex(QStringLiteral("IOType"));
     std::vector<const QVector<QVariant>*> rows;

@@ -42,8 +42,10 @@ void TakeStoredOrderOrRaise(clsOrder& order);
 
 // What the stored goods lines of an order hold (all their columns), read with "Select *" (of a
 // transfer, its outgoing lines), for clsOrder::StoredLines. Columns others rewrite without changing
-// the order (cost, executed amounts, the audit and void marks that follow the header, the goods' name,
-// model, code, brand and colour a catalogue edit carries into the lines) are left out.
+// the order are left out: cost; what the orders referencing its lines executed (executed, issued,
+// accepted and scrapped amounts, the day of delivery); the audit and void marks that follow the
+// header; the goods' name, model, code, brand and colour a catalogue edit carries into the lines. A
+// unit the catalogue carries in stays: it changes what the amounts mean.
 QByteArray StoredLinesDigest(long orderType, const vdb::RowsRead& lines);
 // Inside the caller's transaction: refuses as changed by another user when the order carries the
 // lines it read and the stored lines differ from them.

@@ -648,6 +648,59 @@ TEST_P(OrderStaleTest, AWindowGoesOnFromWhatItsOwnDerivedOrderWroteIntoItsSource
     EXPECT_EQ(stored("CheckFlag", code), QStringLiteral("1"));
 }
 
+// A purchase order audited in one window, received in part from another window of the same user:
+// what the receipt writes into the order's lines (executed amounts, the day of the delivery) is no
+// change of the order, so the first window un-audits and executes it.
+TEST_P(OrderStaleTest, ReceivingPartOfAnOrderLeavesTheOrdersOtherWindowWorking) {
+    mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
+    mdlOrderForm::InstallOrderWindow();
+    auto first = open(1);
+    ASSERT_TRUE(first);
+    setField(*first, "Vender", QStringLiteral("供应商甲"));
+    addLine(*first, QStringLiteral("M1"), 10);
+    boxes().Clear();
+    click(*first, "Save");
+    ASSERT_EQ(said(), "已经成功保存到数据库中!");
+    const QString code = first->txtCode->text();
+    const auto orderStored = [&](const char* column) {
+        return conn()
+            .Scalar(QStringLiteral("Select %1 From JXC_Order Where Code=?").arg(QLatin1String(column)),
+                    {code})
+            .toString();
+    };
+    click(*first, "Audit");
+    ASSERT_EQ(orderStored("CheckFlag"), QStringLiteral("1")) << said();
+    auto second = open(1, orderOf(1, code));
+    ASSERT_TRUE(second);
+    boxes().Clear();
+    chooseOper(*second, QStringLiteral("生成采购收货单"));
+    dlgOrder* receiving = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<dlgOrder*>(top);
+            w && w->isVisible() && w->Order() && w->Order()->OrderType() == 31)
+            receiving = w;
+    ASSERT_TRUE(receiving) << said();
+    setField(*receiving, "InCK", QStringLiteral("原料库"));
+    ASSERT_TRUE(typeInto(receiving->grdPage, receiving->grdPage->FixedRows(), QStringLiteral("Amount"),
+                         QStringLiteral("4")));
+    boxes().Clear();
+    click(*receiving, "Save");
+    ASSERT_EQ(said(), "保存或修改单据成功！");
+    receiving->close();
+    ASSERT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderCJB Where BillCode=? And AmountExec=4 And "
+                                   "SJJHDate Is Not Null"),
+                    {code}),
+              1);
+    boxes().Clear();
+    click(*first, "Audit");
+    EXPECT_EQ(said(), "单据反审核成功！");
+    EXPECT_EQ(orderStored("CheckFlag"), QStringLiteral("0"));
+    boxes().Clear();
+    chooseOper(*first, QStringLiteral("执行"));
+    EXPECT_EQ(said(), "单据执行成功！");
+    EXPECT_EQ(orderStored("FlagE"), QStringLiteral("1"));
+}
+
 VR_INSTANTIATE_DB_TEST(OrderStaleTest);
 
 } // namespace
