@@ -14,6 +14,7 @@
 #include "stock/order_save.h"
 #include "stock/order_save_service.h"
 #include "stock/order_save_support.h"
+#include "stock/order_state.h"
 #include "stock/order_writes.h"
 
 #include <QMenu>
@@ -119,8 +120,9 @@ long DerivedTargetOfKey(const QString& key) {
     return targets.value(key.toLower(), 0);
 }
 
-DerivedOrderOutcome BuildRelOrder(const clsOrder& source, long targetType, vgrid::FlexGrid* grid,
-                                  const QString& dateText) {
+DerivedOrderOutcome BuildRelOrder(clsOrder& source, long targetType, vgrid::FlexGrid* grid,
+                                  const QString& dateText,
+                                  const std::function<bool(const OrderSaveOutcome&)>& tellRefusal) {
     DerivedOrderOutcome out;
     const DerivedKind gen = derivedKindOf(source.OrderType(), targetType);
     if (gen == DerivedKind::None) return out;
@@ -182,9 +184,14 @@ DerivedOrderOutcome BuildRelOrder(const clsOrder& source, long targetType, vgrid
     n.Code = mdlSystem::GetNewOrderCode(targetType, info.preCode, format, day);
     n.ID = 0;
     std::unique_ptr<vgrid::FlexGrid> lines = derivedLinesOf(grid);
+    // A source its window read from the store: the new order is made from that copy, so the stored
+    // one must still be it.
+    const bool storedSource = source.ID > 0 || !source.StoredRow.isEmpty();
+    const clsOrder sourceBefore = source;
     const OrderSaveOutcome saved = RunOrderWork(
         "BuildRelOrder", n, QStringLiteral("单据[%1]未能生成：%2"),
         [&] {
+            if (storedSource) HoldStoredOrderOrRaise(source, OrderAct::Derive);
             if (gen == DerivedKind::Return || gen == DerivedKind::Stock)
                 dropEarlierDerivedOrRaise(S, targetType);
             OrderWriteFault fault;
@@ -210,11 +217,18 @@ DerivedOrderOutcome BuildRelOrder(const clsOrder& source, long targetType, vgrid
                 UpdateRelOrderFlagOrRaise(S, K);
             }
             ApplyStockTouchOrRaise(touch);
+            // What this work wrote into the source (its marks, executed and returned amounts) is the
+            // window's own: it goes on from the source as now stored.
+            if (storedSource) TakeStoredOrderOrRaise(source);
         },
-        [&] { n.ID = 0; });
+        [&] {
+            n.ID = 0;
+            source = sourceBefore;
+        });
     if (!saved.ok) {
+        source = sourceBefore;
         out.message = saved.message;
-        MsgBox(out.message, vbExclamation);
+        if (!tellRefusal || !tellRefusal(saved)) MsgBox(out.message, vbExclamation);
         return out;
     }
     out.ok = true;

@@ -4,7 +4,10 @@
 // purchase order from a production order), saved with its lines in one transaction and opened in an
 // order window; the issue order of a goods-use report; the derived-order commands of the order
 // window's operation menu.
+#include "stock/order_save_service.h"
+
 #include <QString>
+#include <functional>
 
 class QToolBar;
 class clsOrder;
@@ -24,8 +27,14 @@ struct DerivedOrderOutcome {
 // grid's own lines keep their IDs). Generating a return or stock order again first deletes, through
 // the delete path, the orders of that kind generated earlier from the same source. The message and
 // the window follow only a save that landed. dateText numbers the new order.
-DerivedOrderOutcome BuildRelOrder(const clsOrder& source, long targetType, vgrid::FlexGrid* grid,
-                                  const QString& dateText);
+// A source read from the store (an ID or a stored row) is held and compared inside the work as a state
+// command holds it: one another user changed, audited, executed or deleted since is refused and
+// nothing is written; on success the source takes its stored header and lines as the work left them.
+// The line writer refuses a warehouse the list does not hold. tellRefusal, when given, tells a refusal
+// of the stored order instead of the plain message (true: told).
+DerivedOrderOutcome BuildRelOrder(clsOrder& source, long targetType, vgrid::FlexGrid* grid,
+                                  const QString& dateText,
+                                  const std::function<bool(const OrderSaveOutcome&)>& tellRefusal = {});
 // A material issue (kind 51) from the rows of a goods-use report: quantity "SumAmount" and cost
 // "AvgPrice" of each row.
 DerivedOrderOutcome BuildLLOrderByUse(const QString& text, vgrid::FlexGrid* grid);

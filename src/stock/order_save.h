@@ -7,6 +7,7 @@
 // save (order_save_service.h) lands whole or not at all. The plain forms are the procedures the
 // windows call on their own: each runs in one transaction, logs a failure and returns.
 #include <QString>
+#include <QStringList>
 #include <set>
 #include <utility>
 #include <vector>
@@ -41,7 +42,8 @@ void ApplyStockTouchOrRaise(const StockTouch& touch);
 // positive ID until one line needed a new one (newIDFlag becomes 1); a line with ID 0 or below gets
 // a new one. The lines' stock and cost pairs go into touch; the referenced orders' executed amounts
 // and flags are recomputed before it returns.
-// Lines of goods the catalogue no longer holds are refused as RefuseLinesOfGoneGoodsOrRaise says.
+// Lines of goods the catalogue no longer holds are refused as RefuseLinesOfGoneGoodsOrRaise says; the
+// warehouse the lines move stock in (kinds above 10), as RefuseUnknownWarehousesOrRaise says.
 void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, const QString& warehouse,
                      long& newIDFlag, StockTouch& touch, const vdb::RowsRead* kept = nullptr);
 // The same in one transaction with its stock and cost, with the progress bar; false (logged) on failure,
@@ -50,7 +52,8 @@ bool SaveMtls(clsOrder& header, vgrid::FlexGrid* grid, long& direction, QString&
 
 // The lines of a stock-take (kind 54): every grid column that has a field of the same name, numbers
 // as numbers; CkName = warehouse; the goods' sale price (by its Code) becomes each line's PriceNew.
-// Lines of goods gone from the catalogue are refused as in SaveMtlsOrRaise.
+// Lines of goods gone from the catalogue, and a warehouse the list does not hold, are refused as in
+// SaveMtlsOrRaise.
 void SavePDCJBOrRaise(clsOrder& header, vgrid::FlexGrid* grid, const QString& warehouse,
                       const vdb::RowsRead* kept = nullptr);
 
@@ -100,11 +103,12 @@ void UpdateRelOrderInfoDel(const clsOrder& order, vgrid::FlexGrid* grid);
 // left out).
 double StockOfMaterial(vdb::Vollex11Conn& conn, const QString& warehouse, const QString& code);
 
-// Refuses (a rule refusal) an order whose receiving or issuing warehouse is not a row of JXC_CK,
-// naming the first such: its lines move stock under the header's warehouses, and stock under a
-// warehouse nobody can choose would be lost to every list and report. Read inside the caller's
-// transaction, so a window's stale list cannot pass it.
-void RefuseUnknownWarehousesOrRaise(const clsOrder& order);
+// Refuses (a rule refusal) the first named warehouse that is not a row of JXC_CK: the line writers
+// ask it for the warehouse their lines move stock in, as stock under a warehouse nobody can choose
+// would be lost to every list and report. Empty names are no warehouse and pass. Read inside the
+// caller's transaction, so a window's stale list cannot pass it; within one StockFloor's work a
+// warehouse found once is not read again.
+void RefuseUnknownWarehousesOrRaise(const QStringList& names);
 
 // The floor under the stock rows of one work (a save, delete or void with everything it drags along),
 // living inside its transaction after the stock lock. While it lives, every recount of

@@ -154,6 +154,8 @@ void SaveMtlsOrRaise(clsOrder& header, vgrid::FlexGrid* grid, long direction, co
         line.CheckFlag = int(header.CheckFlag);
         lines.push_back(&line);
     }
+    // Stock moves in the lines' warehouse: one the list no longer holds is refused before a line goes in.
+    if (K > 10 && !lines.empty()) RefuseUnknownWarehousesOrRaise({warehouse});
     // Written together, several lines a statement; nothing is read back, the set only writes.
     rs->SetNoReadBack(true);
     rs->SetGatherAdded(true);

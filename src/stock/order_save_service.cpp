@@ -250,7 +250,6 @@ OrderSaveOutcome SaveWholeOrder(clsOrder& order, vgrid::FlexGrid* lines, vgrid::
     feeIDs.take(fees);
     bool renumbered = false;
     auto body = [&] {
-        RefuseUnknownWarehousesOrRaise(order);
         const QString T = GetOrderDetailTblName(order.OrderType());
         StoredOrderState old;
         // Held until the end: nobody audits, changes or deletes it before this save lands.

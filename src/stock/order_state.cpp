@@ -110,6 +110,7 @@ void checkStateOrRaise(OrderAct act, const vdb::Recordset& row) {
         break;
     case OrderAct::UnRef:
     case OrderAct::Finish:
+    case OrderAct::Derive:
         break;
     }
 }
@@ -210,6 +211,26 @@ void KeepStoredRowOrRaise(clsOrder& order) {
     rs->Close();
 }
 
+void TakeStoredOrderOrRaise(clsOrder& order) {
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    std::shared_ptr<vdb::Recordset> rs =
+        conn.OpenOrRaise(QStringLiteral("Select * From ") + OrderTblOrRaise(order.OrderType()) +
+                             QStringLiteral(" Where Code =?"),
+                         {order.Code});
+    if (rs->EOF_())
+        order.StoredRow.clear();
+    else
+        order.Serial(true, *rs);
+    rs->Close();
+    const QString lines = GetOrderDetailTblName(order.OrderType());
+    if (order.StoredLines.isEmpty() || lines.isEmpty()) return;
+    vdb::RowsRead stored;
+    if (!conn.ReadRows(QStringLiteral("Select * From ") + lines + QStringLiteral(" Where BillCode=?"),
+                       {order.Code}, &stored))
+        vdb::RaiseDbError(conn);
+    order.StoredLines = StoredLinesDigest(order.OrderType(), stored);
+}
+
 QByteArray StoredLinesDigest(long orderType, const vdb::RowsRead& lines) {
     // Rewritten by other work without changing the order: cost, executed amounts, the marks that
     // follow the header, and the goods' names a catalogue edit carries into every line.
@@ -218,9 +239,19 @@ QByteArray StoredLinesDigest(long orderType, const vdb::RowsRead& lines) {
         QStringLiteral("checkflag"), QStringLiteral("editflag"),   QStringLiteral("clname"),
         QStringLiteral("xhtype"),    QStringLiteral("codeex"),     QStringLiteral("pinpai"),
         QStringLiteral("color")};
+    // And by the execution of the orders that reference them, by line table: a purchase order's lines
+    // learn the day they were received, a work order's what was accepted and scrapped of them.
+    // Elsewhere these columns are the user's.
+    const QString table = GetOrderDetailTblName(orderType);
+    QStringList others = kOthers;
+    if (table.compare(QStringLiteral("JXC_OrderCJB"), Qt::CaseInsensitive) == 0)
+        others << QStringLiteral("sjjhdate");
+    else if (table.compare(QStringLiteral("SC_JGDetail"), Qt::CaseInsensitive) == 0)
+        others << QStringLiteral("syamount") << QStringLiteral("fpamount");
     std::vector<std::pair<QString, int>> columns;
     for (int i = 0; i < lines.fields.size(); ++i)
-        if (const QString name = lines.fields[i].toLower(); !kOthers.contains(name)) columns.push_back({name, i});
+        if (const QString name = lines.fields[i].toLower(); !others.contains(name))
+            columns.push_back({name, i});
     std::sort(columns.begin(), columns.end());
     const int idAt = lines.FieldIndex(QStringLiteral("ID")), ioAt = lines.FieldIndex(QStringLiteral("IOType"));
     std::vector<const QVector<QVariant>*> rows;

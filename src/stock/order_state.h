@@ -17,7 +17,8 @@ struct RowsRead;
 namespace mdlJxc {
 
 // What is done to a stored order; its stored state is checked for it.
-enum class OrderAct { Save, Delete, Void, Audit, UnAudit, Exec, UnExec, Ref, UnRef, Finish };
+// Derive: a new order made from it, whose bookkeeping writes its executed amounts and marks.
+enum class OrderAct { Save, Delete, Void, Audit, UnAudit, Exec, UnExec, Ref, UnRef, Finish, Derive };
 
 // The failure number of a refusal raised inside RunOrderWork; the description is the reason.
 constexpr int kOrderRefused = 1058;
@@ -34,11 +35,17 @@ OrderRefusal TakeOrderRefusal();
 std::shared_ptr<vdb::Recordset> HoldStoredOrderOrRaise(const clsOrder& order, OrderAct act);
 // After the caller's writes, in its transaction: the row as now stored becomes order.StoredRow.
 void KeepStoredRowOrRaise(clsOrder& order);
+// After work that wrote into a stored order besides its own writes (an order derived from it), in
+// the work's transaction: the order takes its stored header whole, and its stored lines when it
+// carries the lines it read.
+void TakeStoredOrderOrRaise(clsOrder& order);
 
 // What the stored goods lines of an order hold (all their columns), read with "Select *" (of a
 // transfer, its outgoing lines), for clsOrder::StoredLines. Columns others rewrite without changing
-// the order (cost, executed amounts, the audit and void marks that follow the header, the goods' name,
-// model, code, brand and colour a catalogue edit carries into the lines) are left out.
+// the order are left out: cost; what the orders referencing its lines executed (executed, issued,
+// accepted and scrapped amounts, the day of delivery); the audit and void marks that follow the
+// header; the goods' name, model, code, brand and colour a catalogue edit carries into the lines. A
+// unit the catalogue carries in stays: it changes what the amounts mean.
 QByteArray StoredLinesDigest(long orderType, const vdb::RowsRead& lines);
 // Inside the caller's transaction: refuses as changed by another user when the order carries the
 // lines it read and the stored lines differ from them.

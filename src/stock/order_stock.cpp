@@ -75,25 +75,6 @@ void CollectCKByOrderMtl(const clsOrder& order, const clsMtl& line, StockTouch& 
     }
 }
 
-void RefuseUnknownWarehousesOrRaise(const clsOrder& order) {
-    QStringList named;
-    for (const QString& ck : {order.InCK, order.OutCK})
-        if (!ck.isEmpty() && !named.contains(ck, Qt::CaseInsensitive)) named << ck;
-    if (named.isEmpty()) return;
-    vdb::Vollex11Conn& conn = OrderSaveConn();
-    QVariantList bound(named.cbegin(), named.cend());
-    RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select Name From JXC_CK Where Name In (?") +
-                                           QStringLiteral(",?").repeated(int(named.size()) - 1) + QLatin1Char(')'),
-                                       bound);
-    QStringList held;
-    for (; !rs->EOF_(); rs->MoveNext()) held << rs->Value(0).toString();
-    rs->Close();
-    for (const QString& ck : named)
-        if (!held.contains(ck, Qt::CaseInsensitive))
-            RefuseOrderOrRaise(OrderRefusal::Rule,
-                               QStringLiteral("仓库[") + ck + QStringLiteral("]不存在，请从仓库列表中选择。"));
-}
-
 namespace {
 
 // What the live floor noted of one stock row: its stored amount before the work first recounted it,
@@ -106,6 +87,7 @@ struct FloorRow {
 struct FloorNotes {
     QVector<FloorRow> rows; // in the order first recounted
     QHash<QString, int> index;
+    QSet<QString> warehouses; // found in the warehouse list by this work (case-folded)
 };
 
 FloorNotes* gFloor = nullptr;
@@ -114,6 +96,32 @@ FloorNotes* gFloor = nullptr;
 constexpr double kStockSlack = 1e-9;
 
 } // namespace
+
+void RefuseUnknownWarehousesOrRaise(const QStringList& names) {
+    QStringList asked;
+    for (const QString& ck : names)
+        if (!ck.isEmpty() && !asked.contains(ck, Qt::CaseInsensitive) &&
+            !(gFloor && gFloor->warehouses.contains(ck.toCaseFolded())))
+            asked << ck;
+    if (asked.isEmpty()) return;
+    vdb::Vollex11Conn& conn = OrderSaveConn();
+    QVariantList bound(asked.cbegin(), asked.cend());
+    RecordsetPtr rs =
+        conn.OpenOrRaise(QStringLiteral("Select Name From JXC_CK Where Name In (?") +
+                             QStringLiteral(",?").repeated(int(asked.size()) - 1) + QLatin1Char(')'),
+                         bound);
+    QStringList held;
+    for (; !rs->EOF_(); rs->MoveNext())
+        held << rs->Value(0).toString();
+    rs->Close();
+    for (const QString& ck : asked) {
+        if (!held.contains(ck, Qt::CaseInsensitive))
+            RefuseOrderOrRaise(OrderRefusal::Rule, QStringLiteral("仓库[") + ck +
+                                                       QStringLiteral("]不存在，请从仓库列表中选择。"));
+        // The rest of the work writes to it again without asking the list: one read a work.
+        if (gFloor) gFloor->warehouses.insert(ck.toCaseFolded());
+    }
+}
 
 StockFloor::StockFloor() : m_owns(!gFloor) {
     // A floor inside another's work leaves the check to the outer one, which sees every recount.

@@ -279,7 +279,8 @@ TEST_P(OrderDerivedTest, ARepairRecordsSparePartsBecomeAnIssueFromThePartsStore)
 }
 
 // A repair record saved with spare parts: its after-save rules make the issue through the installed
-// link, once the save landed.
+// link, once the save landed; while the parts store is missing from the warehouse list, the issue is
+// refused and nothing of it is stored.
 TEST_P(OrderDerivedTest, SavingARepairRecordWithSparePartsMakesTheIssue) {
     mdlJxc::InstallStockLinks();
     dlgInputEx w;
@@ -303,6 +304,15 @@ TEST_P(OrderDerivedTest, SavingARepairRecordWithSparePartsMakesTheIssue) {
     MtlPtr part = line(QStringLiteral("M1"), 2, 30);
     part->EditFlag = 0;
     mdlGridEx::SetRowRecord(g, 1, part);
+    exec(QStringLiteral("Update JXC_CK Set Name='配件库' Where Name='配件仓库'"));
+    vdb::RunInTransaction(conn(), [&] { mdlDoc::CalcProp(w); });
+    mdlDoc::CalcPropAfterSave(w);
+    EXPECT_EQ(messages(), QStringList{"仓库[配件仓库]不存在，请从仓库列表中选择。"});
+    EXPECT_EQ(count(QStringLiteral("JXC_IOCK")) + count(QStringLiteral("JXC_IOCKCJB")) +
+                  count(QStringLiteral("JXC_CKCJB"), QStringLiteral("CKName='配件仓库'")),
+              0);
+    exec(QStringLiteral("Update JXC_CK Set Name='配件仓库' Where Name='配件库'"));
+    boxes->Clear();
     vdb::RunInTransaction(conn(), [&] { mdlDoc::CalcProp(w); });
     EXPECT_EQ(count(QStringLiteral("JXC_IOCK")), 0); // nothing before the save landed
     mdlDoc::CalcPropAfterSave(w);

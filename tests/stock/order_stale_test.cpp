@@ -568,6 +568,139 @@ TEST_P(OrderStaleTest, AnAuditOrDeleteFromAWindowThatReadTheLinesBeforeAnotherUs
     }
 }
 
+// A return made in a window whose receipt another user changed, or whose warehouse he removed from
+// the list, since the window read it: refused before anything is written, told as a save would tell
+// it; yes loads the receipt as stored.
+TEST_P(OrderStaleTest, AnOrderDerivedFromASourceThatMovedOnSinceTheWindowReadItIsRefused) {
+    mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
+    mdlLinks::Shell().navWindows.erase(QStringLiteral("dlgOrder"));
+    const struct {
+        const char* what;
+        std::function<void(dlgOrder&)> other; // the other user, in his window on the receipt
+        const char* told;
+        const char* linesAfter; // of the receipt, stored and shown
+        double stock;           // of M1 in 原料库
+    } cases[] = {
+        {"its amount changed",
+         [](dlgOrder& w) {
+             ASSERT_TRUE(
+                 typeInto(w.grdPage, w.grdPage->FixedRows(), QStringLiteral("Amount"), QStringLiteral("2")));
+             click(w, "Save");
+         },
+         "单据已经被其他用户修改，是否重新载入该单据？", "M1:2", 2},
+        {"its warehouse removed from the list",
+         [this](dlgOrder&) { exec(QStringLiteral("Delete From JXC_CK Where Name='原料库'")); },
+         "仓库[原料库]不存在，请从仓库列表中选择。", "M1:5", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"JXC_IOCKCJB", "JXC_IOCK", "JXC_CKCJB"})
+            exec(QStringLiteral("Delete From %1").arg(QLatin1String(table)));
+        exec(QStringLiteral("Delete From JXC_CK Where Name='原料库'"));
+        exec(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (91, '91', '原料库', 1)"));
+        auto mine = receipt({{"M1", 5}});
+        ASSERT_TRUE(mine);
+        boxes().Clear();
+        click(*mine, "Save");
+        ASSERT_EQ(said(), "已经成功保存到数据库中!");
+        const QString code = mine->txtCode->text();
+        std::unique_ptr<dlgOrder> other;
+        inOtherSession([&] { other = open(31, orderOf(31, code)); });
+        ASSERT_TRUE(other);
+        inOtherSession([&] { c.other(*other); });
+        boxes().Clear();
+        boxes().Queue({vbYes});
+        chooseOper(*mine, QStringLiteral("生成采购退货单"));
+        EXPECT_EQ(said(), c.told);
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=33")), 0);
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode<>?"), {code}), 0);
+        EXPECT_EQ(storedLines(code), QString::fromUtf8(c.linesAfter));
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_CKCJB Where CLCode='M1' And Amount<>?"),
+                        {c.stock}),
+                  0);
+        EXPECT_EQ(mine->grdPage->TextMatrix(mine->grdPage->FixedRows(),
+                                            mine->grdPage->ColIndex(QStringLiteral("Amount"))),
+                  QString::fromUtf8(c.linesAfter).mid(3));
+        mine.reset();
+        other.reset();
+    }
+}
+
+// The window that made an order from its own goes on with the order as that work left it stored.
+TEST_P(OrderStaleTest, AWindowGoesOnFromWhatItsOwnDerivedOrderWroteIntoItsSource) {
+    mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
+    mdlLinks::Shell().navWindows.erase(QStringLiteral("dlgOrder"));
+    auto mine = receipt({{"M1", 5}});
+    ASSERT_TRUE(mine);
+    boxes().Clear();
+    click(*mine, "Save");
+    ASSERT_EQ(said(), "已经成功保存到数据库中!");
+    const QString code = mine->txtCode->text();
+    boxes().Clear();
+    chooseOper(*mine, QStringLiteral("生成采购退货单"));
+    ASSERT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=33")), 1) << said();
+    // The return took the whole receipt: the receipt is referenced now, and its window shows it.
+    ASSERT_EQ(stored("FlagF", code), QStringLiteral("1"));
+    EXPECT_EQ(mine->lblFlagF->text().toStdString(), "已被引用");
+    boxes().Clear();
+    click(*mine, "Audit");
+    EXPECT_EQ(said(), "单据审核成功！");
+    EXPECT_EQ(stored("CheckFlag", code), QStringLiteral("1"));
+}
+
+// A purchase order audited in one window, received in part from another window of the same user:
+// what the receipt writes into the order's lines (executed amounts, the day of the delivery) is no
+// change of the order, so the first window un-audits and executes it.
+TEST_P(OrderStaleTest, ReceivingPartOfAnOrderLeavesTheOrdersOtherWindowWorking) {
+    mdlLinks::KeepLinks<ShellLinks> keepShell{mdlLinks::Shell()};
+    mdlOrderForm::InstallOrderWindow();
+    auto first = open(1);
+    ASSERT_TRUE(first);
+    setField(*first, "Vender", QStringLiteral("供应商甲"));
+    addLine(*first, QStringLiteral("M1"), 10);
+    boxes().Clear();
+    click(*first, "Save");
+    ASSERT_EQ(said(), "已经成功保存到数据库中!");
+    const QString code = first->txtCode->text();
+    const auto orderStored = [&](const char* column) {
+        return conn()
+            .Scalar(QStringLiteral("Select %1 From JXC_Order Where Code=?").arg(QLatin1String(column)),
+                    {code})
+            .toString();
+    };
+    click(*first, "Audit");
+    ASSERT_EQ(orderStored("CheckFlag"), QStringLiteral("1")) << said();
+    auto second = open(1, orderOf(1, code));
+    ASSERT_TRUE(second);
+    boxes().Clear();
+    chooseOper(*second, QStringLiteral("生成采购收货单"));
+    dlgOrder* receiving = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<dlgOrder*>(top);
+            w && w->isVisible() && w->Order() && w->Order()->OrderType() == 31)
+            receiving = w;
+    ASSERT_TRUE(receiving) << said();
+    setField(*receiving, "InCK", QStringLiteral("原料库"));
+    ASSERT_TRUE(typeInto(receiving->grdPage, receiving->grdPage->FixedRows(), QStringLiteral("Amount"),
+                         QStringLiteral("4")));
+    boxes().Clear();
+    click(*receiving, "Save");
+    ASSERT_EQ(said(), "保存或修改单据成功！");
+    receiving->close();
+    ASSERT_EQ(count(QStringLiteral("Select Count(*) From JXC_OrderCJB Where BillCode=? And AmountExec=4 And "
+                                   "SJJHDate Is Not Null"),
+                    {code}),
+              1);
+    boxes().Clear();
+    click(*first, "Audit");
+    EXPECT_EQ(said(), "单据反审核成功！");
+    EXPECT_EQ(orderStored("CheckFlag"), QStringLiteral("0"));
+    boxes().Clear();
+    chooseOper(*first, QStringLiteral("执行"));
+    EXPECT_EQ(said(), "单据执行成功！");
+    EXPECT_EQ(orderStored("FlagE"), QStringLiteral("1"));
+}
+
 VR_INSTANTIATE_DB_TEST(OrderStaleTest);
 
 } // namespace

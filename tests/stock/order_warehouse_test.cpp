@@ -117,6 +117,67 @@ TEST_P(OrderWarehouseTest, EveryWarehouseBoxOfTheStockKindsIsCheckedAgainstTheSt
     }
 }
 
+// A receipt or payment bill made from a stock order carries the order's warehouse, though it has no
+// warehouse box and moves no stock: a warehouse removed from the list since stops neither its save
+// nor its submission for approval.
+TEST_P(OrderWarehouseTest, AMoneyBillCarryingAWarehouseRemovedFromTheListSavesAndIsSubmitted) {
+    exec(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (93, '93', '旧库', 3)"));
+    const struct {
+        long kind;
+        const char* partner;
+        const char* saved;
+    } cases[] = {{61, "Customer", "保存或修改单据成功！"},
+                 {71, "Vender", "保存或修改单据成功！"},
+                 {81, "Customer", "保存或修改单据成功！"}};
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ++id;
+        const QString code = QStringLiteral("SF%1").arg(id);
+        storeHeader(c.kind, code, id);
+        exec(
+            QStringLiteral(
+                "Update JXC_SFB Set InCK='旧库', OutCK='旧库', InAccount='现金', OutAccount='现金', %1='甲', "
+                "TotalPrice=30, RealSFMoney=30 "
+                "Where ID=?")
+                .arg(QLatin1String(c.partner)),
+            {id});
+        exec(QStringLiteral(
+                 "Insert Into JXC_SFDetail (ID, BillCode, BCSFMoney, FeeType, OrderNo) Values (?, ?, 30, "
+                 "'货款', 1)"),
+             {id, code});
+        exec(QStringLiteral(
+                 "Insert Into OA_FlowList (ID, DBID, Name, StepS, UserListPerm, OrderNo) Values (?, ?, ?, 1, "
+                 "'[所有人]', ?)"),
+             {900 + id, qlonglong(c.kind), QStringLiteral("收付款审批%1").arg(id), 900 + id});
+        exec(QStringLiteral(
+                 "Insert Into OA_FlowStep (ID, ObjID, StepNo, Name, AuthManList, OrderNo) Values (?, ?, 1, "
+                 "'领导审批', 'Admin', 1)"),
+             {900 + id, 900 + id});
+    }
+    exec(QStringLiteral("Delete From JXC_CK Where Name='旧库'"));
+    id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString code = QStringLiteral("SF%1").arg(++id);
+        auto w = open(c.kind, orderOf(c.kind, code));
+        ASSERT_TRUE(w);
+        setField(*w, "Remark", QStringLiteral("改过"));
+        boxes().Clear();
+        ASSERT_NO_FATAL_FAILURE(clickSave(*w));
+        EXPECT_EQ(said(), c.saved);
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Remark From JXC_SFB Where Code=?"), {code}).toString(),
+                  QStringLiteral("改过"));
+        // Submitted for approval: the bill is stored again first.
+        inputAnswers = {QStringLiteral("收付款审批%1").arg(id)};
+        boxes().Clear();
+        w->ToolButton(QStringLiteral("Auth"))->trigger();
+        EXPECT_FALSE(said().find("不存在") != std::string::npos) << said();
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From OA_AuthStep Where ObjID=?"), {id}), 1) << said();
+        w.reset();
+    }
+}
+
 VR_INSTANTIATE_DB_TEST(OrderWarehouseTest);
 
 } // namespace

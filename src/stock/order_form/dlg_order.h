@@ -463,6 +463,7 @@ private:
     void runCryptFields();
     void runStyleImpExp(int direction);
     void runDerived(const QString& key);
+    void tookDerivedWork();
     bool printWithSave(bool askFirst);
     void showAuditState();
     // A refusal on the stored order, told: another user's change offers to load the order again

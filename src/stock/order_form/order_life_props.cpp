@@ -29,6 +29,8 @@ void SavePDCJBOrRaise(clsOrder& header, vgrid::FlexGrid* grid, const QString& wa
             mdlGridEx::SetRowRecord(grid, r, line);
         }
         if (line->Code.isEmpty() && line->name.isEmpty()) continue;
+        // The lines count the warehouse's stock: one the list no longer holds is refused.
+        if (written.empty()) RefuseUnknownWarehousesOrRaise({warehouse});
         line->BillCode = header.Code;
         line->ID = mdlIndex::InsertWithNewID(conn, T, QStringLiteral("ID"), [&](int id) {
             rs->AddNew();
@@ -74,6 +76,8 @@ QVector<std::shared_ptr<clsMtl>> lifeLinesOf(vgrid::FlexGrid* grid) {
 void lifeWriteProductLineOrRaise(clsOrder& order, clsMtl& line, mdlJxc::StockTouch& touch) {
     const QString T = mdlJxc::GetOrderDetailTblName(order.OrderType());
     vdb::Vollex11Conn& conn = mdlJxc::OrderSaveConn();
+    // The product moves stock in the receiving warehouse, as the goods lines do in theirs.
+    if (!line.Code.isEmpty()) mdlJxc::RefuseUnknownWarehousesOrRaise({order.InCK});
     line.BillCode = order.Code;
     line.CKName = order.InCK;
     line.IOType = order.ZZCXType == 0 ? 1 : -1;

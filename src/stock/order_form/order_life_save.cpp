@@ -176,10 +176,11 @@ void dlgOrder::afterSaved(bool wasNew) {
     }
     if (mSaved) mSaved(mcOrder->ID);
     // A purchase receipt with a receiving department issues its goods to it at once.
-    if ((mlngOrderType == 31 || mlngOrderType == 53) && gParms.AutoBuildLLD == 1 &&
-        !mcOrder->InDepartMent.isEmpty())
-        mdlJxc::BuildRelOrder(*mcOrder, 51, grdPage,
-                              dtpDate->dateTime().toString(QStringLiteral("yyyy-MM-dd")));
+    if ((mlngOrderType != 31 && mlngOrderType != 53) || gParms.AutoBuildLLD != 1 ||
+        mcOrder->InDepartMent.isEmpty())
+        return;
+    const QString day = dtpDate->dateTime().toString(QStringLiteral("yyyy-MM-dd"));
+    if (mdlJxc::BuildRelOrder(*mcOrder, 51, grdPage, day).ok) tookDerivedWork();
 }
 
 // The edit of a stored order: refused for a referenced, audited or executed order; the header and

@@ -348,9 +348,20 @@ void dlgOrder::runDerived(const QString& key) {
     // Deriving an order adds one of the target kind.
     const long rightID = mdlSystem::GetMsgIDByOrderType(int(target));
     if (rightID > 0 && mdlSystem::IsOperDeniedMsg(rightID, 2)) return;
-    // It tells its own outcome.
-    mdlJxc::BuildRelOrder(*mcOrder, target, grdPage,
-                          dtpDate->dateTime().toString(QStringLiteral("yyyy-MM-dd")));
+    // It tells its own outcome; a source another user moved on since this window read it is offered
+    // again as stored.
+    const mdlJxc::DerivedOrderOutcome out = mdlJxc::BuildRelOrder(
+        *mcOrder, target, grdPage, dtpDate->dateTime().toString(QStringLiteral("yyyy-MM-dd")),
+        [this](const mdlJxc::OrderSaveOutcome& refused) {
+            return tellStoredRefusal(refused, QStringLiteral("，是否重新载入该单据？"));
+        });
+    if (out.ok) tookDerivedWork();
+}
+
+// After an order derived from this one landed: the window shows the marks that work gave its order.
+void dlgOrder::tookDerivedWork() {
+    mcOrderOld = mcOrder->Clone();
+    lblFlagF->setText(mcOrder->FlagF == 1 ? QStringLiteral("已被引用") : QStringLiteral("未引用"));
 }
 
 void dlgOrder::cmdBrow_Click() {
