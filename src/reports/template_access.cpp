@@ -113,37 +113,20 @@ bool reportAllows(const QString& table) {
     return false;
 }
 
-constexpr int kViewDepth = 8;
-
-bool ownRelation(vdb::Vollex11Conn& conn, const QString& table, int depth);
-
-// A view of the program reads only the program's tables and views and calls only the functions a
-// report may call: its text is read back from the catalogue, never trusted by its name. (The
-// server's dependency records leave out its own catalogues and functions.)
-bool ownView(vdb::Vollex11Conn& conn, const QString& definition, int depth) {
-    if (depth >= kViewDepth) return false;
-    vdb::StatementReads reads;
-    if (!vdb::ReadStatement(definition, &reads)) return false;
-    const bool pg = conn.GetEngine() == vdb::Engine::PostgreSQL;
-    for (const QString& call : reads.calls)
-        // The program's own functions on the server.
-        if (!vrpt::IsReportCallAllowed(call) && !(pg && call.startsWith(QLatin1String("vr_")))) return false;
-    for (const QString& t : reads.tables)
-        if (!ownRelation(conn, t, depth + 1)) return false;
-    return true;
-}
-
 // A table or view of the account set itself: a plain name no engine keeps for its catalogue, found
-// in the account set's own schema (no temporary table or other schema standing in for it). The
-// users, rights and settings stay closed behind a view as they are by name.
-bool ownRelation(vdb::Vollex11Conn& conn, const QString& table, int depth) {
+// in the account set's own schema (no temporary table or other schema standing in for it). A view
+// reads, as the engine expands it, only the program's tables, never the users, rights or settings,
+// and calls only the functions a report may call: what its text seems to name is not trusted.
+bool ownRelation(vdb::Vollex11Conn& conn, const QString& table) {
     if (!vdb::IsPlainName(table) || vrpt::IsReportSecretTable(table) ||
         table.startsWith(QLatin1String("pg_"), Qt::CaseInsensitive) ||
         table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
         return false;
     const std::optional<vdb::OwnRelation> own = vdb::ReadOwnRelation(conn, table);
     if (!own) return false;
-    return !own->view || ownView(conn, own->viewText, depth);
+    QString why;
+    return !own->view ||
+           vrpt::EngineReadAllowed(conn, QStringLiteral("Select * From ") + table, {}, table, &why);
 }
 
 } // namespace
@@ -158,7 +141,8 @@ bool TemplateTableAllowed(const QString& table, QString* scope, QString* why) {
     // A template is a file that travels: whoever prints it, it reads the program's tables only.
     bool own = false;
     if (gSession.DbConn)
-        ErrorBlock("ExcelRpt", "TemplateTableAllowed", table, [&] { own = ownRelation(*gSession.DbConn, table, 0); });
+        ErrorBlock("ExcelRpt", "TemplateTableAllowed", table,
+                   [&] { own = ownRelation(*gSession.DbConn, table); });
     if (!own) {
         *why = refusal;
         return false;

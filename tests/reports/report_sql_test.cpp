@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "core/core_links.h"
 #include "platform/db/recordset.h"
+#include "platform/report/rpt_query.h"
 #include "reports/browser/report_sql.h"
 #include "support/db_test_support.h"
 #include "support/test_dirs.h"
@@ -216,8 +217,9 @@ TEST_P(ReportSqlEngineTest, ConditionsRunOnTheEngine) {
 
 VR_INSTANTIATE_DB_TEST(ReportSqlEngineTest);
 
-// Every shipped report with its own SQL reads the shipped account set in one read-only statement; the
-// plan reports list the plans of their state.
+// Every shipped report with its own SQL reads the shipped account set in one read-only statement,
+// what the engine reads for it as a template may read it; the plan reports list the plans of their
+// state.
 class ShippedReportSqlTest : public vrtest::DbTest {};
 
 TEST_P(ShippedReportSqlTest, ShippedReportsRunOverTheShippedViews) {
@@ -239,7 +241,11 @@ TEST_P(ShippedReportSqlTest, ShippedReportsRunOverTheShippedViews) {
         mdlRpt::AnlySqlInput in;
         in.sqlQuery = sql;
         in.groupFilter = nullptr;
-        auto rs = conn().OpenRecordset(mdlRpt::BuildAnlySql(in));
+        const QString built = mdlRpt::BuildAnlySql(in);
+        QString why;
+        EXPECT_TRUE(vrpt::EngineReadAllowed(conn(), built, {}, QString(), &why))
+            << cells.value(idCol).toStdString() << " " << why.toStdString();
+        auto rs = conn().OpenRecordset(built);
         EXPECT_TRUE(rs) << cells.value(idCol).toStdString() << " " << conn().LastError().toStdString();
         if (rs) counts[cells.value(idCol).toInt()] = rs->RecordCount();
     }

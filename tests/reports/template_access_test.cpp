@@ -238,7 +238,7 @@ TEST_P(TemplateAccessTest, NoCatalogueFileOrServerFunctionForAnyoneInAnySpelling
     };
     for (const char* sql : statements) {
         QString why;
-        EXPECT_FALSE(vrpt::ReportStatementAllowed(QString::fromUtf8(sql), &why)) << sql;
+        EXPECT_FALSE(vrpt::ReportStatementAllowed(conn(), QString::fromUtf8(sql), &why)) << sql;
         EXPECT_FALSE(why.isEmpty()) << sql;
     }
 
@@ -306,7 +306,8 @@ TEST_P(TemplateAccessTest, ViewsAreJudgedByTheTablesTheyRead) {
             EXPECT_EQ(mdlRpt::TemplateTableAllowed(QString::fromLatin1(c.view), &scope, &why),
                       c.allowed && admin)
                 << why.toStdString();
-            EXPECT_EQ(vrpt::ReportStatementAllowed(sql, &why), c.allowed && admin) << why.toStdString();
+            EXPECT_EQ(vrpt::ReportStatementAllowed(conn(), sql, &why), c.allowed && admin)
+                << why.toStdString();
             if (c.allowed) continue;
             // As a template's list: refused, said, nothing read.
             notices.clear();
@@ -317,6 +318,117 @@ TEST_P(TemplateAccessTest, ViewsAreJudgedByTheTablesTheyRead) {
                 << notices[0].toStdString();
         }
     }
+}
+
+// A view is judged by what the engine reads through it, not by the names its text seems to give.
+// A With named like a protected table and quoted keeps its case on the server, which then reads the
+// table itself (in a union's arm, under a recursive With, behind a further view); the file engine
+// reads the With, and nothing protected. A With inside a sub-query names no table.
+TEST_P(TemplateAccessTest, ViewsAreJudgedByWhatTheEngineReads) {
+    const bool pg = conn().GetEngine() == vdb::Engine::PostgreSQL;
+    // The users' password hashes, a setting's secret and the server's own password hashes.
+    const QString secrets[] = {QStringLiteral("hash-of-admin"), QStringLiteral("secret-of-mail"),
+                               QStringLiteral("SCRAM-SHA-256$")};
+    ASSERT_TRUE(conn().ExecuteP(
+        QStringLiteral("Insert Into Sys_Users (ID, Name, Pwd) Values (1, 'Admin', ?)"), {secrets[0]}));
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Pub_ParmSet (Code, Value) Values ('MailPwd', ?)"),
+                                {secrets[1]}));
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(
+        "Create View v_QuotedWith As With \"Sys_Users\" As (Select 'x' As Name, 'x' As Pwd) "
+        "Select Pwd As Name From Sys_Users;"
+        "Create View v_UnionArm As With \"Pub_ParmSet\" As (Select 'x' As Code, 'x' As Value) "
+        "Select Name From EquipMent Union Select Value From Pub_ParmSet;"
+        "Create View v_RecursiveWith As With Recursive \"Sys_Users\" (Name, Pwd, n) As (Select 'x', 'x', 1 "
+        "Union All Select Name, Pwd, n + 1 From \"Sys_Users\" Where n < 2) Select Pwd As Name From Sys_Users;"
+        "Create View v_Authid As With \"PG_AUTHID\" As (Select 'x' As rolname, 'x' As rolpassword) "
+        "Select rolpassword As Name From pg_authid;"
+        "Create View v_Settings As With \"PG_SETTINGS\" As (Select 'x' As name, 'x' As setting) "
+        "Select setting As Name From pg_settings;"
+        "Create View v_OverQuoted As Select * From v_QuotedWith;"
+        "Create View v_FromWith As Select Name From (With t As (Select Name From EquipMent) Select Name From "
+        "t) x;"
+        "Create View v_InWith As Select Name From EquipMent Where GroupID In "
+        "(With g As (Select ID From Equip_Group) Select ID From g)")))
+        << conn().LastError().toStdString();
+    mdlRpt::InstallReportServices();
+    struct Restore {
+        ~Restore() { vrpt::SetReportTableGuard({}); }
+    } restore;
+    QStringList notices;
+    vrpt::SetReportNotice([&](const QString& text) { notices << text; });
+    struct Quiet {
+        ~Quiet() { vrpt::SetReportNotice({}); }
+    } quiet;
+    // Reads the view as a template's list: refused and said, or read; never a secret in a cell.
+    auto read = [&](const char* view, bool allowed) {
+        SCOPED_TRACE(view);
+        notices.clear();
+        const auto ctl = listReading(QString::fromLatin1(view));
+        EXPECT_EQ(ctl->Refused(), !allowed);
+        EXPECT_EQ(notices.size(), allowed ? 0 : 1);
+        if (!allowed && !notices.isEmpty()) {
+            EXPECT_TRUE(notices[0].contains(QStringLiteral("您没有查看“%1”的权限").arg(QLatin1String(view))))
+                << notices[0].toStdString();
+        }
+        for (int r = 1; r <= ctl->RowCount(); ++r)
+            for (int c = 1; c <= ctl->ColCount(); ++c)
+                for (const QString& secret : secrets)
+                    EXPECT_FALSE(ctl->GetCellText(r, c).contains(secret)) << r << "," << c;
+    };
+    struct Case {
+        const char* view;
+        bool allowed;
+    } const cases[] = {
+        {"v_QuotedWith", !pg}, {"v_UnionArm", !pg},   {"v_RecursiveWith", !pg}, {"v_Authid", !pg},
+        {"v_Settings", !pg},   {"v_OverQuoted", !pg}, {"v_FromWith", true},     {"v_InWith", true},
+    };
+    rights(true, {});
+    for (const Case& c : cases) {
+        QString scope, why;
+        EXPECT_EQ(mdlRpt::TemplateTableAllowed(QString::fromLatin1(c.view), &scope, &why), c.allowed)
+            << c.view << ": " << why.toStdString();
+        read(c.view, c.allowed);
+    }
+
+    // The same spellings in a statement of its own.
+    const struct {
+        const char* sql;
+        bool allowed;
+    } statements[] = {
+        {"With \"Sys_Users\" As (Select 'x' As Name, 'x' As Pwd) Select Name From EquipMent Union "
+         "Select Pwd From Sys_Users",
+         !pg},
+        {"With Recursive \"Sys_Users\" (Name, Pwd, n) As (Select 'x', 'x', 1 Union All Select Name, Pwd, n + "
+         "1 "
+         "From \"Sys_Users\" Where n < 2) Select Name From EquipMent Union Select Pwd From Sys_Users",
+         !pg},
+        {"With \"PG_AUTHID\" As (Select 'x' As rolpassword) Select Name From EquipMent Union "
+         "Select rolpassword From pg_authid",
+         !pg},
+        // Without Recursive a With's own name inside it is the table on the server (and refused by
+        // the file engine).
+        {"With Pub_ParmSet As (Select Code, Value From Pub_ParmSet) Select Name From EquipMent Union "
+         "Select Value From Pub_ParmSet",
+         false},
+        {"Select Name From v_OverQuoted", !pg},
+        {"Select Name From v_FromWith", true},
+    };
+    for (const auto& c : statements) {
+        QString why;
+        EXPECT_EQ(vrpt::ReportStatementAllowed(conn(), QString::fromUtf8(c.sql), &why), c.allowed)
+            << c.sql << ": " << why.toStdString();
+        EXPECT_EQ(why.isEmpty(), c.allowed) << c.sql;
+    }
+
+    // A user who holds the equipment list only, its view redefined so.
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(
+        "Drop View v_equipmentex;"
+        "Drop View v_EquipMent;"
+        "Create View v_EquipMent As With \"Sys_Users\" As (Select 1 As ID, 'x' As Name, 'x' As Pwd) "
+        "Select U.ID, U.Pwd As Name, 3 As GroupID From Sys_Users U")))
+        << conn().LastError().toStdString();
+    rights(false, {{16020, QStringLiteral("A")}});
+    read("v_EquipMent", !pg);
 }
 
 // What a template of the program reads stays allowed: joins of its tables, sub-queries, With over
@@ -333,12 +445,14 @@ TEST_P(TemplateAccessTest, TheProgramsOwnTablesAndViewsStillRead) {
              "With g As (Select ID, Name From Equip_Group) Select E.Name, g.Name From EquipMent E "
              "Inner Join g On g.ID = E.GroupID",
              "Select Count(*), Max(E.Name) From (Select * From v_EquipMent) E",
-             "Select H.Code, Sum(L.Qty) From JXC_IOCK H, JXC_IOCKCJB L Where L.BillCode = H.Code Group By H.Code",
+             "Select H.Code, Sum(L.AmountOut) From JXC_IOCK H, JXC_IOCKCJB L Where L.BillCode = H.Code Group "
+             "By H.Code",
              "Select * From (EquipMent E Inner Join Equip_Group G On G.ID = E.GroupID) Where "
              "Upper(Trim(E.Name)) Like '%A%';",
          }) {
         QString why;
-        EXPECT_TRUE(vrpt::ReportStatementAllowed(QString::fromUtf8(sql), &why)) << sql << ": " << why.toStdString();
+        EXPECT_TRUE(vrpt::ReportStatementAllowed(conn(), QString::fromUtf8(sql), &why))
+            << sql << ": " << why.toStdString();
     }
     vdb::SchemaDef schema;
     QString err;

@@ -18,6 +18,7 @@
 namespace vdb {
 
 class RecordsetShapes;
+struct EngineReads;
 
 struct ColumnMeta {
     QString name;
@@ -88,6 +89,8 @@ public:
                        const std::function<void(const RowCells&)>& row, QString* error, int timeoutSeconds);
     // The columns a query would give (names, base tables, keys), without running it.
     virtual bool describe(const QString& sql, QVector<ColumnMeta>* out, QString* error) = 0;
+    // What a query reads, as the engine tells without running it (engine_reads.h).
+    virtual bool reads(const QString& sql, const QVariantList& params, EngineReads* out, QString* error) = 0;
     // A cursor over the rows of a query from the given offset on, the values typed by `columns` (dates
     // of date columns as dates, not texts); `toEnd`: the caller means to read every row.
     // Null where the engine keeps none (the caller then reads by LIMIT and OFFSET).

@@ -2,6 +2,7 @@
 // column names and types read back from the catalogue so that they come in their declared case.
 #include "db_driver.h"
 #include "db_values.h"
+#include "engine_reads.h"
 #include "pg_client.h"
 #include "vollex11_conn.h"
 
@@ -495,6 +496,13 @@ public:
     std::unique_ptr<DbCursor> openCursor(const QString& sql, const QVariantList& params, long long offset,
                                          const QVector<ColumnMeta>& columns, int timeoutSeconds,
                                          bool toEnd) override;
+
+    bool reads(const QString& sql, const QVariantList& params, EngineReads* out, QString* error) override {
+        QString err;
+        if (ReadPgStatement(*this, sql, params, out, &err)) return true;
+        if (error) *error = err;
+        return false;
+    }
 
     bool describe(const QString& sql, QVector<ColumnMeta>* out, QString* error) override {
         if (!m_conn) {

@@ -2,6 +2,7 @@
 // WAL journal so that readers and the writer do not block each other.
 #include "count_sql.h"
 #include "db_driver.h"
+#include "engine_reads.h"
 #include "recordset.h"
 #include "sql_functions.h"
 #include "sqlite_online_copy.h"
@@ -301,6 +302,17 @@ public:
         makeMeta(st, false, out);
         sqlite3_finalize(st);
         return true;
+    }
+
+    bool reads(const QString& sql, const QVariantList&, EngineReads* out, QString* error) override {
+        if (!m_db) {
+            if (error) *error = QStringLiteral("连接未打开");
+            return false;
+        }
+        QString err;
+        if (ReadSqliteStatement(m_db, sql, out, &err)) return true;
+        if (error) *error = err;
+        return false;
     }
 
     std::unique_ptr<DbCursor> openCursor(const QString& sql, const QVariantList& params, long long offset,

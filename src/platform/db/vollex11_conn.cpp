@@ -4,6 +4,7 @@
 #include "db_admin.h"
 #include "db_driver.h"
 #include "db_values.h"
+#include "engine_reads.h"
 #include "open_hook.h"
 #include "platform/vb/vb_error.h"
 #include "recordset_data.h"
@@ -581,6 +582,23 @@ QStringList Vollex11Conn::QueryPlan(const QString& sql, const QVariantList& para
     for (const QVector<QVariant>& row : r.rows)
         if (!row.isEmpty()) steps << row.last().toString();
     return steps;
+}
+
+bool Vollex11Conn::ReadsOf(const QString& sql, const QVariantList& params, EngineReads* out) {
+    *out = EngineReads();
+    reset(sql);
+    SqlTranslation t;
+    if (!translateReading(sql, &t)) return false;
+    // A plan the server refuses would spoil the open transaction: asked under a savepoint there.
+    const bool nested = GetEngine() == Engine::PostgreSQL && InTransaction();
+    if (nested && !BeginTrans()) return false;
+    QString err;
+    const bool read = m_driver->reads(t.sql, params, out, &err);
+    if (nested && !RollbackTrans()) {
+        *out = EngineReads();
+        return false;
+    }
+    return read || fail(err);
 }
 
 bool Vollex11Conn::WriteBlob(const QString& table, const QString& column, const QString& keyColumn,

@@ -25,6 +25,7 @@ namespace vdb {
 
 class DbDriver;
 class RowCells;
+struct EngineReads;
 class DbAdmin;
 
 // The rows of a query read at once (Vollex11Conn::ReadRows).
@@ -118,6 +119,10 @@ public:
     // with LastError on failure. engineText: sql is in the engine's dialect already (a record set's
     // BlockStatement), else it is translated first.
     QStringList QueryPlan(const QString& sql, const QVariantList& params = {}, bool engineText = false);
+    // What a query reads, as the engine tells without running it (engine_reads.h): every table and
+    // function at any depth, views expanded. False with LastError when the engine cannot tell (the
+    // statement does not prepare or plan, it gives no rows, a parameter's value is missing).
+    bool ReadsOf(const QString& sql, const QVariantList& params, EngineReads* out);
 
     bool ClearTable(const QString& name, int timeout = 600);
     // Fills a binary column of the row whose keyColumn is key with `length` bytes of the source, read

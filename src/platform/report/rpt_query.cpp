@@ -1,5 +1,6 @@
 #include "platform/report/rpt_query.h"
 
+#include "platform/db/engine_reads.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sql_tables.h"
 #include "platform/db/vollex11_conn.h"
@@ -15,6 +16,10 @@ bool IsReportPlainName(const QString& name) {
 }
 
 namespace {
+
+QString tableRefusal(const QString& table) {
+    return QStringLiteral("您没有查看“%1”的权限，报表不能读取它的数据").arg(table);
+}
 
 RptTableGuard& tableGuard() {
     static RptTableGuard guard;
@@ -83,7 +88,7 @@ bool allowedToRead(const QString& sql, const QString& ownTable, QString* scope, 
             return false;
         }
     for (const QString& t : reads.tables) {
-        const QString refusal = QStringLiteral("您没有查看“%1”的权限，报表不能读取它的数据").arg(t);
+        const QString refusal = tableRefusal(t);
         // Another schema's table is not the program's.
         if (!IsReportPlainName(t) || IsReportSecretTable(t)) {
             *why = refusal;
@@ -106,11 +111,39 @@ QString ReportColumnOf(const QHash<QString, vdb::ColumnTypes::Kind>& kinds, cons
     return QString();
 }
 
+enum class EngineVerdict { Allowed, Refused, Untold };
+
+EngineVerdict engineVerdict(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params,
+                            const QString& shown, QString* why) {
+    vdb::EngineReads reads;
+    if (!conn.ReadsOf(sql, params, &reads) || !reads.onlyReads) {
+        *why = QStringLiteral("无法确定读取的表");
+        return EngineVerdict::Untold;
+    }
+    for (const QString& call : reads.functions)
+        // The program's own functions stand in for the dialect's on both engines.
+        if (!IsReportCallAllowed(call) && !call.startsWith(QLatin1String("vr_"))) {
+            *why = QStringLiteral("报表不能调用“%1”").arg(call);
+            return EngineVerdict::Refused;
+        }
+    for (const vdb::ReadRelation& r : reads.relations)
+        if (!r.own || IsReportSecretTable(r.name)) {
+            *why = tableRefusal(shown.isEmpty() ? r.name : shown);
+            return EngineVerdict::Refused;
+        }
+    return EngineVerdict::Allowed;
+}
+
 } // namespace
 
-bool ReportStatementAllowed(const QString& sql, QString* why) {
+bool EngineReadAllowed(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params,
+                       const QString& shown, QString* why) {
+    return engineVerdict(conn, sql, params, shown, why) == EngineVerdict::Allowed;
+}
+
+bool ReportStatementAllowed(vdb::Vollex11Conn& conn, const QString& sql, QString* why) {
     QString scope;
-    return allowedToRead(sql, QString(), &scope, why);
+    return allowedToRead(sql, QString(), &scope, why) && EngineReadAllowed(conn, sql, {}, QString(), why);
 }
 
 namespace {
@@ -174,6 +207,13 @@ std::shared_ptr<RptTable> ReadOneTemplateQuery(const RptQuery& q, vdb::Vollex11C
     }
     const QString key = ReportColumnOf(kinds, QStringLiteral("ID"));
     if (!key.isEmpty()) sql += QStringLiteral(" Order By ") + key;
+    // And the engine says what it reads, whatever the names in the text seem to be: a statement
+    // whose reads it cannot tell is not run.
+    const EngineVerdict verdict = engineVerdict(conn, sql, params, q.table, why);
+    if (verdict != EngineVerdict::Allowed) {
+        if (verdict == EngineVerdict::Refused) *refused = true;
+        return nullptr;
+    }
     auto rs = conn.OpenRecordsetP(sql, params);
     if (!rs) {
         *why = QStringLiteral("读取数据失败");

@@ -31,10 +31,17 @@ bool IsReportSecretTable(const QString& table);
 // the plain functions of text, numbers, dates and totals, never one that reads files, the server or
 // its settings, or loads anything.
 bool IsReportCallAllowed(const QString& name);
+// Whether what the engine reads for the statement (views expanded, every depth) is a template's to
+// read: only the account set's own tables, none of those above, calling only the functions above and
+// the program's own. Otherwise false with why: that `shown` may not be read (the table found, when
+// shown is empty), the function a report may not call, or that the engine cannot tell (the
+// statement does not plan, a parameter's value is missing).
+bool EngineReadAllowed(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params,
+                       const QString& shown, QString* why);
 // Whether a template may run the statement: one Select calling only the functions above, every
-// table it names passing the guard; otherwise *why says why not. A statement that cannot be read
-// whole is refused.
-bool ReportStatementAllowed(const QString& sql, QString* why);
+// table it names passing the guard, and what the engine reads for it allowed as above; otherwise
+// *why says why not. A statement that cannot be read whole is refused.
+bool ReportStatementAllowed(vdb::Vollex11Conn& conn, const QString& sql, QString* why);
 
 // Reads every list of the sheet: only the columns the table or view really has, the link bound as a
 // parameter, nothing but a Select, only tables the guard allows, within the scope it gives. A list

@@ -1,0 +1,343 @@
+#include "platform/db/engine_reads.h"
+
+#include "platform/db/db_driver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <sqlite3.h>
+
+namespace vdb {
+
+namespace {
+
+void addRelation(EngineReads* out, const QString& schema, const QString& name) {
+    for (const ReadRelation& r : out->relations)
+        if (r.schema == schema && r.name == name) return;
+    out->relations.push_back({schema, name, false});
+}
+
+void addFunction(EngineReads* out, const QString& name) {
+    const QString f = name.toLower();
+    if (!out->functions.contains(f)) out->functions << f;
+}
+
+// ---- SQLite: the authorizer's reports while the statement is prepared ----
+
+struct Collected {
+    EngineReads* out;
+    bool other = false;   // an action that is no read: a pragma, a write, an attach …
+    QStringList unplaced; // names read for their rows only, as written (no database said)
+};
+
+int collect(void* arg, int action, const char* a3, const char* a4, const char* database, const char*) {
+    auto* c = static_cast<Collected*>(arg);
+    switch (action) {
+    case SQLITE_READ:
+        // A table none of whose columns is read (Count(*)) is told by the name the statement gives
+        // it, without its database: a With's name, a table's or a view's.
+        if (!database && a4 && !*a4)
+            c->unplaced << QString::fromUtf8(a3 ? a3 : "");
+        else
+            addRelation(c->out, QString::fromUtf8(database ? database : ""), QString::fromUtf8(a3 ? a3 : ""));
+        break;
+    case SQLITE_FUNCTION:
+        addFunction(c->out, QString::fromUtf8(a4 ? a4 : ""));
+        break;
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        break;
+    default:
+        c->other = true;
+    }
+    return SQLITE_OK;
+}
+
+// The database that holds a name as a statement gives it, the engine's order kept (temporary
+// first); empty when neither does (a With's name: what it reads is told by itself).
+bool placeOf(sqlite3* db, const QString& name, QString* database, QString* error) {
+    database->clear();
+    for (const char* schema : {"temp", "main"}) {
+        const QByteArray sql =
+            QByteArray("SELECT 1 FROM ") + schema + ".sqlite_master WHERE name = ?1 COLLATE NOCASE";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(st);
+            return false;
+        }
+        const QByteArray text = name.toUtf8();
+        sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc == SQLITE_ROW) {
+            *database = QString::fromLatin1(schema);
+            return true;
+        }
+        if (rc != SQLITE_DONE) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            return false;
+        }
+    }
+    // The engine's catalogue is held by none of them.
+    if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) *database = QStringLiteral("main");
+    return true;
+}
+
+// A table or view of the main database, no virtual table (it reads whatever its module reads) and
+// none of the engine's own.
+bool sqliteOwn(sqlite3* db, const ReadRelation& r, bool* own, QString* error) {
+    *own = false;
+    if (r.schema != QLatin1String("main") || r.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        return true;
+    static const char kSql[] = "SELECT type, sql FROM main.sqlite_master WHERE type IN ('table', 'view') AND "
+                               "name = ?1 COLLATE NOCASE";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, kSql, -1, &st, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        return false;
+    }
+    const QByteArray name = r.name.toUtf8();
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        *own = QByteArray(type) == "view" ||
+               !text.trimmed().startsWith(QLatin1String("create virtual"), Qt::CaseInsensitive);
+    } else if (rc != SQLITE_DONE) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+// ---- PostgreSQL: the plan ----
+
+// The plan's keys whose texts are names and labels, not expressions.
+const QSet<QString>& planLabels() {
+    static const QSet<QString> keys = {QStringLiteral("Node Type"),
+                                       QStringLiteral("Strategy"),
+                                       QStringLiteral("Partial Mode"),
+                                       QStringLiteral("Parent Relationship"),
+                                       QStringLiteral("Subplan Name"),
+                                       QStringLiteral("Relation Name"),
+                                       QStringLiteral("Schema"),
+                                       QStringLiteral("Alias"),
+                                       QStringLiteral("Join Type"),
+                                       QStringLiteral("Scan Direction"),
+                                       QStringLiteral("Index Name"),
+                                       QStringLiteral("CTE Name"),
+                                       QStringLiteral("Function Name"),
+                                       QStringLiteral("Command"),
+                                       QStringLiteral("Operation"),
+                                       QStringLiteral("Sort Method"),
+                                       QStringLiteral("Sort Space Type"),
+                                       QStringLiteral("Table Function Name"),
+                                       QStringLiteral("Custom Plan Provider"),
+                                       QStringLiteral("Sampling Method"),
+                                       QStringLiteral("Conflict Resolution")};
+    return keys;
+}
+
+// The functions an expression as the server prints it calls. The server writes its own syntax in
+// capitals (SUBSTRING(…), COALESCE(…), OVER (…)) and a name it would not read back in lower case
+// quoted, so a call is a lower-case or quoted name before "(", a type's modifier after "::" aside.
+void expressionCalls(const QString& text, EngineReads* out) {
+    struct Token {
+        enum Kind { Name, Quoted, Cast, Open, Other } kind;
+        QString text;
+    };
+    QVector<Token> toks;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'\'') {
+            // A literal; E'…' escapes with backslashes.
+            const bool escapes = i > 0 && (text[i - 1] == u'E' || text[i - 1] == u'e');
+            for (++i; i < n; ++i) {
+                if (escapes && text[i] == u'\\') {
+                    ++i;
+                } else if (text[i] == u'\'') {
+                    if (i + 1 < n && text[i + 1] == u'\'')
+                        ++i;
+                    else
+                        break;
+                }
+            }
+            ++i;
+            toks.push_back({Token::Other, QString()});
+        } else if (c == u'"') {
+            QString name;
+            for (++i; i < n; ++i) {
+                if (text[i] == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"')
+                        ++i;
+                    else
+                        break;
+                }
+                name += text[i];
+            }
+            ++i;
+            toks.push_back({Token::Quoted, name});
+        } else if (c.isLetter() || c == u'_') {
+            const qsizetype start = i;
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == u'_' || text[i] == u'$'))
+                ++i;
+            toks.push_back({Token::Name, text.mid(start, i - start)});
+        } else if (c == u':' && i + 1 < n && text[i + 1] == u':') {
+            i += 2;
+            toks.push_back({Token::Cast, QString()});
+        } else {
+            ++i;
+            toks.push_back({c == u'(' ? Token::Open : Token::Other, QString()});
+        }
+    }
+    auto castBefore = [&](qsizetype k) { return k >= 0 && toks[k].kind == Token::Cast; };
+    for (qsizetype k = 1; k < toks.size(); ++k) {
+        if (toks[k].kind != Token::Open) continue;
+        const Token& t = toks[k - 1];
+        if (t.kind == Token::Quoted) {
+            addFunction(out, t.text);
+            continue;
+        }
+        if (t.kind != Token::Name || t.text != t.text.toLower()) continue;
+        // "::numeric(18,2)", "::character varying(20)", "::interval second(0)".
+        if (castBefore(k - 2)) continue;
+        if (k >= 3 && toks[k - 2].kind == Token::Name && castBefore(k - 3)) {
+            const QString& first = toks[k - 2].text;
+            if ((t.text == QLatin1String("varying") &&
+                 (first == QLatin1String("character") || first == QLatin1String("bit"))) ||
+                first == QLatin1String("interval"))
+                continue;
+        }
+        addFunction(out, t.text);
+    }
+}
+
+void readPlanNode(const QJsonObject& node, EngineReads* out, bool* writes) {
+    const QString type = node.value(QStringLiteral("Node Type")).toString();
+    if (type == QLatin1String("ModifyTable") || type == QLatin1String("LockRows")) *writes = true;
+    const QString schema = node.value(QStringLiteral("Schema")).toString();
+    if (node.contains(QStringLiteral("Relation Name")))
+        addRelation(out, schema, node.value(QStringLiteral("Relation Name")).toString());
+    else if (type == QLatin1String("Foreign Scan") || type == QLatin1String("Custom Scan"))
+        // What it reads is the module's to say: never one of the account set's own tables.
+        addRelation(out, QString(), type);
+    if (node.contains(QStringLiteral("Function Name")))
+        addFunction(out, node.value(QStringLiteral("Function Name")).toString());
+    for (auto it = node.constBegin(); it != node.constEnd(); ++it) {
+        if (planLabels().contains(it.key())) continue;
+        const QJsonValue v = it.value();
+        if (v.isString()) {
+            expressionCalls(v.toString(), out);
+        } else if (v.isArray()) {
+            for (const QJsonValue& item : v.toArray()) {
+                if (item.isString())
+                    expressionCalls(item.toString(), out);
+                else if (item.isObject())
+                    readPlanNode(item.toObject(), out, writes);
+                else if (item.isArray())
+                    // Grouping sets: lists of keys.
+                    for (const QJsonValue& key : item.toArray())
+                        expressionCalls(key.toString(), out);
+            }
+        } else if (v.isObject()) {
+            readPlanNode(v.toObject(), out, writes);
+        }
+    }
+}
+
+// The server's ordinary and partitioned tables of the connection's own schema among those read.
+bool markPgOwn(DbDriver& driver, EngineReads* out, QString* error) {
+    QStringList marks;
+    QVariantList names;
+    for (const ReadRelation& r : out->relations) {
+        if (r.name.isEmpty()) continue;
+        names << r.name;
+        marks << driver.placeholder(int(names.size()));
+    }
+    if (names.isEmpty()) return true;
+    QueryResult rows;
+    if (!driver.exec(
+            QStringLiteral("SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                           "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') "
+                           "AND c.relname IN (%1)")
+                .arg(marks.join(QStringLiteral(", "))),
+            names, &rows, error, 600))
+        return false;
+    for (ReadRelation& r : out->relations)
+        for (const QVector<QVariant>& row : rows.rows)
+            if (row.value(0).toString() == r.schema && row.value(1).toString() == r.name) r.own = true;
+    return true;
+}
+
+} // namespace
+
+bool ReadSqliteStatement(sqlite3* db, const QString& sql, EngineReads* out, QString* error) {
+    *out = EngineReads();
+    Collected collected{out, false, {}};
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    // Only while this statement is prepared: the connection keeps no authorizer otherwise.
+    sqlite3_set_authorizer(db, &collect, &collected);
+    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, &tail);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        *out = EngineReads();
+        return false;
+    }
+    QByteArray rest = tail ? QByteArray(tail).trimmed() : QByteArray();
+    while (rest.startsWith(';'))
+        rest = rest.mid(1).trimmed();
+    out->onlyReads = st && !collected.other && rest.isEmpty() && sqlite3_stmt_readonly(st);
+    sqlite3_finalize(st);
+    for (const QString& name : collected.unplaced) {
+        QString database;
+        if (!placeOf(db, name, &database, error)) {
+            *out = EngineReads();
+            return false;
+        }
+        if (!database.isEmpty()) addRelation(out, database, name);
+    }
+    for (ReadRelation& r : out->relations)
+        if (!sqliteOwn(db, r, &r.own, error)) {
+            *out = EngineReads();
+            return false;
+        }
+    return true;
+}
+
+bool ReadPgStatement(DbDriver& driver, const QString& sql, const QVariantList& params, EngineReads* out,
+                     QString* error) {
+    *out = EngineReads();
+    QueryResult r;
+    if (!driver.exec(QStringLiteral("EXPLAIN (VERBOSE, FORMAT JSON) ") + sql, params, &r, error, 600))
+        return false;
+    if (r.rows.size() != 1 || r.rows.front().isEmpty()) {
+        *error = QStringLiteral("查询计划为空");
+        return false;
+    }
+    const QJsonDocument plan = QJsonDocument::fromJson(r.rows.front().front().toString().toUtf8());
+    if (!plan.isArray() || plan.array().size() != 1 || !plan.array().first().isObject()) {
+        *error = QStringLiteral("无法读取查询计划");
+        return false;
+    }
+    bool writes = false;
+    readPlanNode(plan.array().first().toObject(), out, &writes);
+    out->onlyReads = !writes;
+    if (!markPgOwn(driver, out, error)) {
+        *out = EngineReads();
+        return false;
+    }
+    return true;
+}
+
+} // namespace vdb

@@ -1,0 +1,37 @@
+#pragma once
+// What a query reads, as its engine tells without running it: SQLite's authorizer while the
+// statement is prepared, PostgreSQL's plan. Views are expanded by the engine, so a name a view's
+// text seems to give never stands in for what it reads.
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+struct sqlite3;
+
+namespace vdb {
+
+class DbDriver;
+
+struct ReadRelation {
+    QString schema; // SQLite: the database ("main", "temp" …); PostgreSQL: the schema
+    QString name;   // as the engine keeps it
+    // One of the database's own tables or views (SQLite) or ordinary tables (PostgreSQL): not the
+    // engine's catalogue, a temporary, virtual or foreign table, a materialised view, nor one of
+    // another schema or database.
+    bool own = false;
+};
+
+struct EngineReads {
+    QVector<ReadRelation> relations; // every table read, at any depth
+    QStringList functions;           // every function called, lower case, without its schema
+    bool onlyReads = false;          // one statement that reads and does nothing else
+};
+
+// The engines' readers, for their drivers. False with *error when the engine cannot tell (the
+// statement does not prepare or plan).
+bool ReadSqliteStatement(sqlite3* db, const QString& sql, EngineReads* out, QString* error);
+bool ReadPgStatement(DbDriver& driver, const QString& sql, const QVariantList& params, EngineReads* out,
+                     QString* error);
+
+} // namespace vdb
