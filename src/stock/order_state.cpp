@@ -111,6 +111,7 @@ void checkStateOrRaise(OrderAct act, const vdb::Recordset& row) {
     case OrderAct::UnRef:
     case OrderAct::Finish:
     case OrderAct::Derive:
+    case OrderAct::Print:
         break;
     }
 }
@@ -320,6 +321,28 @@ OrderSaveOutcome ExecWholeOrder(clsOrder& order, long n) {
 OrderSaveOutcome RefWholeOrder(clsOrder& order, long n) {
     return writeState(order, n == 1 ? OrderAct::Ref : OrderAct::UnRef, "ProcRef",
                       {{QStringLiteral("FlagF"), int(n)}}, [&](clsOrder& o) { o.FlagF = n; });
+}
+
+OrderSaveOutcome MarkPrintedWholeOrder(clsOrder& order) {
+    const clsOrder before = order;
+    OrderSaveOutcome out = RunOrderWork(
+        "ProcPrintPreview", order, QStringLiteral("单据[%1]：%2"),
+        [&] {
+            bool held = false;
+            try {
+                held = HoldStoredOrderOrRaise(order, OrderAct::Print) != nullptr;
+            } catch (const vb::VbError& e) {
+                if (e.Number() != kOrderRefused) throw;
+                TakeOrderRefusal();
+            }
+            OrderSaveConn().ExecuteOrRaise(QStringLiteral("Update ") + OrderTblOrRaise(order.OrderType()) +
+                                               QStringLiteral(" Set FlagE =1 Where Code=?"),
+                                           {order.Code});
+            if (held) KeepStoredRowOrRaise(order);
+        },
+        [&] { order = before; });
+    if (!out.ok) order = before;
+    return out;
 }
 
 OrderSaveOutcome FinishWholeOrder(clsOrder& order, long flag) {

@@ -18,7 +18,7 @@ namespace mdlJxc {
 
 // What is done to a stored order; its stored state is checked for it.
 // Derive: a new order made from it, whose bookkeeping writes its executed amounts and marks.
-enum class OrderAct { Save, Delete, Void, Audit, UnAudit, Exec, UnExec, Ref, UnRef, Finish, Derive };
+enum class OrderAct { Save, Delete, Void, Audit, UnAudit, Exec, UnExec, Ref, UnRef, Finish, Derive, Print };
 
 // The failure number of a refusal raised inside RunOrderWork; the description is the reason.
 constexpr int kOrderRefused = 1058;
@@ -64,5 +64,9 @@ OrderSaveOutcome ExecWholeOrder(clsOrder& order, long n);
 OrderSaveOutcome RefWholeOrder(clsOrder& order, long n);
 // The finished mark of a production order: FlagFinish.
 OrderSaveOutcome FinishWholeOrder(clsOrder& order, long flag);
+// The executed mark a print made (FlagE 1), written whatever the stored state. When the stored order
+// is still the one the caller read, the mark becomes part of its stored row, so that the window's next
+// command goes on from its own print; another user's change stays for that command to find.
+OrderSaveOutcome MarkPrintedWholeOrder(clsOrder& order);
 
 } // namespace mdlJxc

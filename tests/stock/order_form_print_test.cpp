@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QToolBar>
 
 namespace {
 
@@ -99,6 +100,30 @@ TEST_P(OrderFormPrintTest, PrintOnceAndTheExecutedMarkFollowTheRightsAndWhatWasR
             EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
         EXPECT_EQ(storedFlagE(), c.flagEAfter);
     }
+}
+
+// The executed mark the window's own print wrote is no other user's change: the window's next
+// command goes on from it.
+TEST_P(OrderFormPrintTest, TheWindowGoesOnFromTheMarkItsOwnPrintWrote) {
+    gParms.PrintExec = 1;
+    auto w = openStored();
+    ASSERT_TRUE(w);
+    const auto press = [&](const char* key) {
+        for (QToolBar* bar : w->tbrTop)
+            for (QAction* action : bar ? bar->actions() : QList<QAction*>{})
+                if (action->objectName() == QLatin1String(key) && action->isVisible()) {
+                    QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+                    return;
+                }
+        FAIL() << "no button " << key;
+    };
+    ASSERT_NO_FATAL_FAILURE(press("PrintPreview"));
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(storedFlagE(), 1);
+    boxes().Clear();
+    ASSERT_NO_FATAL_FAILURE(press("Audit"));
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select CheckFlag From JXC_IOCK Where Code='RK-1'")).toInt(), 1)
+        << boxes().LastPrompt().toStdString();
 }
 
 TEST_P(OrderFormPrintTest, EachModeGetsItsJobAndOnlyThePrintMarks) {

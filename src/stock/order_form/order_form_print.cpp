@@ -21,6 +21,7 @@
 #include "stock/hotel/mdl_hotel.h"
 #include "stock/order_form/order_kd.h"
 #include "stock/order_print.h"
+#include "stock/order_state.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -121,12 +122,10 @@ void dlgOrder::ProcPrintPreview(long mode, long bDirect, long bMerge, long bNew)
             preview(this, job);
             // The order counts as executed only once its print was really made.
             if (markExec && job.printed) {
-                lastSql = QStringLiteral("Update ") + mstrOrderTable + QStringLiteral(" Set FlagE =1 Where Code=?");
-                if (!mdlSystem::IsPlainName(mstrOrderTable))
-                    vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无效的表名：") + mstrOrderTable);
-                if (!printConn().ExecuteP(lastSql, {mcOrder->Code}))
-                    vb::Err().Raise(3146, printConn().LastError());
-                mcOrder->FlagE = mcOrder->FlagE + 1;
+                // The mark goes in through the order service, so the window keeps it as its own.
+                const long flagE = mcOrder->FlagE;
+                if (!mdlJxc::MarkPrintedWholeOrder(*mcOrder).ok) return;
+                mcOrder->FlagE = flagE + 1;
                 UpdateFlagLabel();
             }
             if (job.printed && !printedLines.isEmpty()) {
