@@ -213,6 +213,24 @@ void runAfterTheClick(QWidget* centre, std::function<void()> command) {
         Qt::QueuedConnection);
 }
 
+QList<QPointer<QWidget>> shownWindows() {
+    QList<QPointer<QWidget>> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) out << w;
+    return out;
+}
+
+// The window shown now that was not before (one closed meanwhile and made again counts as new).
+QWidget* newWindow(const QList<QPointer<QWidget>>& before) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (!w->isVisible() || (type != Qt::Window && type != Qt::Dialog)) continue;
+        if (std::none_of(before.begin(), before.end(), [w](const QPointer<QWidget>& b) { return b == w; }))
+            return w;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 dlgCommand::dlgCommand(QWidget* parent) : QWidget(parent) {
@@ -268,9 +286,11 @@ void dlgCommand::setupUi() {
             [this](QListWidgetItem* item) { itemCommand(item, true); });
     connect(lstRpt, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const long report = mdlConvert::LeadingOf(item->data(Qt::UserRole).toString()).value_or(0);
-        runAfterTheClick(this, [report] { mdlNav::ShowReport(report, false); });
+        runCommand([report] { mdlNav::ShowReport(report, false); });
     });
-    lstNav->viewport()->installEventFilter(this);
+    for (QListWidget* list :
+         {static_cast<QListWidget*>(lstNav), static_cast<QListWidget*>(lstRelFunc), lstRpt})
+        list->viewport()->installEventFilter(this);
     for (QListWidget* list :
          {static_cast<QListWidget*>(lstNav), static_cast<QListWidget*>(lstRelFunc), lstRpt}) {
         list->setMouseTracking(true);
@@ -301,8 +321,21 @@ void dlgCommand::itemCommand(QListWidgetItem* item, bool related) {
     const long id = commandOf(item);
     const QVariant wParam = related ? item->data(Qt::UserRole + 1) : QVariant();
     const QVariant lParam = related ? QVariant(QString()) : QVariant();
-    // Nothing of this window is touched after the command: it may be gone by then.
-    runAfterTheClick(this, [this, id, wParam, lParam] { WinCmdMsg(id, wParam, lParam); });
+    runCommand([this, id, wParam, lParam] { WinCmdMsg(id, wParam, lParam); });
+}
+
+// The window a command opens comes to the front, as from the menus. A double click chooses with its
+// first click: the window opens between the clicks, and the second one, on this window, brings the
+// main window back over it (the window manager raises the window clicked). That second click hands
+// the front back to the window opened.
+void dlgCommand::runCommand(std::function<void()> command) {
+    m_opened = nullptr;
+    runAfterTheClick(this, [centre = QPointer<dlgCommand>(this), command = std::move(command)] {
+        const QList<QPointer<QWidget>> before = shownWindows();
+        command();
+        // The command may have closed this window.
+        if (centre) centre->m_opened = newWindow(before);
+    });
 }
 
 void dlgCommand::showEvent(QShowEvent* e) {
@@ -365,6 +398,16 @@ bool dlgCommand::eventFilter(QObject* watched, QEvent* event) {
         std::unique_ptr<QMenu> menu = PopupMenu();
         menu->exec(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_opened = nullptr; // a new click
+    } else if (event->type() == QEvent::MouseButtonDblClick && m_opened) {
+        runAfterTheClick(this, [opened = m_opened] {
+            if (!opened || !opened->isVisible()) return;
+            opened->raise();
+            opened->activateWindow();
+        });
+        m_opened = nullptr;
     }
     return QWidget::eventFilter(watched, event);
 }

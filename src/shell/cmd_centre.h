@@ -6,8 +6,10 @@
 // are moved by dragging, and their places are kept per page in the configuration database
 // (ListViewPos, ListRelViewPos).
 #include <QListWidget>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -99,6 +101,8 @@ private:
     void Form_Unload();
     void loadPage(long page);
     void itemCommand(QListWidgetItem* item, bool related);
+    // Runs the command after the click, and keeps the window it opened for the rest of the click.
+    void runCommand(std::function<void()> command);
 
     long mcurPage = 0;
     bool mbCanDrag = false;
@@ -106,6 +110,8 @@ private:
     QString mstrCaption;
     bool m_loaded = false;
     bool m_unloaded = false;
+    // The window the last command opened, while the click that chose it may still go on.
+    QPointer<QWidget> m_opened;
 };
 
 namespace mdlSystem {

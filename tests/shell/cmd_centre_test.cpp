@@ -365,6 +365,62 @@ TEST_P(CmdCentreTest, RestoreDoubleClickedInTheCommandCentreClosesItAndGoesOn) {
               QStringLiteral("原值"));
 }
 
+// The window manager's part in a click: the window a press lands in becomes the active one.
+class ClickActivates : public QObject {
+public:
+    ClickActivates() { qApp->installEventFilter(this); }
+    ~ClickActivates() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick))
+            QApplication::setActiveWindow(widget->window());
+        return false;
+    }
+};
+
+// 资产计提 double-clicked in the main window's command centre: the depreciation list opens at the
+// first click, and is the window in front once the second click, on the main window, is over.
+TEST_P(CmdCentreTest, AWindowOpenedByADoubleClickStaysInFront) {
+    vrtest::ProgramLinksForTest links;
+    MsgBoxCapture answers;
+    frmMain w;
+    w.resize(1280, 760);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.ToggleCommandCentre());
+    QPointer<dlgCommand> centre =
+        qobject_cast<dlgCommand*>(w.GetActiveFormByName(QStringLiteral("dlgCommand")));
+    ASSERT_TRUE(centre);
+    ASSERT_EQ(centre->TabMain->Caption(5), QStringLiteral("固定管理"));
+    QTest::mouseClick(centre->TabMain->Button(5), Qt::LeftButton);
+    QListWidgetItem* item = itemOf(centre->lstNav, QStringLiteral("资产计提"));
+    ASSERT_TRUE(item);
+    centre->lstNav->scrollToItem(item);
+    const QPoint at = centre->lstNav->visualItemRect(item).center();
+    QWidget* viewport = centre->lstNav->viewport();
+    ClickActivates windowManager;
+    QApplication::setActiveWindow(&w);
+    const auto listInFront = [] {
+        QWidget* active = QApplication::activeWindow();
+        return active && active->windowTitle() == QStringLiteral("折旧计提");
+    };
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor(listInFront, 60000)); // opened by the first click
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(QTest::qWaitFor(listInFront, 60000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
+                                         : "none");
+    int lists = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        lists += top->isVisible() && top->windowTitle() == QStringLiteral("折旧计提");
+    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(answers.Count(), 0) << answers.LastPrompt().toStdString();
+}
+
 // The edit menu's commands with the icon list in focus: the list has nothing to cut, copy or
 // paste, and nothing is printed.
 TEST_P(CmdCentreTest, EditCommandsOnTheIconListPrintNothing) {

@@ -447,6 +447,49 @@ TEST_P(GoodsMaintTest, AuditFollowsItsRulesAndAFailedWriteKeepsTheOldValues) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("还未选择单据！请选择单据！或先保存当前单据！"));
 }
 
+// The goods window opened as the picker of an order's line (the order's 查找) is placed at that line's
+// goods. Its 审核 acts on the goods row the list shows current, never on the line: the line's ID is an
+// order line's, no goods row's. With no goods row current (a new line, goods gone from the catalogue)
+// there is nothing to audit and nothing is written.
+TEST_P(GoodsMaintTest, APickerOpenedOnAnOrderLineAuditsTheGoodsRowItShows) {
+    QWidget order;
+    struct Case {
+        const char* label;
+        int lineID;
+        const char* code;
+        const char* told;
+        const char* audited;
+    } cases[] = {
+        {"the order's new line", -1, "", "", ""},
+        {"a line of goods gone from the catalogue", 2, "ZZZ", "", ""},
+        {"a line of goods in the catalogue", 2, "B01", "单据审核成功！", "B01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        exec(QStringLiteral("Update Pub_CJB Set CheckFlag=0, AuthMan=''"));
+        clsMtl line; // as the order's grid holds it
+        line.ID = c.lineID;
+        line.Code = QString::fromLatin1(c.code);
+        auto w = std::make_unique<frmGoods>();
+        w->Init(1, &order, &line);
+        w->resize(1100, 700);
+        w->show();
+        QApplication::processEvents();
+        w->TabProp->setCurrentIndex(2);
+        QApplication::processEvents();
+        QAction* audit = button(w->tbrProp[0], "Audit");
+        ASSERT_TRUE(audit && w->tbrProp[0]->widgetForAction(audit));
+        boxes.Clear();
+        QTest::mouseClick(w->tbrProp[0]->widgetForAction(audit), Qt::LeftButton);
+        EXPECT_EQ(boxes.LastPrompt().toStdString(), c.told);
+        EXPECT_EQ(
+            rows(QStringLiteral("Select Code From Pub_CJB Where CheckFlag<>0")).join(u' ').toStdString(),
+            c.audited);
+        EXPECT_EQ(rows(QStringLiteral("Select Code From Pub_CJB Order By ID")).join(u' ').toStdString(),
+                  "B01 B02 E01 E02 C01 X01");
+    }
+}
+
 // ---- the goods library file ----
 
 // 导入商品库 brings the file's goods and writes no operation-log row, even with the log on.

@@ -19,15 +19,110 @@ protected:
     // run between keys: the keys a person typed while the window was busy, arriving together.
     static void typeFast(const QString& text) {
         for (const QChar ch : text) {
+            if (!keyboard()) return;
             QTest::keyPress(QApplication::focusWidget(), ch.toLatin1());
+            if (!keyboard()) return;
             QTest::keyRelease(QApplication::focusWidget(), ch.toLatin1());
         }
     }
     static void enter() {
+        if (!keyboard()) return;
         QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+        if (!keyboard()) return;
         QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
     }
+    // A key typed while no widget has the keyboard goes nowhere.
+    static bool keyboard() {
+        if (QApplication::focusWidget()) return true;
+        ADD_FAILURE() << "no widget has the keyboard";
+        return false;
+    }
+    // Codes with a dash in them, and units, as a catalogue often has them.
+    void dashedGoods() {
+        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, Unit, SalePrice) Values "
+                            "(11, 'G-001', '螺栓', '个', 1), (13, 'G-003', '轴承', '套', 1)"));
+    }
+    // Lines typed as code, Enter, quantity, Enter; typed slowly, the window catches up after each key.
+    static void typeLines(const QList<std::pair<QString, QString>>& lines, bool slowly) {
+        for (const auto& [code, amount] : lines)
+            for (const QString& text : {code, amount}) {
+                for (const QChar ch : text) {
+                    typeFast(ch);
+                    if (slowly) QApplication::processEvents();
+                }
+                enter();
+                if (slowly) QApplication::processEvents();
+            }
+        QApplication::processEvents();
+    }
+    // The window's 保存, then the stored lines as "code amount unit".
+    QStringList savedLines(dlgOrder& w) {
+        boxes().Clear();
+        clickSave(w);
+        EXPECT_EQ(said(), "已经成功保存到数据库中!");
+        QStringList out;
+        auto rs = conn().OpenRecordsetP(
+            QStringLiteral("Select CLCode, Amount, Unit From JXC_IOCKCJB Order By OrderNo"), {});
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(rs->Value(0).toString(), QString::number(rs->Value(1).toDouble()),
+                            rs->Value(2).toString());
+        return out;
+    }
+    std::unique_ptr<dlgOrder> newReceipt() {
+        auto w = open(31);
+        if (!w) return w;
+        setField(*w, "Vender", QStringLiteral("供应商甲"));
+        setField(*w, "InCK", QStringLiteral("原料库"));
+        w->resize(900, 520);
+        QApplication::processEvents();
+        return w;
+    }
 };
+
+// A new order's first line is typed into the empty grid as every later line: the code starts the
+// line, Enter goes on to its quantity, and a dash in a code is part of the code.
+TEST_P(OrderFastEntryTest, TheFirstLineTypedIntoTheEmptyGridGoesOnAsEveryLine) {
+    dashedGoods();
+    vrtest::ModalScript codeList("popBillCode", [](QWidget* pop) { QTest::keyClick(pop, Qt::Key_Escape); });
+    for (const bool slowly : {false, true}) {
+        SCOPED_TRACE(slowly ? "typed slowly" : "typed fast");
+        exec(QStringLiteral("Delete From JXC_IOCKCJB"));
+        auto w = newReceipt();
+        ASSERT_TRUE(w);
+        vgrid::FlexGrid* g = w->grdPage;
+        ASSERT_EQ(g->Rows(), g->FixedRows());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->rect().center());
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), g);
+        typeLines(
+            {{QStringLiteral("G-001"), QStringLiteral("7")}, {QStringLiteral("G-003"), QStringLiteral("2")}},
+            slowly);
+        EXPECT_EQ(codeList.shown, 0);
+        EXPECT_EQ(savedLines(*w).join(u'|').toStdString(), "G-001 7 个|G-003 2 套");
+    }
+}
+
+// The line toolbar's + gives the new line the keyboard: the code typed next goes into the line, not
+// into the header box the user was in.
+TEST_P(OrderFastEntryTest, ALineAddedByPlusTakesTheKeys) {
+    dashedGoods();
+    vrtest::ModalScript codeList("popBillCode", [](QWidget* pop) { QTest::keyClick(pop, Qt::Key_Escape); });
+    auto w = newReceipt();
+    ASSERT_TRUE(w);
+    ControlItem* store = w->CtrlItems()->GetItem(QStringLiteral("InCK"));
+    ASSERT_TRUE(store && store->cmbBox);
+    store->cmbBox->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    QAction* plus = w->PropButton(QStringLiteral("Add"));
+    ASSERT_TRUE(plus && w->tbrProp->widgetForAction(plus));
+    QTest::mouseClick(w->tbrProp->widgetForAction(plus), Qt::LeftButton);
+    QApplication::processEvents();
+    typeLines({{QStringLiteral("G-003"), QStringLiteral("5")}}, false);
+    EXPECT_EQ(fieldText(*w, "InCK").toStdString(), "原料库");
+    EXPECT_EQ(codeList.shown, 0);
+    EXPECT_EQ(savedLines(*w).join(u'|').toStdString(), "G-003 5 套");
+}
 
 TEST_P(OrderFastEntryTest, QuantitiesTypedFastWhileLinesAreAddedAreAllStored) {
     constexpr int kLines = 14; // more than the small window's grid shows

@@ -381,6 +381,27 @@ void FlexGrid::updatePanes() {
     }
 }
 
+// A key typed into a cell of a frozen column edits it in the side view that shows the column, as
+// EditCell does: the main view holds that column hidden, and an editor of its own there would be
+// hidden at the next layout, the focus passing on to the next cell with the text typed so far.
+bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool typed = trigger == AnyKeyPressed || trigger == EditKeyPressed;
+    if (!typed || !index.isValid() || !(editTriggers() & trigger) || state() == EditingState)
+        return QTableView::edit(index, trigger, event);
+    QTableView* v = ViewFor(GridRow(index), index.column());
+    if (v == this) return QTableView::edit(index, trigger, event);
+    const QPointer<QWidget> before = m_editor;
+    static_cast<QAbstractItemView*>(v)->edit(index);
+    if (!m_editor || m_editor == before) return false;
+    if (trigger == AnyKeyPressed && event) {
+        QWidget* target = m_editor;
+        while (target->focusProxy())
+            target = target->focusProxy();
+        QCoreApplication::sendEvent(target, event);
+    }
+    return true;
+}
+
 void FlexGrid::updateGeometries() {
     if (windowed() && !m_vHold) {
         // The table view sets the scroll bar from the rows it holds and lays out from its value: it

@@ -381,7 +381,14 @@ void frmGoods::Form_Load() {
         dtpStart->setDate(QDate::currentDate().addDays(-365));
         dtpEnd->setDate(QDate::currentDate());
     });
-    if (WinMode == 1 && cMtl) step([&] { FindPos(*cMtl, QStringLiteral("Code"), false); });
+    if (WinMode == 1 && cMtl)
+        step([&] {
+            FindPos(*cMtl, QStringLiteral("Code"), false);
+            // The caller's line only places the list: from here on the window's goods item is the goods
+            // row the list shows current, which its audit and component list write to; the line's own ID
+            // is no goods row's.
+            cMtl = grdPage->Row() >= grdPage->FixedRows() ? MtlOfRow(grdPage->Row()) : nullptr;
+        });
     int storedTab = 0;
     step([&] {
         storedTab = goodsStoredWhole(mdlReg::GetRegSetting(settingName(QStringLiteral("TabPropCurTab")), 0));

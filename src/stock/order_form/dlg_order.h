@@ -210,6 +210,7 @@ public:
     void grdPage_BeforeMouseDown(int button, int shift, int x, int y);
     void grdPage_CellButtonClick(int row, int col);
     void grdPage_KeyDown(int keyCode, int shift);
+    void grdPage_KeyPress(int keyAscii);
     void grdPage_KeyUp(int keyCode, int shift);
     void grdPage_AfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
     // The popup kind a right click on the detail grid gives.
@@ -341,6 +342,8 @@ private:
     void readOptions();
     void writeOptions();
     void markChanged();
+    // The grid takes the keyboard for a line just added.
+    void takeKeys();
     void clearLines();
     void restorePane(const QString& name, QSplitter* pane, int setting, int index);
     void SetToolbarState();

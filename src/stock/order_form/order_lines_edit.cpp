@@ -154,6 +154,7 @@ void dlgOrder::setupLineEvents() {
             [this](int r, int c) { grdPage_CellButtonClick(r, c); });
     connect(grdPage, &vgrid::FlexGrid::KeyDown, this,
             [this](int& key, int shift) { grdPage_KeyDown(key, shift); });
+    connect(grdPage, &vgrid::FlexGrid::KeyPress, this, [this](int& key) { grdPage_KeyPress(key); });
     connect(grdPage, &vgrid::FlexGrid::KeyUp, this,
             [this](int& key, int shift) { grdPage_KeyUp(key, shift); });
     connect(grdPage, &vgrid::FlexGrid::AfterRowColChange, this,

@@ -284,6 +284,12 @@ bool dlgOrder::lineToolsLocked() {
     return false;
 }
 
+// A line added from a toolbar takes the keyboard, as one added by Insert has it: the code typed next
+// goes into its first cell, not into the header box that had the focus.
+void dlgOrder::takeKeys() {
+    if (grdPage->isVisible() && !grdPage->hasFocus()) grdPage->setFocus(Qt::OtherFocusReason);
+}
+
 void dlgOrder::ProcAddDelMtl(long lType) {
     const long position = lType == 9 ? 4 : lType;
     if (mdlSystem::IsOperDeniedMsg(mlngMsgID, position)) return;
@@ -300,6 +306,7 @@ void dlgOrder::ProcAddDelMtl(long lType) {
             line->BillCode = mcOrder ? mcOrder->Code : QString();
             mdlGridEx::SetRowRecord(grdPage, row, line);
             grdPage->SetCol(std::max(grdPage->FixedCols(), grdPage->ColIndex(QStringLiteral("CLCode"))));
+            takeKeys();
         } else if (lType == 4) {
             int collected = 0;
             for (int i = grdPage->SelectedRows() - 1; i >= 0; --i) {
@@ -337,6 +344,7 @@ void dlgOrder::ProcAddDelFee(long lType) {
             mdlOrderForm::GetFeeFromGridByRow(grdPage, row, *fee);
             fee->BillCode = mcOrder ? mcOrder->Code : QString();
             mdlGridEx::SetRowRecord(grdPage, row, fee);
+            takeKeys();
         } else if (lType == 4) {
             if (mdlGridEx::GridDelSelRows(grdPage, QString(), 0)) markChanged();
             CalcOrderFeePrice(QString());

@@ -205,6 +205,15 @@ void dlgOrder::grdPage_KeyDown(int keyCode, int shift) {
     });
 }
 
+// A character typed into the grid while it has no line starts the first line, as Insert does, and
+// the grid then begins the line's code with it: the first line is typed as every later one.
+void dlgOrder::grdPage_KeyPress(int keyAscii) {
+    ErrorBlock(mdlFile::LogSource(QStringLiteral("grdPage")), "grdPage_KeyPress", keyAscii, [&] {
+        if (grdPage->Editable() == 0 || grdPage->Rows() > grdPage->FixedRows()) return;
+        mlngOrderType > 59 ? ProcAddDelFee(2) : ProcAddDelMtl(2);
+    });
+}
+
 void dlgOrder::grdPage_KeyUp(int keyCode, int) {
     if (keyCode == 13) mdlGridEx::GridKeyEnter(grdPage, gSettings.KeyEnter);
 }

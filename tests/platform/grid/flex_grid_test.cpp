@@ -985,6 +985,67 @@ TEST(FlexGridKeys, KeyDownCanSwallowAKey) {
     EXPECT_EQ(s.g.Row(), 2);
 }
 
+// Punctuation is no editing key: a code typed with '-' or '.' in it never reads as Insert or Delete,
+// nor '(' as Down; those keys and the keys without a character keep their own codes.
+TEST(FlexGridKeys, EveryKeyHasItsOwnCode) {
+    Shown s(4, 3);
+    int last = -1;
+    QObject::connect(&s.g, &FlexGrid::KeyDown, [&](int& code, int) {
+        if (code != 16) last = code; // not the Shift key pressed first
+    });
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int code;
+    } cases[] = {
+        {Qt::Key_Minus, {}, 189},
+        {Qt::Key_Period, {}, 190},
+        {Qt::Key_Comma, {}, 188},
+        {Qt::Key_Apostrophe, {}, 222},
+        {Qt::Key_ParenLeft, Qt::ShiftModifier, 57},
+        {Qt::Key_Dollar, Qt::ShiftModifier, 52},
+        {Qt::Key_Minus, Qt::KeypadModifier, 109},
+        {Qt::Key_Period, Qt::KeypadModifier, 110},
+        {Qt::Key_CapsLock, {}, 20},
+        {Qt::Key_VolumeUp, {}, 255},
+        {Qt::Key_Insert, {}, 45},
+        {Qt::Key_Delete, {}, 46},
+        {Qt::Key_Down, {}, 40},
+        {Qt::Key_M, {}, 77},
+        {Qt::Key_5, {}, 53},
+        {Qt::Key_F2, {}, 113},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 9},
+    };
+    for (const auto& c : cases) {
+        last = -1;
+        QTest::keyClick(&s.g, c.key, c.mods);
+        EXPECT_EQ(last, c.code) << QKeySequence(c.key).toString().toStdString();
+    }
+}
+
+// A key typed into a cell of a frozen column edits it where the column is shown: the edit stays
+// open through the grid's next layout and takes every key typed after it.
+TEST(FlexGridKeys, TypingIntoAFrozenColumnKeepsItsEditor) {
+    Shown s(3, 4);
+    s.g.SetEditable(2);
+    s.g.SetFrozenCols(1);
+    QApplication::processEvents();
+    s.click(1, 1);
+    ASSERT_EQ(s.g.Col(), 1);
+    ASSERT_EQ(QApplication::focusWidget(), &s.g);
+    QTest::keyClick(&s.g, Qt::Key_A);
+    s.g.resize(s.g.width() + 20, s.g.height()); // lays the grid out again
+    QApplication::processEvents();
+    ASSERT_NE(s.g.EditWindow(), nullptr);
+    EXPECT_TRUE(s.g.EditWindow()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), s.g.EditWindow());
+    typeInto("b");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(s.g.TextMatrix(1, 1), "ab");
+    EXPECT_EQ(s.g.Col(), 1);
+}
+
 TEST(FlexGridOutline, NodesAddMoveAndWalk) {
     FlexGrid g;
     g.SetCols(3);
