@@ -288,9 +288,10 @@ TEST_P(GridSourceTest, TheFirstPageIsReadOnceAndTheWorkerBeginsAfterIt) {
         EXPECT_EQ(workerReads.load(), 0);
     }
     ASSERT_TRUE(waitFor([&] { return rows->CountKnown(); }));
-    EXPECT_EQ(workerReads.load(), 1);
-    // The second page is read ahead, unasked, and follows the first.
+    // The second page is read ahead, unasked, and follows the first: the worker's one read (a file's
+    // count runs beside it and may be known before the worker began).
     ASSERT_TRUE(waitFor([&] { return rows->HasRow(2 * QueryRows::kPageSize - 1); }));
+    EXPECT_EQ(workerReads.load(), 1);
     EXPECT_EQ(rows->Value(QueryRows::kPageSize, id).toInt(), QueryRows::kPageSize + 1);
     for (int r = 0; r < 2 * QueryRows::kPageSize; ++r)
         ASSERT_EQ(rows->Value(r, id).toInt(), r + 1) << r;
