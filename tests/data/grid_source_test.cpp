@@ -7,6 +7,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/wait.h"
 
 #include <QFile>
 #include <QTest>
@@ -41,7 +42,7 @@ protected:
                          "INSERT INTO Items SELECT i, 'E' || i, i * 1.5, '2024-01-02 03:04:05' FROM n;");
         ASSERT_TRUE(conn().ExecuteScript(rows.arg(n))) << conn().LastError().toStdString();
     }
-    static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+    static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, vrtest::kWaitMs); }
 };
 
 TEST_P(GridSourceTest, FirstPageBeforeTheCountThenEveryRowWithItsType) {
@@ -368,7 +369,7 @@ TEST_P(GridSourceTest, AFilesCountStopsWithItsList) {
         ASSERT_TRUE(rows) << conn().LastError().toStdString();
         QTest::qWait(50); // the count is under way
         rows.reset();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QueryRows::LiveWorkers() == 0; }, 10000)) << i;
+        ASSERT_TRUE(QTest::qWaitFor([] { return QueryRows::LiveWorkers() == 0; }, vrtest::kWaitMs)) << i;
     }
     auto next = QueryRows::Open(conn(), kQuery);
     ASSERT_TRUE(next) << conn().LastError().toStdString();

@@ -7,6 +7,7 @@
 #include "stock/order_kinds.h"
 #include "stock/order_state.h"
 #include "stock/order_writes.h"
+#include "support/wait.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -330,9 +331,9 @@ TEST_P(OrderSessionsTest, TwentySessionsLeaveStockAndExecutedAmountsTrue) {
 
 TEST_P(OrderSessionsTest, ASaveKilledHalfWayLeavesTheOrderWhollyThereOrWhollyAbsent) {
     QProcess* w = startWorker(QStringLiteral("long"));
-    ASSERT_TRUE(w->waitForStarted(10000));
+    ASSERT_TRUE(w->waitForStarted(vrtest::kWaitMs));
     bool started = false;
-    while (!started && (w->canReadLine() || w->waitForReadyRead(20000)))
+    while (!started && (w->canReadLine() || w->waitForReadyRead(vrtest::kWaitMs)))
         while (w->canReadLine())
             started = started || w->readLine().startsWith("START");
     ASSERT_TRUE(started);
@@ -348,7 +349,7 @@ TEST_P(OrderSessionsTest, ASaveKilledHalfWayLeavesTheOrderWhollyThereOrWhollyAbs
         QThread::msleep(30);
     }
     ::kill(pid_t(w->processId()), SIGKILL);
-    ASSERT_TRUE(w->waitForFinished(10000));
+    ASSERT_TRUE(w->waitForFinished(vrtest::kWaitMs));
     // The server may need a moment to end the killed session's transaction.
     for (int i = 0; i < 1000 && isPg() &&
                     number(QStringLiteral("Select Count(*) From pg_stat_activity Where datname=? "
