@@ -133,7 +133,7 @@ TEST(Startup, LibrariesOfLaterWindowsStayOutOfTheProgramsStart) {
     if (!QFileInfo::exists(program) || QStandardPaths::findExecutable(QStringLiteral("readelf")).isEmpty()) GTEST_SKIP() << "program or readelf missing";
     QProcess p;
     p.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(vrtest::kWaitMs));
     const QString needed = QString::fromUtf8(p.readAllStandardOutput());
     ASSERT_TRUE(needed.contains(QLatin1String("libQt6Widgets"))) << "the program's own libraries are listed";
     // Loaded with their first use: charts, web pictures, .xls and Access files.

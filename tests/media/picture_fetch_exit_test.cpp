@@ -49,7 +49,7 @@ TEST(PictureFetchAtExit, AFetchLeftWaitingDoesNotHoldTheProgramsEnd) {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=PictureFetchAtExit.ChildStartsAFetchAndEnds")});
-    ASSERT_TRUE(child.waitForStarted(20000));
+    ASSERT_TRUE(child.waitForStarted(vrtest::kWaitMs));
     struct Reap {
         QProcess& p;
         ~Reap() {

@@ -149,7 +149,7 @@ TEST(XmlPull, RandomEditsFindNothingOursReadsAndQtsRefuses) {
     std::mt19937 random(20261217);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
     // A count of documents, not a time: the same ones on every machine, however busy.
-    constexpr int kTries = 20000;
+    constexpr int kTries = 60000;
     int tried = 0, read = 0, refused = 0;
     for (; tried < kTries; ++tried) {
         QByteArray xml = seeds[pick(std::size(seeds))];

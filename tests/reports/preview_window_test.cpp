@@ -115,7 +115,7 @@ protected:
         QProcess p;
         p.start(QStringLiteral("pdftotext"),
                 {dir.filePath(QStringLiteral("pdf/") + name), QStringLiteral("-")});
-        p.waitForFinished(20000);
+        p.waitForFinished(vrtest::kWaitMs);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
     // Runs the window modally: the script acts on it, then it is closed.
