@@ -75,7 +75,7 @@ TEST(Startup, ASecondInstanceIsRefusedAndWakesTheFirst) {
         mdlMain::InstanceGuard second(key);
         EXPECT_FALSE(second.IsFirst());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(woken, 1, vrtest::kWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return woken == 1; }, vrtest::kWaitMs));
     EXPECT_EQ(woken, 1);
 }
 
@@ -107,7 +107,7 @@ TEST(Startup, ALaterStartLeavesTheRunningWindowsStateAsItIs) {
         QTest::qWait(10);
         const int before = woken;
         { mdlMain::InstanceGuard second(key); }
-        QTRY_COMPARE_WITH_TIMEOUT(woken, before + 1, vrtest::kWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return woken == before + 1; }, vrtest::kWaitMs));
         EXPECT_EQ(w.windowState() & ~Qt::WindowActive, c.after);
         EXPECT_TRUE(w.isVisible());
     }

@@ -307,7 +307,7 @@ TEST(UiSetup, AWindowIsBackInFrontWhenADialogItOpenedCloses) {
     for (QWidget* opener : {&list, &main}) {
         SCOPED_TRACE(opener->windowTitle().toStdString());
         opener->activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), opener, vrtest::kWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == opener; }, vrtest::kWaitMs));
         QDialog dialog(&main);
         QWindow* over = nullptr;
         QTimer::singleShot(20, &dialog, [&] {
@@ -316,7 +316,7 @@ TEST(UiSetup, AWindowIsBackInFrontWhenADialogItOpenedCloses) {
         });
         dialog.exec();
         EXPECT_EQ(over, opener->windowHandle());
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), opener, vrtest::kWaitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == opener; }, vrtest::kWaitMs));
         QTest::qWait(20);
         EXPECT_EQ(QApplication::activeWindow(), opener) << "and it stays in front";
     }

@@ -150,7 +150,7 @@ TEST_P(PreviewWindowTest, DirectPrintFillsPrintsOnceWithoutShowingAndClosesOnThe
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(w->Timer1->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!w, vrtest::kWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w; }, vrtest::kWaitMs));
     ASSERT_EQ(pdfs().size(), 1) << "printed once";
     const QString text = pdfText(pdfs().first());
     for (const char* expected : {"数控车床", "行1", "行3", "张三"})

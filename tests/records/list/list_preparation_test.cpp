@@ -29,7 +29,7 @@ TEST_P(ListPreparationTest, TheLoginPreparesTheFirstListOnlyWhileTheUserPauses) 
     // Whatever an earlier window of this process prepared is finished, then forgotten.
     bool earlier = false;
     mdlDoc::PrepareListWindows([&] { earlier = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(earlier, vrtest::kWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return earlier; }, vrtest::kWaitMs));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     mdlDoc::ForgetListWindowsPreparedForTest();
     ASSERT_FALSE(mdlDoc::ListWindowsPrepared());
@@ -57,7 +57,7 @@ TEST_P(ListPreparationTest, TheLoginPreparesTheFirstListOnlyWhileTheUserPauses) 
     EXPECT_EQ(login.txtPwd->text(), QString(typed, QLatin1Char('a')));
     // The user pauses: the list window is made, painted off screen and kept hidden for the first
     // list, not as a window of its own.
-    QTRY_VERIFY_WITH_TIMEOUT(mdlDoc::ListWindowsPrepared(), vrtest::kWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mdlDoc::ListWindowsPrepared(); }, vrtest::kWaitMs));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(preparedWindows(), before);
     EXPECT_TRUE(mdlDoc::SpareListWindowReady());
