@@ -9,12 +9,13 @@
 #include "support/db_test_support.h"
 #include "support/wait.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 #include <QThread>
-#include <cstdio>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <numeric>
 
 namespace {
@@ -532,7 +533,7 @@ TEST_P(GridSourceTest, TheLastRowsReadFromTheEndFillTheLastPagesOnceCounted) {
     ASSERT_TRUE(rows);
     // The count is handed over only by the event loop, which does not run here.
     bool read = false;
-    for (int i = 0; i < 500 && !read; ++i) {
+    for (QDeadlineTimer deadline(vrtest::kWaitMs); !read && !deadline.hasExpired();) {
         QThread::msleep(10);
         read = rows->ReadTail(conn(), 450);
     }
@@ -623,7 +624,7 @@ TEST_P(GridSourceTest, AListReplacedOnItsGridStopsAtOnceAndGoesAfterThePaint) {
     mdlGridEx::ShowQueryRows(g.get(), next);
     EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("E1"));
     // No event handled yet: the old list's worker and count end by themselves, the new one's stays.
-    for (int i = 0; i < 300 && QueryRows::LiveWorkers() > 1; ++i)
+    for (QDeadlineTimer deadline(vrtest::kWaitMs); QueryRows::LiveWorkers() > 1 && !deadline.hasExpired();)
         QThread::msleep(10);
     EXPECT_EQ(QueryRows::LiveWorkers(), 1);
     ASSERT_TRUE(waitFor([&] { return old.expired(); }));

@@ -9,6 +9,7 @@
 #include "stock/order_writes.h"
 #include "support/wait.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -351,11 +352,11 @@ TEST_P(OrderSessionsTest, ASaveKilledHalfWayLeavesTheOrderWhollyThereOrWhollyAbs
     ::kill(pid_t(w->processId()), SIGKILL);
     ASSERT_TRUE(w->waitForFinished(vrtest::kWaitMs));
     // The server may need a moment to end the killed session's transaction.
-    for (int i = 0; i < 1000 && isPg() &&
-                    number(QStringLiteral("Select Count(*) From pg_stat_activity Where datname=? "
-                                          "And state Like 'idle in%'"),
-                           {db->dbName}) > 0;
-         ++i)
+    for (QDeadlineTimer deadline(vrtest::kWaitMs);
+         isPg() && !deadline.hasExpired() &&
+         number(QStringLiteral(
+                    "Select Count(*) From pg_stat_activity Where datname=? And state Like 'idle in%'"),
+                {db->dbName}) > 0;)
         QThread::msleep(10);
     const int headers = count(QStringLiteral("JXC_IOCK"), QStringLiteral("Code='KILL1'"));
     const int lines = count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='KILL1'"));
