@@ -6,6 +6,7 @@
 #include "data/grid_source.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/wait.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -359,7 +360,7 @@ TEST(ShowWzdFile, TheLoginStartsTheFirstListsSessions) {
             "And pid <> pg_backend_pid() And query Like '%Pub_TypeList Where 1=0%'"));
         return rs ? rs->Fields(0).Value().toInt() : -1;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return started() == 3; }, 20000)) << started();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return started() == 3; }, vrtest::kWaitMs)) << started();
     mdlGridEx::QueryRows::CloseIdleConnections();
     gSession.DbConn.reset();
     gSession.DbMngConn->Close();

@@ -6,6 +6,7 @@
 #include "data/grid_source.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "support/wait.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -46,7 +47,7 @@ struct DocumentWindows {
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->show();
         auto rows = w->rows;
-        ASSERT_TRUE(QTest::qWaitFor([rows] { return rows->CountKnown(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([rows] { return rows->CountKnown(); }, vrtest::kWaitMs));
     }
     int open() const { return int(area.subWindowList().size()); }
 };

@@ -10,11 +10,12 @@
 #include "core/app_info.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
-#include "support/user_store.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/codepage.h"
 #include "platform/vb/vb_error.h"
 #include "support/test_dirs.h"
+#include "support/user_store.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,7 +75,7 @@ TEST(Startup, ASecondInstanceIsRefusedAndWakesTheFirst) {
         mdlMain::InstanceGuard second(key);
         EXPECT_FALSE(second.IsFirst());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(woken, 1, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return woken == 1; }, vrtest::kWaitMs));
     EXPECT_EQ(woken, 1);
 }
 
@@ -106,7 +107,7 @@ TEST(Startup, ALaterStartLeavesTheRunningWindowsStateAsItIs) {
         QTest::qWait(10);
         const int before = woken;
         { mdlMain::InstanceGuard second(key); }
-        QTRY_COMPARE_WITH_TIMEOUT(woken, before + 1, 3000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return woken == before + 1; }, vrtest::kWaitMs));
         EXPECT_EQ(w.windowState() & ~Qt::WindowActive, c.after);
         EXPECT_TRUE(w.isVisible());
     }
@@ -132,7 +133,7 @@ TEST(Startup, LibrariesOfLaterWindowsStayOutOfTheProgramsStart) {
     if (!QFileInfo::exists(program) || QStandardPaths::findExecutable(QStringLiteral("readelf")).isEmpty()) GTEST_SKIP() << "program or readelf missing";
     QProcess p;
     p.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(vrtest::kWaitMs));
     const QString needed = QString::fromUtf8(p.readAllStandardOutput());
     ASSERT_TRUE(needed.contains(QLatin1String("libQt6Widgets"))) << "the program's own libraries are listed";
     // Loaded with their first use: charts, web pictures, .xls and Access files.

@@ -1,6 +1,7 @@
 // What every window shares: Qt's standard texts in Chinese and the program's own icon.
 #include "app/app_icon.h"
 #include "app/ui_setup.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -278,7 +279,8 @@ TEST(UiSetup, KeptTabPageFramesLookAsTheBaseStyleDrawsThem) {
                 for (int round = 0; round < 3; ++round) {
                     if (round == 2) {
                         EXPECT_TRUE(kind > 0 || mdlUiSetup::StylePicturesPending());
-                        EXPECT_TRUE(QTest::qWaitFor([] { return !mdlUiSetup::StylePicturesPending(); }, 5000));
+                        EXPECT_TRUE(QTest::qWaitFor([] { return !mdlUiSetup::StylePicturesPending(); },
+                                                    vrtest::kWaitMs));
                     }
                     EXPECT_EQ(paint(QApplication::style()), direct)
                         << "case " << (&c - cases) << " background " << kind << " round " << round;
@@ -305,7 +307,7 @@ TEST(UiSetup, AWindowIsBackInFrontWhenADialogItOpenedCloses) {
     for (QWidget* opener : {&list, &main}) {
         SCOPED_TRACE(opener->windowTitle().toStdString());
         opener->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), opener);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == opener; }, vrtest::kWaitMs));
         QDialog dialog(&main);
         QWindow* over = nullptr;
         QTimer::singleShot(20, &dialog, [&] {
@@ -314,7 +316,7 @@ TEST(UiSetup, AWindowIsBackInFrontWhenADialogItOpenedCloses) {
         });
         dialog.exec();
         EXPECT_EQ(over, opener->windowHandle());
-        QTRY_COMPARE(QApplication::activeWindow(), opener);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == opener; }, vrtest::kWaitMs));
         QTest::qWait(20);
         EXPECT_EQ(QApplication::activeWindow(), opener) << "and it stays in front";
     }

@@ -5,11 +5,12 @@
 #include "app/window_placement.h"
 #include "core/item_roles.h"
 #include "core/settings_store.h"
-#include "support/user_store.h"
 #include "platform/cmdbars/command_bars.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/user_store.h"
+#include "support/wait.h"
 
 #include <QTest>
 #include <QCheckBox>
@@ -141,7 +142,8 @@ TEST_P(PlacementTest, SurvivesARestartInTheSettingsStoreThenInTheTable) {
         PlacedWindow w(QStringLiteral("frmEquip"), QString(), QRect(40, 50, 300, 200));
         EXPECT_EQ(w.geometry().size(), QSize(300, 200));
         EXPECT_FALSE(Row(QStringLiteral("frmEquip"), "Width").isValid());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Row(QStringLiteral("frmEquip"), "Width").isValid(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Row(QStringLiteral("frmEquip"), "Width").isValid(); },
+                                    vrtest::kWaitMs));
         EXPECT_EQ(Row(QStringLiteral("frmEquip"), "Width").toInt(), Twips(w, 300, true));
         EXPECT_EQ(Row(QStringLiteral("frmEquip"), "State").toInt(), 0);
     }
@@ -242,7 +244,8 @@ TEST_P(PlacementTest, StoredValuesAndTheirRules) {
     main.setObjectName(QStringLiteral("frmMain"));
     main.setGeometry(20, 30, 500, 400);
     mdlReg::LoadFormPos(main, false, 1000, 1000, 10000, 7000, 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Row(QStringLiteral("frmMain"), "Width").isValid(); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Row(QStringLiteral("frmMain"), "Width").isValid(); }, vrtest::kWaitMs));
     EXPECT_EQ(Row(QStringLiteral("frmMain"), "Width").toInt(), 10000);
     EXPECT_EQ(Row(QStringLiteral("frmMain"), "State").toInt(), 2);
     main.show();

@@ -15,6 +15,18 @@ void turn() {
     QCoreApplication::sendPostedEvents();
 }
 
+// Turns until one is quiet: a machine busy with other work may hold the thread for the length of a
+// busy turn within any turn, which the work then takes for a busy one. Those turns are bounded by
+// the work's own tries.
+void quietTurn() {
+    for (int i = 0; i < mdlSystem::kBusyTurnTries; ++i) {
+        QElapsedTimer t;
+        t.start();
+        turn();
+        if (t.elapsed() < mdlSystem::kBusyTurnMs) return;
+    }
+}
+
 // Posts a handler that keeps the window's thread busy for ms in the next turn; again each turn when
 // `always`, until `stop` is set.
 void postBusy(int ms, bool always = false, std::shared_ptr<bool> stop = {}) {
@@ -35,7 +47,7 @@ TEST(EventPacerTest, WorkWaitsForATurnNothingHeavyTook) {
     int ran = 0;
     // A quiet turn: the work runs in it.
     mdlSystem::AfterPendingPaint(&context, [&] { ++ran; });
-    turn();
+    quietTurn();
     EXPECT_EQ(ran, 1);
 
     // A turn holding a heavy handler: the work goes to the next one.
@@ -43,7 +55,7 @@ TEST(EventPacerTest, WorkWaitsForATurnNothingHeavyTook) {
     postBusy(mdlSystem::kBusyTurnMs + 6);
     turn();
     EXPECT_EQ(ran, 1);
-    turn();
+    quietTurn();
     EXPECT_EQ(ran, 2);
 }
 

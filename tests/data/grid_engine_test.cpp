@@ -5,16 +5,17 @@
 #include "app/session.h"
 #include "app/sys_parms.h"
 #include "core/app_info.h"
+#include "core/dates.h"
 #include "data/data_links.h"
 #include "data/data_scope.h"
 #include "data/grid_apply.h"
 #include "data/grid_disp.h"
-#include "core/dates.h"
 #include "data/grid_load.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
 #include "support/test_dirs.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -436,7 +437,7 @@ TEST_P(GridEngineTest, AThousandRowsNumberAndWidenTheRowNumberColumn) {
         if (threshold > 0) {
             EXPECT_EQ(grid->Rows(), 1 + threshold);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == 1001; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == 1001; }, vrtest::kWaitMs));
         EXPECT_EQ(grid->ColWidth(0), 625);
         EXPECT_EQ(mainWnd.maxValue, 100);
         grid->ShowCell(1000, 2);
@@ -444,15 +445,18 @@ TEST_P(GridEngineTest, AThousandRowsNumberAndWidenTheRowNumberColumn) {
         EXPECT_GE(grid->BottomRow(), 1000);
         EXPECT_EQ(grid->TextMatrix(1000, 0), "1000");
         // A page not read yet arrives while the window goes on.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cell(1000, "Code") == QStringLiteral("C1000"); }, 20000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return cell(1000, "Code") == QStringLiteral("C1000"); }, vrtest::kWaitMs));
         // Pages in the middle may still be on their way on a busy machine.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cell(500, "Name") == QStringLiteral("N500"); }, 20000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return cell(500, "Name") == QStringLiteral("N500"); }, vrtest::kWaitMs));
         // Appending after it keeps the rows and numbering.
         mdlGridEx::LoadGridBySQL(grid.get(), conn(), QStringLiteral("Select * From Equip Where ID=7"), false);
         EXPECT_EQ(grid->Rows(), 1002);
         EXPECT_EQ(grid->TextMatrix(1001, 0), "1001");
         EXPECT_EQ(cell(1001, "Code"), "C7");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cell(999, "Code") == QStringLiteral("C999"); }, 20000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return cell(999, "Code") == QStringLiteral("C999"); }, vrtest::kWaitMs));
     }
 }
 
@@ -462,7 +466,7 @@ TEST_P(GridEngineTest, ANewListKeepsTheRowNumberWidthUntilItsCountSaysOtherwise)
     mdlGridEx::SetVirtualLoadThreshold(100);
     ASSERT_NO_FATAL_FAILURE(thousandRowsOnANewGrid());
     mdlGridEx::LoadGridBySQL(grid.get(), conn(), QStringLiteral("Select * From Equip Order By ID"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == 1001; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == 1001; }, vrtest::kWaitMs));
     ASSERT_EQ(grid->ColWidth(0), 625);
     struct Case {
         const char* sql;
@@ -480,8 +484,9 @@ TEST_P(GridEngineTest, ANewListKeepsTheRowNumberWidthUntilItsCountSaysOtherwise)
         mdlGridEx::LoadGridBySQL(grid.get(), conn(), QString::fromLatin1(c.sql));
         ASSERT_EQ(grid->Rows(), 101); // the first page, the count still to come
         EXPECT_EQ(grid->ColWidth(0), std::max(before, 500));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == c.rows; }, 20000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->ColWidth(0) == c.counted; }, 5000)) << grid->ColWidth(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Rows() == c.rows; }, vrtest::kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->ColWidth(0) == c.counted; }, vrtest::kWaitMs))
+            << grid->ColWidth(0);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "support/db_test_support.h"
 #include "support/fail_each_statement.h"
 #include "support/program_dir.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -360,7 +361,8 @@ TEST_P(GridRowsDbTest, DeletesAreConfirmedAndRefuseSystemRowsWhole) {
     ASSERT_NE(grid->DataSource(), nullptr);
     // The count of a virtual list arrives while the window goes on.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return grid->Rows() == grid->FixedRows() + 2 && !grid->TextMatrix(2, 1).isEmpty(); }, 20000));
+        [&] { return grid->Rows() == grid->FixedRows() + 2 && !grid->TextMatrix(2, 1).isEmpty(); },
+        vrtest::kWaitMs));
     grid->Select(1, 2);
     mdlGridEx::GridDelFromDB(grid.get(), conn(), QStringLiteral("Item"));
     EXPECT_EQ(count("Item"), 1);

@@ -7,13 +7,15 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "support/db_test_support.h"
+#include "support/wait.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 #include <QThread>
-#include <cstdio>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <numeric>
 
 namespace {
@@ -41,7 +43,7 @@ protected:
                          "INSERT INTO Items SELECT i, 'E' || i, i * 1.5, '2024-01-02 03:04:05' FROM n;");
         ASSERT_TRUE(conn().ExecuteScript(rows.arg(n))) << conn().LastError().toStdString();
     }
-    static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+    static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, vrtest::kWaitMs); }
 };
 
 TEST_P(GridSourceTest, FirstPageBeforeTheCountThenEveryRowWithItsType) {
@@ -369,7 +371,7 @@ TEST_P(GridSourceTest, AFilesCountStopsWithItsList) {
         ASSERT_TRUE(rows) << conn().LastError().toStdString();
         QTest::qWait(50); // the count is under way
         rows.reset();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QueryRows::LiveWorkers() == 0; }, 10000)) << i;
+        ASSERT_TRUE(QTest::qWaitFor([] { return QueryRows::LiveWorkers() == 0; }, vrtest::kWaitMs)) << i;
     }
     auto next = QueryRows::Open(conn(), kQuery);
     ASSERT_TRUE(next) << conn().LastError().toStdString();
@@ -532,7 +534,7 @@ TEST_P(GridSourceTest, TheLastRowsReadFromTheEndFillTheLastPagesOnceCounted) {
     ASSERT_TRUE(rows);
     // The count is handed over only by the event loop, which does not run here.
     bool read = false;
-    for (int i = 0; i < 500 && !read; ++i) {
+    for (QDeadlineTimer deadline(vrtest::kWaitMs); !read && !deadline.hasExpired();) {
         QThread::msleep(10);
         read = rows->ReadTail(conn(), 450);
     }
@@ -623,7 +625,7 @@ TEST_P(GridSourceTest, AListReplacedOnItsGridStopsAtOnceAndGoesAfterThePaint) {
     mdlGridEx::ShowQueryRows(g.get(), next);
     EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("E1"));
     // No event handled yet: the old list's worker and count end by themselves, the new one's stays.
-    for (int i = 0; i < 300 && QueryRows::LiveWorkers() > 1; ++i)
+    for (QDeadlineTimer deadline(vrtest::kWaitMs); QueryRows::LiveWorkers() > 1 && !deadline.hasExpired();)
         QThread::msleep(10);
     EXPECT_EQ(QueryRows::LiveWorkers(), 1);
     ASSERT_TRUE(waitFor([&] { return old.expired(); }));

@@ -1,7 +1,11 @@
 #pragma once
 // Acts on a window with the object name once a modal run shows it, as a user would. A window that
-// stays open too long is closed so a failing test cannot hang.
+// stays open long after the act (a close that never comes, not a slow one) is closed so a failing
+// test cannot hang.
+#include "support/wait.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -26,7 +30,7 @@ private:
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() != m_name || !w->isVisible()) continue;
             if (m_seen == w) {
-                if (++m_ticks > 400) {
+                if (m_openSince.elapsed() > kWaitMs) {
                     ADD_FAILURE() << "window left open: " << m_name.toStdString();
                     w->close();
                 }
@@ -35,7 +39,6 @@ private:
             if (m_seen) m_seen->removeEventFilter(&m_watch);
             m_seen = w;
             w->installEventFilter(&m_watch);
-            m_ticks = 0;
             ++shown;
             try {
                 m_act(w);
@@ -43,6 +46,7 @@ private:
                 ADD_FAILURE() << e.what();
                 w->close();
             }
+            m_openSince.start();
             return;
         }
         m_seen = nullptr;
@@ -63,7 +67,7 @@ private:
     std::function<void(QWidget*)> m_act;
     QTimer m_timer;
     QPointer<QWidget> m_seen; // a window shown again after its predecessor was destroyed is new
-    int m_ticks = 0;
+    QElapsedTimer m_openSince; // since the act returned
     HideWatch m_watch;
 };
 

@@ -1,9 +1,9 @@
 // The advanced query window as a user meets it: its panel built from the equipment ledger's search
 // columns, filled, confirmed and cancelled; the conditions it hands back picking the right records on
 // each engine; and the equipment list narrowed through its "高级" button.
+#include "app/tool_buttons.h"
 #include "core/core_links.h"
 #include "core/settings_store.h"
-#include "app/tool_buttons.h"
 #include "design/dlg_adv_sql.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
@@ -12,6 +12,7 @@
 #include "records/list/search_fixture.h"
 #include "records/records_links.h"
 #include "support/calendar_popup.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,7 +50,7 @@ protected:
         auto d = std::make_unique<dlgAdvSql>();
         d->Init(gridType, 16020, columns.get(), QStringLiteral("Equip_Group"));
         d->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d->IsReady(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->IsReady(); }, vrtest::kWaitMs));
         return d;
     }
     // A date field kept in a text box (an optional date), searching the start date.
@@ -289,7 +290,8 @@ TEST_P(AdvSqlTest, EnteringADateBoxDropsTheCalendarAndTheDayChosenGoesIntoTheBox
     ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
     QTest::mouseClick(made, Qt::LeftButton);
     QCalendarWidget* calendar = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, vrtest::kWaitMs));
     EXPECT_TRUE(d->dtPickMain->isVisible());
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 2));
     vrtest::PickNextDay(calendar);
@@ -353,7 +355,7 @@ TEST_P(AdvSqlTest, TheEquipmentListIsNarrowedThroughItsAdvancedButton) {
         ASSERT_TRUE(d);
         ++shown;
         dlg.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d->IsReady(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->IsReady(); }, vrtest::kWaitMs));
         if (cancel) {
             press(*d, "Cancel");
             return;

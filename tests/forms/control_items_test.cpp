@@ -5,6 +5,7 @@
 #include "app/date_range_ui.h"
 #include "data/tree_index.h"
 #include "platform/vb/vb_error.h"
+#include "support/wait.h"
 
 #include <optional>
 #include <QCheckBox>
@@ -298,7 +299,7 @@ TEST(ControlItemsTest, EventsReachTheWindowWithTheFieldFirst) {
     ASSERT_TRUE(name->txtBox->hasFocus());
     items.GetItem(QStringLiteral("Other"))->txtBox->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(seen.contains(QStringLiteral("Validate:Name")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return name->txtBox->hasFocus(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name->txtBox->hasFocus(); }, vrtest::kWaitMs));
     cancelNext = false;
 
     // A list-only combo box: every key reaches the window as 0 and the text stays.

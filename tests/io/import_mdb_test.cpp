@@ -8,6 +8,7 @@
 #include "io/mdl_io.h"
 #include "records/list/list_fixture.h"
 #include "support/fixed_file_dialog.h"
+#include "support/wait.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -66,7 +67,7 @@ TEST(ImpMdbReaderTest, AWrittenFileReadsAsMdbExportReadsIt) {
     if (!HaveMdbExport()) GTEST_SKIP() << "mdb-export missing";
     QProcess p;
     p.start(QStringLiteral("mdb-export"), {QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"), path, QStringLiteral("设备")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(vrtest::kWaitMs));
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 121);
     EXPECT_EQ(lines[1].toStdString(), "1,\"A-01\",\"车床\",12.5,\"2024-02-29 08:30:00\",\"说明 '引号', 逗号\"");

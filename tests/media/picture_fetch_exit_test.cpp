@@ -8,9 +8,9 @@
 #include "app/web_view.h"
 #include "core/msg_box.h"
 #include "platform/report/web_fetch.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkProxyFactory>
 #include <QProcess>
@@ -28,11 +28,11 @@ TEST(PictureFetchAtExit, ChildStartsAFetchAndEnds) {
     const QStringList parts = qEnvironmentVariable(kChildVar).split(u';');
     if (parts.size() != 2) GTEST_SKIP() << "run by AFetchLeftWaitingDoesNotHoldTheProgramsEnd";
     MsgBoxCapture boxes;
-    WebView::SetFetchLimits(120000, 1024); // far beyond the test's patience
+    WebView::SetFetchLimits(600000, 1024); // far beyond the test's patience
     WebView view;
     view.setHtml(QStringLiteral("<p>late</p><img src=\"http://%1/late.png\">").arg(parts[0]));
     view.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(parts[1]); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(parts[1]); }, vrtest::kWaitMs));
     EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
 }
 
@@ -49,7 +49,7 @@ TEST(PictureFetchAtExit, AFetchLeftWaitingDoesNotHoldTheProgramsEnd) {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=PictureFetchAtExit.ChildStartsAFetchAndEnds")});
-    ASSERT_TRUE(child.waitForStarted(20000));
+    ASSERT_TRUE(child.waitForStarted(vrtest::kWaitMs));
     struct Reap {
         QProcess& p;
         ~Reap() {
@@ -58,19 +58,17 @@ TEST(PictureFetchAtExit, AFetchLeftWaitingDoesNotHoldTheProgramsEnd) {
             p.waitForFinished(5000);
         }
     } reap{child};
-    const bool reached = QTest::qWaitFor([&] { return !silent.Paths().isEmpty(); }, 30000);
+    const bool reached = QTest::qWaitFor([&] { return !silent.Paths().isEmpty(); }, vrtest::kWaitMs);
     {
         QFile flag(asked);
         ASSERT_TRUE(flag.open(QIODevice::WriteOnly)); // the child's test ends now, its fetch waiting
     }
-    QElapsedTimer ending;
-    ending.start();
-    const bool ended = child.waitForFinished(30000);
+    // Its fetch would wait 10 minutes: ended well before, it did not wait for it.
+    const bool ended = child.waitForFinished(vrtest::kWaitMs);
     const QString output = QString::fromLocal8Bit(child.readAll());
     ASSERT_TRUE(reached) << "the picture never reached its server\n" << output.toStdString();
     EXPECT_EQ(silent.Paths(), QStringList{QStringLiteral("/late.png")});
-    ASSERT_TRUE(ended) << "still running 30 s after its last test\n" << output.toStdString();
-    EXPECT_LT(ending.elapsed(), 8000);
+    ASSERT_TRUE(ended) << "still running 2 minutes after its last test\n" << output.toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();

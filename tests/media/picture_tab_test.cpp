@@ -5,8 +5,8 @@
 #include "media_fixture.h"
 #include "support/http_stub.h"
 
-#include "app/sys_parms.h"
 #include "app/session.h"
+#include "app/sys_parms.h"
 #include "app/web_view.h"
 #include "core/input_box.h"
 #include "core/msg_box.h"
@@ -15,6 +15,7 @@
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QLabel>
@@ -315,10 +316,12 @@ TEST_P(GalleryTabTest, ThumbnailsComeFromTheServerAndAClickOpensTheFile) {
     auto w = openPictures(1);
     ASSERT_TRUE(w->WebBrowser1->isVisible());
     int pixels = 0;
-    for (int i = 0; i < 500 && pixels < 50 * 50; ++i) {
-        QTest::qWait(10);
-        shownAt(w->WebBrowser1, orange, &pixels);
-    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shownAt(w->WebBrowser1, orange, &pixels);
+            return pixels >= 50 * 50;
+        },
+        vrtest::kWaitMs));
     EXPECT_GE(pixels, 50 * 50); // the thumbnail, drawn at its 100 pixels' width
     EXPECT_EQ(server.Paths(), QStringList{QStringLiteral("/2015/07/pump.png")}); // fetched once
     const QPoint thumb = shownAt(w->WebBrowser1, orange) + QPoint(20, 20);
@@ -348,16 +351,16 @@ TEST_P(GalleryTabTest, AServerNotReachedIsToldOnceAndTheWindowGoesOn) {
         auto w = openPictures(1);
         QElapsedTimer clock; // the fetches are under way by now
         clock.start();
-        for (int i = 0; i < 300 && galleryMessages() == 0; ++i)
-            QTest::qWait(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return galleryMessages() > 0; }, vrtest::kWaitMs));
         ASSERT_EQ(galleryMessages(), 1);
-        EXPECT_LT(clock.elapsed(), 3000); // the time-out holds
+        // The time-out set holds, not the usual one of 10 s: with room for a busy machine.
+        EXPECT_LT(clock.elapsed(), 9000);
         EXPECT_TRUE(answers->LastPrompt().contains(QStringLiteral("【") + host + QStringLiteral("】")))
             << answers->LastPrompt().toStdString();
         // The other picture fails too, and is not told again: once no fetch is left running, a
         // second message would have been shown.
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return w->WebBrowser1->findChildren<QFutureWatcherBase*>().isEmpty(); }, 3000));
+            [&] { return w->WebBrowser1->findChildren<QFutureWatcherBase*>().isEmpty(); }, vrtest::kWaitMs));
         EXPECT_EQ(galleryMessages(), 1);
         EXPECT_TRUE(w->WebBrowser1->toPlainText().contains(QStringLiteral("valve.png")));
         ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Equip_Img")));

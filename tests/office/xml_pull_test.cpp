@@ -2,7 +2,6 @@
 // texts where it reads a part, and a refusal (the part then read by Qt's) where it does not.
 #include "platform/office/xml_pull.h"
 
-#include <QElapsedTimer>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -149,10 +148,10 @@ TEST(XmlPull, RandomEditsFindNothingOursReadsAndQtsRefuses) {
                                  "<?xml version='1.0'?>", " encoding='UTF-8'", "<c r=\"B3\"/>", "</c>"};
     std::mt19937 random(20261217);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    // A count of documents, not a time: the same ones on every machine, however busy.
+    constexpr int kTries = 60000;
     int tried = 0, read = 0, refused = 0;
-    QElapsedTimer clock;
-    clock.start();
-    for (; tried < 60000 && clock.elapsed() < 4000; ++tried) {
+    for (; tried < kTries; ++tried) {
         QByteArray xml = seeds[pick(std::size(seeds))];
         for (int edits = 1 + pick(3); edits > 0; --edits) {
             const int at = pick(int(xml.size()) + 1);
@@ -176,7 +175,6 @@ TEST(XmlPull, RandomEditsFindNothingOursReadsAndQtsRefuses) {
         ASSERT_EQ(mine, theirs) << xml.toPercentEncoding(" <>/=\"'?!:;&#").constData();
     }
     // Both kinds came up often enough for the run to mean something.
-    EXPECT_GT(tried, 5000);
     EXPECT_GT(read, tried / 50);
     EXPECT_GT(refused, tried / 2);
 }

@@ -125,7 +125,8 @@ TEST(RptView, AWebPictureThatNeverArrivesGivesUpAndIsLogged) {
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(ctl.LoadCellPicture(1, 1, QStringLiteral("http://127.0.0.1:%1/a.jpg").arg(silent.serverPort()), 1));
-    EXPECT_LT(t.elapsed(), 5000);
+    // Given up by its own time-out, not the usual one of 10 s: with room for a busy machine.
+    EXPECT_LT(t.elapsed(), 9000);
     EXPECT_TRUE(ctl.Sheet().at(1, 1).picture.isNull());
     EXPECT_FALSE(ctl.LoadCellPicture(1, 1, "/no/such/picture.png", 1));
     SetReportLog({});

@@ -8,6 +8,7 @@
 #include "reports/frm_preview.h"
 #include "reports/rpt_fill_steps.h"
 #include "reports/word_print.h"
+#include "support/wait.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -44,7 +45,7 @@ protected:
         if (files.isEmpty()) return QString();
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QDir(out.path()).filePath(files.first()), QStringLiteral("-")});
-        p.waitForFinished(20000);
+        p.waitForFinished(vrtest::kWaitMs);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 };

@@ -3,6 +3,7 @@
 #include "anly_fixture.h"
 #include "reports/analyses/anly_frame.h"
 #include "support/fail_each_statement.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -82,7 +83,7 @@ TEST_P(AnlyFrameTest, EventLoopRunsBesideTheWork) {
     ASSERT_TRUE(mdlRpt::RunAnalysis("AnlyTest", QString(), QStringLiteral("测试"), [&](mdlRpt::AnlyWork& w) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [&] { handled.release(); }, Qt::QueuedConnection);
-        EXPECT_TRUE(handled.tryAcquire(1, 10000));
+        EXPECT_TRUE(handled.tryAcquire(1, vrtest::kWaitMs));
         w.Scalar(QStringLiteral("Select Count(*) From JXC_IOCK"));
     }));
 }

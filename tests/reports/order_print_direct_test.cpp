@@ -13,6 +13,7 @@
 #include "support/db_test_support.h"
 #include "support/program_dir.h"
 #include "support/test_dirs.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QPrinterInfo>
@@ -25,7 +26,7 @@ namespace {
 QString PdfTextOf(const QString& pdf) {
     QProcess p;
     p.start("pdftotext", {"-layout", pdf, "-"});
-    p.waitForFinished(30000);
+    p.waitForFinished(vrtest::kWaitMs);
     QStringList lines;
     for (QString l : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
         if (!(l = l.simplified()).isEmpty()) lines << l;

@@ -24,6 +24,7 @@
 #include "shell/extern_programs.h"
 #include "support/db_test_support.h"
 #include "support/desktop_spy.h"
+#include "support/wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,7 +115,7 @@ protected:
         QProcess p;
         p.start(QStringLiteral("pdftotext"),
                 {dir.filePath(QStringLiteral("pdf/") + name), QStringLiteral("-")});
-        p.waitForFinished(20000);
+        p.waitForFinished(vrtest::kWaitMs);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
     // Runs the window modally: the script acts on it, then it is closed.
@@ -149,7 +150,7 @@ TEST_P(PreviewWindowTest, DirectPrintFillsPrintsOnceWithoutShowingAndClosesOnThe
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(w->Timer1->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!w, 4000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w; }, vrtest::kWaitMs));
     ASSERT_EQ(pdfs().size(), 1) << "printed once";
     const QString text = pdfText(pdfs().first());
     for (const char* expected : {"数控车床", "行1", "行3", "张三"})
@@ -174,9 +175,9 @@ TEST_P(PreviewWindowTest, TheTimerClosesOnlyADirectPrintOfThePreview) {
         // A closing one is waited for, however slow the machine; one that stays has seen several
         // ticks go by.
         if (c.closes)
-            (void)QTest::qWaitFor([&] { return !w; }, 10000);
+            (void)QTest::qWaitFor([&] { return !w; }, vrtest::kWaitMs);
         else
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 3; }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 3; }, vrtest::kWaitMs));
         EXPECT_EQ(!w, c.closes) << c.view << "/" << c.direct;
         if (w) w->close();
         QTest::qWait(10);

@@ -12,6 +12,7 @@
 #include "data/tree_index.h"
 #include "shell/extern_programs.h"
 #include "support/fail_each_statement.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <deque>
@@ -340,7 +341,8 @@ TEST_P(ReportCommandsTest, TheRowsFileOpensFromTheGridPopup) {
                     }
         });
         QTest::mousePress(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 5));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !openedFiles.isEmpty() || boxes.Count() > 0; }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !openedFiles.isEmpty() || boxes.Count() > 0; }, vrtest::kWaitMs));
         const QString message = QString::fromUtf8(c.message);
         if (message.isEmpty()) {
             EXPECT_EQ(openedFiles, (QStringList{folder + u'/' + QString::fromUtf8(c.file)})) << c.file;

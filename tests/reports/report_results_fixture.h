@@ -2,7 +2,6 @@
 // The report window opened on a configuration and an account set of the test's engine: a small
 // report tree of its own, rights granted or refused at once, input boxes answered from a list and the
 // order window replaced by a recorder.
-#include "support/top_levels.h"
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "core/app_info.h"
@@ -16,13 +15,15 @@
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
 #include "records/records_links.h"
+#include "report_db_test.h"
 #include "reports/browser/frm_report.h"
 #include "security/perm_cache.h"
 #include "shell/nav_recipe.h"
 #include "shell/shell_links.h"
-#include "report_db_test.h"
 #include "support/db_test_support.h"
 #include "support/test_dirs.h"
+#include "support/top_levels.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QChart>
@@ -182,9 +183,9 @@ protected:
         waitCounted(w);
     }
     static void waitCounted(frmReport& w) {
-        if (auto rows = w.ResultRows())
-            for (int i = 0; i < 300 && !rows->CountKnown(); ++i)
-                QTest::qWait(10);
+        if (auto rows = w.ResultRows()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return rows->CountKnown(); }, vrtest::kWaitMs));
+        }
         QTest::qWait(20);
     }
     static QStringList column(frmReport& w, const char* key) {

@@ -5,6 +5,7 @@
 #include "report_results_fixture.h"
 
 #include "app/soft_parm.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -78,10 +79,11 @@ TEST_P(ReportResultsTest, PageTurning) {
         EXPECT_EQ(boxes.LastPrompt(), QString::fromUtf8(s.message)) << s.key;
         EXPECT_EQ(w->CurrentPage(), s.page) << s.key;
         EXPECT_EQ(w->grdPage->Rows() - w->grdPage->FixedRows(), s.rows) << s.key;
-        for (int i = 0;
-             i < 100 && w->grdPage->TextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex("ID")).isEmpty();
-             ++i)
-            QTest::qWait(10);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !w->grdPage->TextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex("ID")).isEmpty();
+            },
+            vrtest::kWaitMs));
         EXPECT_EQ(column(*w, "ID").value(0), QString::fromLatin1(s.firstID)) << s.key;
     }
     EXPECT_EQ(w->lblPageInfo->text(), QStringLiteral("当前页[1]共[3]页：共[450]条记录"));
@@ -169,10 +171,10 @@ TEST_P(ReportResultsTest, RightClicksOpenThePopups) {
     QTest::mouseClick(w->treeGroup->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent menuKey(QContextMenuEvent::Mouse, at, w->treeGroup->viewport()->mapToGlobal(at));
     QApplication::sendEvent(w->treeGroup->viewport(), &menuKey);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readings == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings == 1; }, vrtest::kWaitMs));
     readPopup();
     QTest::mousePress(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readings == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings == 2; }, vrtest::kWaitMs));
     ASSERT_EQ(seen.size(), 2) << seen.join(u'/').toStdString();
     EXPECT_TRUE(seen[0].startsWith(QStringLiteral("修改报表名称"))) << seen[0].toStdString();
     EXPECT_TRUE(seen[1].startsWith(QStringLiteral("显示隐藏列 重新计算已经执行量"))) << seen[1].toStdString();

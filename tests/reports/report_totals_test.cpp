@@ -1,7 +1,6 @@
 // Subtotal and total rows of an own-SQL report as a user meets them: the page is shown at once, the
 // total row covers the whole result and gets its sums after the first page, subtotals close each
 // group of the page; paged and unpaged, on results longer than the first read.
-#include "support/top_levels.h"
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/core_links.h"
@@ -10,10 +9,12 @@
 #include "data/grid_disp.h"
 #include "data/grid_source.h"
 #include "platform/grid/flex_grid.h"
+#include "report_db_test.h"
 #include "reports/browser/frm_report.h"
 #include "security/perm_cache.h"
-#include "report_db_test.h"
 #include "support/db_test_support.h"
+#include "support/top_levels.h"
+#include "support/wait.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -131,14 +132,14 @@ TEST_P(ReportTotalsTest, PageAtOnceTotalOfTheWholeResultFromTheWorker) {
         EXPECT_GE(w->grdPage->Rows() - w->grdPage->FixedRows(), c.page == 0 ? 1 : 200);
         EXPECT_FALSE(w->TotalsArrived());
         if (c.total) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return w->TotalsArrived(); }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w->TotalsArrived(); }, vrtest::kWaitMs));
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->ResultRows()->CountKnown(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->ResultRows()->CountKnown(); }, vrtest::kWaitMs));
         for (int p = 1; p < c.page; ++p)
             w->tbrPage->findChild<QAction*>(QStringLiteral("tbrPage_Next"))->trigger();
         int dataRows = 0;
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return labelled(*w, &dataRows) == c.rows && dataRows == c.dataRows; }, 20000));
+            [&] { return labelled(*w, &dataRows) == c.rows && dataRows == c.dataRows; }, vrtest::kWaitMs));
         EXPECT_EQ(labelled(*w, &dataRows), c.rows);
         EXPECT_EQ(dataRows, c.dataRows);
         EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();

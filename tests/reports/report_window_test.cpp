@@ -1,26 +1,27 @@
 // The report window as a user meets it: first-start defaults, the tree in its modes, the option boxes
 // of each report, a report's templates, own-SQL runs (read-only, told once on failure), the dispatch of
 // built-in analyses with the window's values, hidden navigation, and options kept between windows.
-#include "support/top_levels.h"
 #include "app/session.h"
 #include "core/app_info.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "data/grid_disp.h"
+#include "data/grid_source.h"
 #include "data/material_line.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
-#include "data/grid_source.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/report/chart_module.h"
+#include "report_db_test.h"
 #include "reports/analysis_dispatch.h"
 #include "reports/browser/frm_report.h"
 #include "security/perm_cache.h"
-#include "report_db_test.h"
 #include "support/db_test_support.h"
-#include "platform/report/chart_module.h"
+#include "support/top_levels.h"
+#include "support/wait.h"
 
 #include <QChart>
 #include <QChartView>
@@ -115,7 +116,7 @@ protected:
     static QStringList gridRows(frmReport& w, const QStringList& keys) {
         auto rows = w.ResultRows();
         if (rows) {
-            (void)QTest::qWaitFor([&] { return rows->CountKnown(); }, 20000);
+            (void)QTest::qWaitFor([&] { return rows->CountKnown(); }, vrtest::kWaitMs);
         }
         QStringList out;
         for (int r = w.grdPage->FixedRows(); r < w.grdPage->Rows(); ++r) {

@@ -10,6 +10,7 @@
 #include "security/perm_cache.h"
 #include "support/db_test_support.h"
 #include "support/program_dir.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,7 +146,7 @@ protected:
     static QString decode(const QString& picture) {
         QProcess p;
         p.start("zbarimg", {"--quiet", "--raw", picture});
-        p.waitForFinished(30000);
+        p.waitForFinished(vrtest::kWaitMs);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     vrtest::TestProgramDir program;

@@ -6,6 +6,7 @@
 #include "records/input/input_print.h"
 #include "reports/rpt_fill_steps.h"
 #include "support/test_dirs.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -131,7 +132,7 @@ TEST(ShippedTemplates, AnOrderTemplatePrintsItsLinesTotalsAndPages) {
     ASSERT_TRUE(ctl.PrintToPdf(pdf));
     QProcess p;
     p.start("pdftotext", {pdf, "-"});
-    p.waitForFinished(30000);
+    p.waitForFinished(vrtest::kWaitMs);
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("华东'机械")));
     EXPECT_TRUE(text.contains("M12"));

@@ -14,6 +14,7 @@
 #include "shell/shell_links.h"
 #include "support/program_links_for_test.h"
 #include "support/test_dirs.h"
+#include "support/wait.h"
 
 #include <QMdiArea>
 #include <QMenu>
@@ -344,7 +345,7 @@ TEST_P(CmdCentreTest, RestoreDoubleClickedInTheCommandCentreClosesItAndGoesOn) {
                 if (auto* d = dynamic_cast<dlgBackRestore*>(top); d && d->isVisible()) dlg = d;
             return dlg != nullptr;
         },
-        10000))
+        vrtest::kWaitMs))
         << answers.LastPrompt().toStdString();
     ASSERT_GE(answers.Count(), 1);
     EXPECT_EQ(answers.Messages()[0].prompt, QStringLiteral("恢复必须关掉当前窗口,是否继续恢复？"));

@@ -7,6 +7,7 @@
 #include "data/data_scope.h"
 #include "data/grid_source.h"
 #include "platform/grid/flex_grid.h"
+#include "support/wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -254,7 +255,8 @@ TEST_P(GoodsListTest, APageOfManyGoodsIsShownInCodeOrderAndCountedForTheRootAndA
         ASSERT_TRUE(w->PropMtl) << c.group;
         EXPECT_EQ(w->PropMtl->Code, c.firstPage.first()) << c.group;
         // The count arrives from the worker and lengthens the grid.
-        QTRY_COMPARE_WITH_TIMEOUT(g->Rows() - g->FixedRows(), c.count, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g->Rows() - g->FixedRows() == c.count; }, vrtest::kWaitMs))
+            << c.group;
         ASSERT_TRUE(w->ListRows()) << c.group;
         EXPECT_TRUE(w->ListRows()->CountKnown()) << c.group;
         EXPECT_EQ(g->TextMatrix(g->Rows() - 1, 0), QString::number(c.count)) << c.group;
@@ -274,14 +276,15 @@ TEST_P(GoodsListTest, ARowOfALaterPageClickedShowsItsOwnGoodsItem) {
     auto w = openCatalogue();
     clickNode(*w, node(*w, 0));
     vgrid::FlexGrid* g = w->grdPage;
-    QTRY_COMPARE_WITH_TIMEOUT(g->Rows() - g->FixedRows(), 726, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->Rows() - g->FixedRows() == 726; }, vrtest::kWaitMs));
     ASSERT_TRUE(w->PropMtl);
     EXPECT_EQ(w->PropMtl->Code, QStringLiteral("B01"));
     // B01, B02, C01, E01, E02 come before M0001: M0450 is the 455th row, on the second page.
     const int row = g->FixedRows() + 454;
     const int code = g->ColIndex(QStringLiteral("Code"));
     g->SetTopRow(row - 3);
-    QTRY_COMPARE_WITH_TIMEOUT(g->TextMatrix(row, code), QStringLiteral("M0450"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->TextMatrix(row, code) == QStringLiteral("M0450"); },
+                                vrtest::kWaitMs));
     EXPECT_EQ(g->TextMatrix(row - 1, code), QStringLiteral("M0449"));
     EXPECT_EQ(g->TextMatrix(g->FixedRows() + 5, code), QStringLiteral("M0001"));
     const QRect cell = g->CellRect(row, code);

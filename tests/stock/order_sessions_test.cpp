@@ -7,7 +7,9 @@
 #include "stock/order_kinds.h"
 #include "stock/order_state.h"
 #include "stock/order_writes.h"
+#include "support/wait.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -330,9 +332,9 @@ TEST_P(OrderSessionsTest, TwentySessionsLeaveStockAndExecutedAmountsTrue) {
 
 TEST_P(OrderSessionsTest, ASaveKilledHalfWayLeavesTheOrderWhollyThereOrWhollyAbsent) {
     QProcess* w = startWorker(QStringLiteral("long"));
-    ASSERT_TRUE(w->waitForStarted(10000));
+    ASSERT_TRUE(w->waitForStarted(vrtest::kWaitMs));
     bool started = false;
-    while (!started && (w->canReadLine() || w->waitForReadyRead(20000)))
+    while (!started && (w->canReadLine() || w->waitForReadyRead(vrtest::kWaitMs)))
         while (w->canReadLine())
             started = started || w->readLine().startsWith("START");
     ASSERT_TRUE(started);
@@ -348,13 +350,13 @@ TEST_P(OrderSessionsTest, ASaveKilledHalfWayLeavesTheOrderWhollyThereOrWhollyAbs
         QThread::msleep(30);
     }
     ::kill(pid_t(w->processId()), SIGKILL);
-    ASSERT_TRUE(w->waitForFinished(10000));
+    ASSERT_TRUE(w->waitForFinished(vrtest::kWaitMs));
     // The server may need a moment to end the killed session's transaction.
-    for (int i = 0; i < 1000 && isPg() &&
-                    number(QStringLiteral("Select Count(*) From pg_stat_activity Where datname=? "
-                                          "And state Like 'idle in%'"),
-                           {db->dbName}) > 0;
-         ++i)
+    for (QDeadlineTimer deadline(vrtest::kWaitMs);
+         isPg() && !deadline.hasExpired() &&
+         number(QStringLiteral(
+                    "Select Count(*) From pg_stat_activity Where datname=? And state Like 'idle in%'"),
+                {db->dbName}) > 0;)
         QThread::msleep(10);
     const int headers = count(QStringLiteral("JXC_IOCK"), QStringLiteral("Code='KILL1'"));
     const int lines = count(QStringLiteral("JXC_IOCKCJB"), QStringLiteral("BillCode='KILL1'"));

@@ -3,6 +3,7 @@
 // users race; and goods leaving stock go at the moving average stored when they are saved.
 #include "order_save_fixture.h"
 #include "stock/mtl_stock.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -275,7 +276,7 @@ TEST_P(StockFloorTest, OfTwoIssuesThatEachPassTheWindowsCheckOnlyOneIsSaved) {
     // Both have checked the stock before either saves.
     for (auto& p : users) {
         bool ready = false;
-        while (!ready && (p->canReadLine() || p->waitForReadyRead(30000)))
+        while (!ready && (p->canReadLine() || p->waitForReadyRead(vrtest::kWaitMs)))
             while (!ready && p->canReadLine())
                 ready = p->readLine().startsWith("READY");
         ASSERT_TRUE(ready) << p->readAllStandardError().toStdString();

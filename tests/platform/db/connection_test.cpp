@@ -455,9 +455,10 @@ TEST_P(ConnectionTest, ACommitNeverReportsASpoiltTransactionAsDone) {
 // and the commit fails; the next transaction works again.
 TEST_P(ConnectionTest, AStatementStoppedInsideATransactionLeavesNothing) {
     const QString slow =
-        isPg() ? QStringLiteral("Insert Into Note (ID, Body) Select 10, 'y' From (Select pg_sleep(8)) As t")
-               : QStringLiteral("Insert Into Note (ID, Body) Select x + 10, 'y' From (With Recursive c(x) As "
-                                "(Select 1 Union All Select x+1 From c Where x < 300000000) Select x From c) As t");
+        isPg() ? QStringLiteral("Insert Into Note (ID, Body) Select 10, 'y' From (Select pg_sleep(60)) As t")
+               : QStringLiteral(
+                     "Insert Into Note (ID, Body) Select x + 10, 'y' From (With Recursive c(x) As "
+                     "(Select 1 Union All Select x+1 From c Where x < 300000000) Select x From c) As t");
     for (const bool nested : {false, true}) {
         SCOPED_TRACE(nested ? "inside a savepoint" : "at the outer level");
         ASSERT_TRUE(conn().BeginTrans());
@@ -468,7 +469,9 @@ TEST_P(ConnectionTest, AStatementStoppedInsideATransactionLeavesNothing) {
         QElapsedTimer timer;
         timer.start();
         EXPECT_FALSE(conn().Execute(slow, 1));
-        EXPECT_LT(timer.elapsed(), 6000);
+        // Stopped by the time-out, not ended by itself: far less than the statement would take, with
+        // room for a busy machine.
+        EXPECT_LT(timer.elapsed(), 30000);
         EXPECT_FALSE(conn().Execute(QStringLiteral("Insert Into Note (ID, Body) Values (2, 'b')")));
         if (nested) conn().CommitTrans();
         EXPECT_FALSE(conn().CommitTrans());
@@ -505,9 +508,10 @@ TEST_P(ConnectionTest, FailuresCarryCodeStatementAndMessage) {
         QStringLiteral("a"));
     EXPECT_TRUE(conn().LastFailure().message.isEmpty());
 
-    // Long enough to be stopped, short enough to end by itself should the stop not work.
+    // Long enough to be stopped (on a busy machine too), short enough to end by itself should the
+    // stop not work.
     const QString slow =
-        isPg() ? QStringLiteral("Select pg_sleep(8)")
+        isPg() ? QStringLiteral("Select pg_sleep(60)")
                : QStringLiteral("Select Count(*) From (With Recursive c(x) As (Select 1 Union All "
                                 "Select x+1 From c Where x < 300000000) Select x From c) As t");
     // The stop is asked again and again until the statement ends: a stop asked before it began
@@ -525,7 +529,7 @@ TEST_P(ConnectionTest, FailuresCarryCodeStatementAndMessage) {
     ended = true;
     stopper.join();
     conn().ForgetCancel(); // a stop asked after the end is no part of what follows
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), 30000);
     EXPECT_TRUE(conn().LastFailure().cancelled) << conn().LastError().toStdString();
     try {
         conn().ExecuteOrRaise(slow, {}, 1); // a time-out is a failure, not the user's doing

@@ -1,7 +1,9 @@
 // The engine's work beyond statements, asked of the connection on both engines: databases made,
 // renamed and dropped, other sessions counted and ended, dumps restored.
 #include "support/db_test_support.h"
+#include "support/wait.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -78,7 +80,8 @@ TEST_P(DbAdminTest, OtherSessionsAreCountedAndEnded) {
     EXPECT_EQ(server().OtherSessions(db->dbName.toUpper()), 2);
     ASSERT_TRUE(server().EndOtherSessions(db->dbName)) << server().LastError().toStdString();
     int left = -1;
-    for (int i = 0; i < 500 && (left = server().OtherSessions(db->dbName)) != 0; ++i)
+    for (QDeadlineTimer deadline(vrtest::kWaitMs);
+         (left = server().OtherSessions(db->dbName)) != 0 && !deadline.hasExpired();)
         QThread::msleep(10);
     EXPECT_EQ(left, 0);
     EXPECT_FALSE(other->Execute(QStringLiteral("Select 1")));

@@ -2,6 +2,7 @@
 #include "platform/db/schema_def.h"
 #include "support/db_test_support.h"
 #include "support/test_dirs.h"
+#include "support/wait.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -584,7 +585,7 @@ TEST_P(DbMakerTest, AFailedMakeLeavesNoDatabase) {
     // Wrong arguments are refused with a usage text.
     QProcess p;
     p.start(maker(), {QStringLiteral("sqlite"), src.path()});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(vrtest::kWaitMs));
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardError().contains("usage"));
 }

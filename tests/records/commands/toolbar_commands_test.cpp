@@ -9,6 +9,7 @@
 #include "records/equip/equip_links.h"
 #include "records/input/list_grid_events.h"
 #include "security/perm_check.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -195,7 +196,7 @@ TEST_P(ToolbarCommandsTest, BatchSubmissionRunsTheApprovalOfTheMarkedRows) {
     });
     click(w->tbrTop[0], "BatchSubmit");
     EXPECT_EQ(flowBox.shown, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded; }, vrtest::kWaitMs));
     EXPECT_EQ(count(QStringLiteral("OA_AuthStep")), 0);
 }
 

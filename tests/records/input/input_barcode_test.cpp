@@ -6,6 +6,7 @@
 
 #include "data/material_line.h"
 #include "forms/field_values.h"
+#include "support/wait.h"
 
 #include <QClipboard>
 #include <QDate>
@@ -214,13 +215,13 @@ TEST_P(InputBarcodeTest, AStocktakingRecordIsFilledCountedSavedAndReopenedAsTheU
     QTest::mouseClick(g->viewport(), Qt::RightButton, {}, QPoint(10, 10));
     QMenu* menu = d.findChild<QMenu*>(QStringLiteral("Popup"));
     ASSERT_TRUE(menu);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, vrtest::kWaitMs));
     QAction* fill = nullptr;
     for (QAction* a : menu->actions())
         if (a->text() == QStringLiteral("自动盘点资产")) fill = a;
     ASSERT_TRUE(fill);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(fill).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(g) == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(g) == 3; }, vrtest::kWaitMs));
 
     // A scan, then a pasted batch, one of them a piece of another department.
     // The scanner's Enter is the box's alone: the window's default button does not take it.

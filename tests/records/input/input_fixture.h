@@ -21,6 +21,7 @@
 #include "shell/shell_fixture.h"
 #include "support/db_test_support.h"
 #include "support/test_dirs.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,11 +147,13 @@ inline bool PickUserInList(QWidget* win, const QString& name) {
     vgrid::FlexGrid* g = list->grdPage;
     const int nameCol = g->ColIndex(QStringLiteral("Name"));
     int row = -1;
-    (void)QTest::qWaitFor([&] {
-        for (int r = g->FixedRows(); nameCol >= 0 && r < g->Rows(); ++r)
-            if (g->TextMatrix(r, nameCol) == name) row = r;
-        return row >= 0;
-    });
+    (void)QTest::qWaitFor(
+        [&] {
+            for (int r = g->FixedRows(); nameCol >= 0 && r < g->Rows(); ++r)
+                if (g->TextMatrix(r, nameCol) == name) row = r;
+            return row >= 0;
+        },
+        vrtest::kWaitMs);
     if (row < 0) return false;
     g->SetRow(row);
     mdlDoc::grdPage_DblClick(*list);

@@ -3,6 +3,7 @@
 #include "save_fixture.h"
 
 #include "data/dlg_grid_set.h"
+#include "support/wait.h"
 
 #include <QMenu>
 
@@ -79,16 +80,16 @@ TEST_P(InputMenuTest, TheApprovalGridsRightButtonOpensItsColumnSettings) {
     QTest::mouseClick(cells, Qt::RightButton, {}, QPoint(10, 10));
     QMenu* menu = d.findChild<QMenu*>(QStringLiteral("Popup"));
     ASSERT_TRUE(menu);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, vrtest::kWaitMs));
     EXPECT_EQ(items(*menu), QStringList{QStringLiteral("显示隐藏列 4")});
     QAction* columns = action(*menu, QStringLiteral("显示隐藏列"));
     ASSERT_TRUE(columns);
     QPointer<QMenu> gone(menu);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(columns).center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return script().shown == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return script().shown == 1; }, vrtest::kWaitMs));
     EXPECT_EQ(gridType, 95);
     // The menu closed with the choice and went.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, vrtest::kWaitMs));
 
     // Dismissed without a choice: nothing opens.
     QTest::mouseClick(cells, Qt::RightButton, {}, QPoint(10, 10));
@@ -96,7 +97,7 @@ TEST_P(InputMenuTest, TheApprovalGridsRightButtonOpensItsColumnSettings) {
     ASSERT_TRUE(menu);
     gone = menu;
     QTest::keyClick(menu, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, vrtest::kWaitMs));
     EXPECT_EQ(script().shown, 1);
 }
 
@@ -110,7 +111,7 @@ TEST_P(InputMenuTest, ThePageGridsColumnSettingsAreThoseOfItsGridType) {
     QAction* columns = action(menu, QStringLiteral("显示隐藏列"));
     ASSERT_TRUE(columns);
     columns->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return script().shown == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return script().shown == 1; }, vrtest::kWaitMs));
     EXPECT_EQ(gridType, 8165);
 }
 

@@ -7,6 +7,7 @@
 #include "../pickers/pick_list.h"
 #include "data/modal_script.h"
 #include "support/double_click.h"
+#include "support/wait.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -53,7 +54,8 @@ protected:
         ASSERT_GT(combo->count(), 0) << item->FieldName.toStdString();
         QAbstractItemView* view = combo->view();
         // On a loaded machine the list may take longer to show.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000)) << item->FieldName.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, vrtest::kWaitMs))
+            << item->FieldName.toStdString();
         // The open list ignores a release within the double-click interval of its showing, and on a
         // loaded machine a click may still land in it: the user clicks again while it stays open.
         for (int tries = 0; tries < 5 && view->isVisible(); ++tries) {

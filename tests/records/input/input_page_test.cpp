@@ -12,6 +12,7 @@
 #include "forms/field_widgets.h"
 #include "platform/grid/flex_types.h"
 #include "support/calendar_popup.h"
+#include "support/wait.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -843,7 +844,8 @@ TEST_P(InputPageTest, EditingADateCellDropsTheCalendarAndTheDayChosenFillsTheCel
     ASSERT_EQ(g->Col(), col);
     QTest::keyClick(g, Qt::Key_F2);
     QCalendarWidget* calendar = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, vrtest::kWaitMs));
     EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
     vrtest::PickNextDay(calendar);
     EXPECT_EQ(vrtest::OpenCalendar(), nullptr);

@@ -11,6 +11,7 @@
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
 #include "support/calendar_popup.h"
+#include "support/wait.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -303,7 +304,7 @@ TEST_P(InputPanesTest, ADateFieldInATextBoxIsEditedThroughTheFloatingPicker) {
     ControlItem* dateA = Field(d, "DateA");
     ASSERT_TRUE(dateA && dateA->txtBox);
     QTest::mouseClick(dateA->txtBox, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.dtPickMain->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.dtPickMain->isVisible(); }, vrtest::kWaitMs));
     // It lies over the field, shows the field's date and has changed nothing.
     EXPECT_EQ(d.dtPickMain->geometry(), dateA->txtBox->geometry());
     EXPECT_EQ(d.dtPickMain->date(), QDate(2024, 3, 5));
@@ -320,16 +321,16 @@ TEST_P(InputPanesTest, ADateFieldInATextBoxIsEditedThroughTheFloatingPicker) {
     EXPECT_TRUE(dateA->txtBox->hasFocus());
     Field(d, "Name")->txtBox->setFocus();
     QTest::mouseClick(dateA->txtBox, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.dtPickMain->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.dtPickMain->isVisible(); }, vrtest::kWaitMs));
     QTest::keyClick(d.dtPickMain, Qt::Key_Return);
     EXPECT_FALSE(d.dtPickMain->isVisible());
     // Leaving it for another field hides it as well.
     Field(d, "Name")->txtBox->setFocus();
     QTest::mouseClick(dateA->txtBox, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.dtPickMain->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.dtPickMain->isVisible(); }, vrtest::kWaitMs));
     if (QWidget* calendar = QApplication::activePopupWidget()) QTest::keyClick(calendar, Qt::Key_Escape);
     Field(d, "Name")->txtBox->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.dtPickMain->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d.dtPickMain->isVisible(); }, vrtest::kWaitMs));
     // A required date field keeps its own picker: the floating one stays away.
     ControlItem* dateB = Field(d, "DateB");
     ASSERT_TRUE(dateB && dateB->dtp);
@@ -347,7 +348,8 @@ TEST_P(InputPanesTest, EnteringADateFieldDropsTheCalendarAndADayChosenThereFills
     ASSERT_TRUE(dateA && dateA->txtBox);
     QTest::mouseClick(dateA->txtBox, Qt::LeftButton);
     QCalendarWidget* calendar = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, vrtest::kWaitMs));
     EXPECT_TRUE(d.dtPickMain->isVisible());
     EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
     vrtest::PickNextDay(calendar);
@@ -367,7 +369,8 @@ TEST_P(InputPanesTest, ADateTypedWhileTheCalendarOfAnEmptyFieldIsOpenGoesIntoThe
     ASSERT_TRUE(dateA->Text().isEmpty());
     QTest::mouseClick(dateA->txtBox, Qt::LeftButton);
     QCalendarWidget* calendar = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (calendar = vrtest::OpenCalendar()) != nullptr; }, vrtest::kWaitMs));
     // An empty field's picker starts from yesterday; opening it writes nothing.
     EXPECT_EQ(calendar->selectedDate(), QDate::currentDate().addDays(-1));
     EXPECT_TRUE(dateA->Text().isEmpty());

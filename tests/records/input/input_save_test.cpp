@@ -13,6 +13,7 @@
 #include "records/list/list_fixture.h"
 #include "records/rules/calc_prop.h"
 #include "support/fail_each_statement.h"
+#include "support/wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -744,7 +745,7 @@ TEST_P(EquipSaveTest, EditingAnEquipmentRecordShowsTheChangeInTheListRow) {
                                     QStringLiteral("Equip_Group"), 16020),
               2);
     EXPECT_EQ(reopened.height(), closedSize.height()); // its width follows its fields
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !closed; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closed; }, vrtest::kWaitMs));
 }
 
 TEST_P(EquipSaveTest, AnOpenedRecordIsNoChangeAndItsRemarkEditedAfterASaveIsWritten) {

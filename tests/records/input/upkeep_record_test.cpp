@@ -12,6 +12,7 @@
 #include "records/list/list_fixture.h"
 #include "records/list/list_opener.h"
 #include "shell/nav_recipe.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,7 +72,7 @@ protected:
     }
     // The window the user works in once the events have settled.
     static QWidget* activeAfterWait(QWidget* expected) {
-        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == expected; }, 10000);
+        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == expected; }, vrtest::kWaitMs);
         return QApplication::activeWindow();
     }
     static QString cellOf(frmDocument& list, int row, const char* key) {

@@ -9,6 +9,7 @@
 #include "shell/nav_pane.h"
 #include "shell/shell_links.h"
 #include "support/list_ready.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -136,7 +137,7 @@ TEST(FrmDocumentMain, AListOpensInTheWindowMadeAheadAndTheNextOneIsMade) {
     mdlLinks::Shell().newDocument = [](int soft) -> QWidget* { return mdlDoc::NewDocument(soft); };
     bool prepared = false;
     mdlDoc::PrepareListWindows([&] { prepared = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(prepared && mdlDoc::SpareListWindowReady(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prepared && mdlDoc::SpareListWindowReady(); }, vrtest::kWaitMs));
     QPointer<frmDocument> ahead = windowMadeAhead();
     ASSERT_TRUE(ahead);
     EXPECT_FALSE(ahead->isVisible());
@@ -166,7 +167,7 @@ TEST(FrmDocumentMain, AListOpensInTheWindowMadeAheadAndTheNextOneIsMade) {
     EXPECT_EQ(doc->treeGroup->topLevelItem(0)->childCount(), 4);
 
     // The next list's window is made in later idle turns: a new one, the first staying open.
-    QTRY_VERIFY_WITH_TIMEOUT(mdlDoc::SpareListWindowReady(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mdlDoc::SpareListWindowReady(); }, vrtest::kWaitMs));
     frmDocument* next = windowMadeAhead();
     ASSERT_TRUE(next);
     EXPECT_NE(next, doc);

@@ -11,10 +11,12 @@
 #include "records/list/list_display.h"
 #include "records/list/list_fixture.h"
 #include "support/list_ready.h"
+#include "support/wait.h"
 
-#include <QGroupBox>
 #include <QAction>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -73,15 +75,11 @@ protected:
     }
     // Runs the event loop until the list's count has arrived.
     static bool counted(frmDocument& w) {
-        for (int i = 0; i < 500 && w.RecordCount() < 0; ++i)
-            QTest::qWait(10);
-        return w.RecordCount() >= 0;
+        return QTest::qWaitFor([&] { return w.RecordCount() >= 0; }, vrtest::kWaitMs);
     }
     // Runs the event loop until every row of the page has arrived and is stored in the grid.
     static bool stored(frmDocument& w) {
-        for (int i = 0; i < 500 && w.grdPage->DataSource(); ++i)
-            QTest::qWait(10);
-        return !w.grdPage->DataSource();
+        return QTest::qWaitFor([&] { return !w.grdPage->DataSource(); }, vrtest::kWaitMs);
     }
     static QString cell(const frmDocument& w, int dataRow, const char* key) {
         const int c = w.grdPage->ColIndex(QString::fromLatin1(key));
@@ -91,9 +89,7 @@ protected:
     static int dataRows(const frmDocument& w) { return w.grdPage->Rows() - w.grdPage->FixedRows(); }
     // Runs the event loop until the list shows rows.
     static bool firstRows(frmDocument& w) {
-        for (int i = 0; i < 500 && dataRows(w) == 0; ++i)
-            QTest::qWait(10);
-        return dataRows(w) > 0;
+        return QTest::qWaitFor([&] { return dataRows(w) > 0; }, vrtest::kWaitMs);
     }
 };
 
@@ -134,7 +130,7 @@ TEST_P(FrmDocumentTest, TheWindowShowsBeforeASlowWorkersFirstPage) {
         EXPECT_EQ(w->lblPageInfo->text(), QStringLiteral("当前页[1]共[2]页：共[700]条记录"));
         EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
     }
-    ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, vrtest::kWaitMs));
 
     Hold hold;
     auto w = openMain();
@@ -143,7 +139,7 @@ TEST_P(FrmDocumentTest, TheWindowShowsBeforeASlowWorkersFirstPage) {
                                       : QStringLiteral("Drop View v_EquipMent")))
         << conn().LastError().toStdString();
     mdlGridEx::QueryRows::HoldOpenings(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Count() > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Count() > 0; }, vrtest::kWaitMs));
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("查询错误"))) << boxes.LastPrompt().toStdString();
     EXPECT_EQ(dataRows(*w), 0);
 }
@@ -225,7 +221,7 @@ TEST_P(FrmDocumentTest, TheFrameShowsAtOnceAndTheRestFollowsInLaterTurns) {
     QAction* last = frmDocument::Button(w->tbrPage, QStringLiteral("Last"));
     ASSERT_TRUE(last);
     QTest::mouseClick(w->tbrPage->widgetForAction(last), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->CurPageNo() == 3 && stored(*w); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->CurPageNo() == 3 && stored(*w); }, vrtest::kWaitMs));
     EXPECT_EQ(dataRows(*w), 50);
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 }
@@ -251,8 +247,9 @@ TEST_P(FrmDocumentTest, TheOpeningListShowsBeforeTheGroupTreeAndIsReadOnce) {
             seen.pageRowEnabled = d->tbrPage->isEnabled();
         });
         w->ReadListAhead();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reads.Reads() > 0; }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->EarlyPageHere(); })); // read by the worker meanwhile
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reads.Reads() > 0; }, vrtest::kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->EarlyPageHere(); },
+                                    vrtest::kWaitMs)); // read by the worker meanwhile
         seen.firstPaint = std::make_unique<FirstPaint>(*w);
         EXPECT_TRUE(vrtest::ShowSetUp(*w));
         return w;
@@ -435,7 +432,8 @@ TEST_P(FrmDocumentTest, TheListsCountsTakeNoParallelWorkersOffTheWindowsThread) 
     const QRect at = w->treeGroup->visualItemRect(root->child(1));
     ASSERT_TRUE(at.isValid());
     QTest::mouseClick(w->treeGroup->viewport(), Qt::LeftButton, {}, at.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->RecordCount() >= 0 && w->RecordCount() < 1250; }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w->RecordCount() >= 0 && w->RecordCount() < 1250; }, vrtest::kWaitMs));
     std::lock_guard<std::mutex> lock(m);
     EXPECT_GE(counts, 2);
     EXPECT_EQ(countsHere, 0);
@@ -558,7 +556,8 @@ TEST_P(FrmDocumentTest, TheLastPageShowsAtOnceAndItsNumberOnceCounted) {
         QAction* last = frmDocument::Button(w.tbrPage, QStringLiteral("Last"));
         ASSERT_TRUE(last);
         const QString unknown = QStringLiteral("当前页[…]共[…]页：正在统计记录数…");
-        for (int i = 0; i < 500 && w.lblPageInfo->text() != unknown; ++i) {
+        for (QDeadlineTimer deadline(vrtest::kWaitMs);
+             w.lblPageInfo->text() != unknown && !deadline.hasExpired();) {
             last->trigger();
             QTest::qWait(10);
         }
@@ -597,14 +596,14 @@ TEST_P(FrmDocumentTest, TheLastPageShowsAtOnceAndItsNumberOnceCounted) {
 // fires later.
 TEST_P(FrmDocumentTest, AWindowClosedBeforeItsEarlyCountLeavesNothingBehind) {
     ASSERT_NO_FATAL_FAILURE(equipment(1250));
-    ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, vrtest::kWaitMs));
     auto w = mainList();
     w->show();
     EXPECT_FALSE(w->IsFormLoaded());
     EXPECT_EQ(w->RecordCount(), -1);
     EXPECT_EQ(mdlGridEx::QueryRows::LiveWorkers(), 1); // the early worker, for the load to take over
     w.reset();
-    ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return mdlGridEx::QueryRows::LiveWorkers() == 0; }, vrtest::kWaitMs));
     QTest::qWait(20);
     EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 

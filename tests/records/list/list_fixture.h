@@ -30,6 +30,7 @@
 #include "support/program_links_for_test.h"
 #include "support/test_dirs.h"
 #include "support/user_store.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,9 +87,7 @@ inline bool SettleList(frmDocument& d) {
     const auto settled = [&] {
         return d.RecordCount() >= 0 && !d.grdPage->DataSource() && d.FirstPageShown() && paneReady();
     };
-    for (int i = 0; i < 500 && !settled(); ++i)
-        QTest::qWait(10);
-    return settled();
+    return QTest::qWaitFor(settled, vrtest::kWaitMs);
 }
 
 // A click on the record's Code cell in the list, with Ctrl to add it to the selection.

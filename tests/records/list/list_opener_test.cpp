@@ -6,6 +6,7 @@
 #include "records/list/list_fixture.h"
 #include "records/list/list_opener.h"
 #include "support/list_ready.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QFile>
@@ -52,7 +53,8 @@ TEST_P(ListOpenerTest, TheSharedListIsMadeAgainForEachCommand) {
     EXPECT_EQ(first->parentWidget(), &owner);
     EXPECT_EQ(first->GetMsgID(), 1804);
     EXPECT_FALSE(first->ShowProp());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->RecordCount() == 7; }, 20000)) << first->RecordCount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->RecordCount() == 7; }, vrtest::kWaitMs))
+        << first->RecordCount();
 
     // Another command: the shared list shows what it asked for, and only it is open.
     r = listRecipe(1805, false);
@@ -95,7 +97,7 @@ TEST_P(ListOpenerTest, AModuleListWithGroupsWaitsForAGroup) {
                       list->treeGroup->visualItemRect(root).center());
     // The group's rows are read by a worker: they may come a while later on a busy machine.
     const auto rows = [&] { return list->grdPage->Rows() - list->grdPage->FixedRows(); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->RecordCount() == 12 && rows() == 12; }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->RecordCount() == 12 && rows() == 12; }, vrtest::kWaitMs))
         << list->RecordCount() << " " << rows();
     list->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

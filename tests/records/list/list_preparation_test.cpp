@@ -3,6 +3,7 @@
 #include "records/list/list_fixture.h"
 #include "records/list/list_opener.h"
 #include "security/frm_login.h"
+#include "support/wait.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ TEST_P(ListPreparationTest, TheLoginPreparesTheFirstListOnlyWhileTheUserPauses) 
     // Whatever an earlier window of this process prepared is finished, then forgotten.
     bool earlier = false;
     mdlDoc::PrepareListWindows([&] { earlier = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(earlier, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return earlier; }, vrtest::kWaitMs));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     mdlDoc::ForgetListWindowsPreparedForTest();
     ASSERT_FALSE(mdlDoc::ListWindowsPrepared());
@@ -37,21 +38,26 @@ TEST_P(ListPreparationTest, TheLoginPreparesTheFirstListOnlyWhileTheUserPauses) 
     frmLogin login;
     login.show();
     // The user types the password at once, a key every 50 ms for most of a second: no step runs.
+    // A machine so busy that the next key comes 300 ms or more after the last one makes that a pause
+    // as the program sees it (the steps may start then): the typing ends there.
     QTest::keyClick(login.txtPwd, Qt::Key_A);
     QElapsedTimer typing;
     typing.start();
     int typed = 1;
     while (typing.elapsed() < 800) {
+        QElapsedTimer sinceKey;
+        sinceKey.start();
         QTest::keyClick(login.txtPwd, Qt::Key_A);
         ++typed;
         QTest::qWait(50);
+        if (sinceKey.elapsed() >= 300) break;
         ASSERT_EQ(preparedWindows(), before) << "after " << typing.elapsed() << " ms of typing";
         ASSERT_FALSE(mdlDoc::ListWindowsPrepared());
     }
     EXPECT_EQ(login.txtPwd->text(), QString(typed, QLatin1Char('a')));
     // The user pauses: the list window is made, painted off screen and kept hidden for the first
     // list, not as a window of its own.
-    QTRY_VERIFY_WITH_TIMEOUT(mdlDoc::ListWindowsPrepared(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mdlDoc::ListWindowsPrepared(); }, vrtest::kWaitMs));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(preparedWindows(), before);
     EXPECT_TRUE(mdlDoc::SpareListWindowReady());

@@ -7,15 +7,16 @@
 #include "core/settings_store.h"
 #include "data/modal_script.h"
 #include "data/tree_index.h"
+#include "platform/cmdbars/command_bars.h"
 #include "platform/grid/flex_grid.h"
 #include "records/input/list_grid_events.h"
 #include "records/list/list_opener.h"
 #include "records/pickers/doc_pickers.h"
-#include "platform/cmdbars/command_bars.h"
 #include "shell/frm_main.h"
 #include "shell/nav_dispatch.h"
 #include "shell/nav_recipe.h"
 #include "support/list_ready.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -141,7 +142,7 @@ TEST_P(SecondFormTest, TheMainWindowHandsItNoCommand) {
     list->activateWindow();
     // The offscreen platform answers qWaitForWindowActive at once; the activation itself comes
     // through the event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isActiveWindow(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isActiveWindow(); }, vrtest::kWaitMs));
     ReachedIds ids;
     answers.Clear();
     for (int id : {1134, 1136, 1142, 1158})

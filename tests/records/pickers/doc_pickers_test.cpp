@@ -50,7 +50,7 @@ TEST_P(PickersTest, TheParentPickerOffersTopRecordsAndAnswersThePickedID) {
         auto* list = qobject_cast<frmDocument*>(win);
         ASSERT_TRUE(list);
         ASSERT_GE(RowOf(*list, "Code", QStringLiteral("P1")), 0);
-        childShown = RowOf(*list, "Code", QStringLiteral("C1")) >= 0;
+        childShown = picktest::ShowsOnceCounted(*list, "Code", QStringLiteral("C1"));
         PickRow(win, "Code", QStringLiteral("P2"));
     });
     EXPECT_EQ(mdlDoc::ShowSelParent(5101), 2);
@@ -74,7 +74,7 @@ TEST_P(PickersTest, AnEquipmentPickUnderAConditionReachesTheAskingWindow) {
         // The equipment list opens on its groups: the user chooses the group first.
         ASSERT_NO_FATAL_FAILURE(picktest::ChooseGroup(*list, groupName));
         ASSERT_GE(RowOf(*list, "Code", QStringLiteral("ZC-1")), 0);
-        otherShown = RowOf(*list, "Code", QStringLiteral("XX-3")) >= 0;
+        otherShown = picktest::ShowsOnceCounted(*list, "Code", QStringLiteral("XX-3"));
         PickRow(win, "Code", QStringLiteral("ZC-2")); // a single pick closes the list
     });
     mdlDoc::ShowSelEquip(&asking, 0, QStringLiteral("Code Like ?"), {QStringLiteral("ZC%")});
@@ -104,7 +104,7 @@ TEST_P(PickersTest, APickerWaitsForAGroupToBeChosen) {
         QTest::mouseClick(list->treeGroup->viewport(), Qt::LeftButton, {},
                           list->treeGroup->visualItemRect(nodes.first()).center());
         // The group's page is read by a worker: it may come a while later on a busy machine.
-        shown = QTest::qWaitFor([&] { return RowOf(*list, "Code", QStringLiteral("EQ-01")) >= 0; }, 20000);
+        shown = RowOf(*list, "Code", QStringLiteral("EQ-01")) >= 0;
         win->close();
     });
     mdlDoc::ShowSelEquip(&asking, 0, QString());

@@ -5,6 +5,7 @@
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
 #include "support/list_ready.h"
+#include "support/wait.h"
 
 #include <QTest>
 #include <QTreeWidget>
@@ -12,19 +13,27 @@
 
 namespace picktest {
 
-// The data row of the list whose column holds the text, -1 when the list does not show it.
-inline int RowOf(frmDocument& list, const char* column, const QString& text) {
+// The data row of the list whose column holds the text now, -1 when the list does not show it.
+inline int RowShown(frmDocument& list, const char* column, const QString& text) {
     vgrid::FlexGrid* g = list.grdPage;
     const int col = g->ColIndex(QString::fromLatin1(column));
+    for (int r = g->FixedRows(); col >= 0 && r < g->Rows(); ++r)
+        if (g->TextMatrix(r, col) == text) return r;
+    return -1;
+}
+
+// The same once the list shows it: its rows are read by a worker and may come a while later. -1
+// when they never do.
+inline int RowOf(frmDocument& list, const char* column, const QString& text) {
     int row = -1;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (int r = g->FixedRows(); col >= 0 && r < g->Rows(); ++r)
-                if (g->TextMatrix(r, col) == text) row = r;
-            return row >= 0;
-        },
-        500);
+    (void)QTest::qWaitFor([&] { return (row = RowShown(list, column, text)) >= 0; }, vrtest::kWaitMs);
     return row;
+}
+
+// Whether the list shows the text once its count is known (its rows of the page are here then).
+inline bool ShowsOnceCounted(frmDocument& list, const char* column, const QString& text) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.RecordCount() >= 0; }, vrtest::kWaitMs));
+    return RowShown(list, column, text) >= 0;
 }
 
 // Clicks the group node of that name in the list's group tree.

@@ -600,7 +600,7 @@ TEST_P(PropPaneTest, TheTabsComeAfterTheListsFirstSightAndWithoutIt) {
         // Loaded, the window has not set up its tabs yet.
         EXPECT_FALSE(w->FirstPageShown());
         EXPECT_EQ(w->TabPropEx->count(), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->FirstPageShown(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->FirstPageShown(); }, vrtest::kWaitMs));
         ASSERT_TRUE(listtest::SettleList(*w));
         EXPECT_EQ(w->TabPropEx->count(), 20);
         EXPECT_EQ(w->TabPropEx->tabText(w->TabPropEx->currentIndex()), QStringLiteral("基本信息"));
@@ -880,3 +880,4 @@ VR_INSTANTIATE_LIST_FORMS_TEST(PropPaneTest);
 } // namespace
 
 #include "prop_pane_test.moc"
+#include "support/wait.h"
