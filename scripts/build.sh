@@ -3,7 +3,7 @@
 # everything, or only the targets named ("scripts/build.sh program" builds what a start needs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 # Debug information as line tables (file and line in every backtrace): a third less to compile and
 # link than full information. Configure build/ yourself for more.
 # Warnings never stop the compiler, in CI neither: CI and a developer's build then run the very same
