@@ -3,12 +3,15 @@
 // window without an order, and nothing he does there stores one. On both engines.
 #include "order_life_fixture.h"
 
+#include "data/modal_script.h"
+
 #include "security/perm_check.h"
 #include "shell/nav_dispatch.h"
 #include "shell/shell_links.h"
 #include "stock/order_form/order_form_links.h"
 
 #include <QApplication>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
@@ -67,6 +70,39 @@ TEST_P(OrderStartRightsTest, AUserWhoMayOpenAKindButNotAddToItGetsNoNewOrder) {
         }
         delete w;
     }
+}
+
+// A line scanned into the window that holds no order, and then the goods button of its code cell:
+// the button starts the order through the add command too, so the right still stands.
+TEST_P(OrderStartRightsTest, TheGoodsButtonOfALineStartsNoOrderWithoutTheAddRight) {
+    mdlOrderForm::InstallOrderWindow();
+    exec(QStringLiteral("Update Pub_CJB Set BarCode=Code"));
+    const long id = mdlSystem::GetMsgIDByOrderType(31);
+    shelltest::SetRights(false, {{id, QStringLiteral("A")}});
+    vrtest::ModalScript goods("popParms", [](QWidget* pop) { QTest::keyClick(pop, Qt::Key_Escape); });
+    dlgOrder* w = openByCommand(id);
+    ASSERT_TRUE(w);
+    ASSERT_FALSE(w->Order());
+    w->resize(900, 520);
+    QApplication::processEvents();
+    w->txtBarCode->setFocus();
+    QTest::keyClicks(w->txtBarCode, QStringLiteral("M1"));
+    QTest::keyClick(w->txtBarCode, Qt::Key_Return);
+    QApplication::processEvents();
+    vgrid::FlexGrid* g = w->grdPage;
+    ASSERT_EQ(g->Rows(), g->FixedRows() + 1);
+    const int codeCol = g->ColIndex(QStringLiteral("CLCode"));
+    g->ShowCell(g->FixedRows(), codeCol);
+    QTableView* view = g->ViewFor(g->FixedRows(), codeCol);
+    const QRect cell = view->visualRect(g->CellIndex(g->FixedRows(), codeCol));
+    boxes().Clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 3, cell.center().y()));
+    QApplication::processEvents();
+    EXPECT_TRUE(prompts().join(u'|').contains(QStringLiteral("没有对该操作的权限"))) << said();
+    EXPECT_FALSE(w->Order());
+    ASSERT_NO_FATAL_FAILURE(clickSave(*w));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), 0);
+    delete w;
 }
 
 VR_INSTANTIATE_DB_TEST(OrderStartRightsTest);
