@@ -281,8 +281,12 @@ void GridKeyEnter(FlexGrid* grid, const QVariant& mode) {
             return;
         }
         const QString key = grid->ColKey(grid->Col());
+        // A stock take's lines have no quantity column: their count is typed instead.
+        const bool counted = grid->ColIndex(QStringLiteral("Amount")) < 1;
         if (key.compare(QLatin1String("CLCode"), Qt::CaseInsensitive) == 0) {
-            gotoCol(grid, "Amount");
+            gotoCol(grid, counted ? "PDAmount" : "Amount");
+        } else if (counted && key.compare(QLatin1String("PDAmount"), Qt::CaseInsensitive) == 0) {
+            gotoNextRow(grid);
         } else if (key.compare(QLatin1String("Amount"), Qt::CaseInsensitive) == 0) {
             if (m == 1)
                 gotoCol(grid, "CJPrice");

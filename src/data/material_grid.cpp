@@ -106,6 +106,7 @@ QString mtlMoneyText(double v) {
 // The computed cells, in the order they are written.
 const MtlGridKey kMtlTailKeys[] = {
     MTL_CELL("Amount", NumberText(m.Amount)),
+    MTL_CELL("KCAmount", NumberText(m.KCAmount())), // follows the quantity, as a stock take's count sets it
     MTL_CELL("UBAmount", (m.IsNeedCalcUnit = true, m.CalcFJAmount(), NumberText(m.UBAmount()))),
     MTL_CELL("UAmount1", NumberText(m.UAmount1())),
     MTL_CELL("UAmount2", NumberText(m.UAmount2())),

@@ -52,8 +52,8 @@ bool SaveMtls(clsOrder& header, vgrid::FlexGrid* grid, long& direction, QString&
 
 // The lines of a stock-take (kind 54): every grid column that has a field of the same name, numbers
 // as numbers; CkName = warehouse; the goods' sale price (by its Code) becomes each line's PriceNew.
-// Lines of goods gone from the catalogue, and a warehouse the list does not hold, are refused as in
-// SaveMtlsOrRaise.
+// Lines of goods gone from the catalogue are refused as in SaveMtlsOrRaise; the warehouse is not
+// asked, as these lines move no stock.
 void SavePDCJBOrRaise(clsOrder& header, vgrid::FlexGrid* grid, const QString& warehouse,
                       const vdb::RowsRead* kept = nullptr);
 

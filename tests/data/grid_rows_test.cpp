@@ -263,6 +263,34 @@ TEST(GridRowsTest, EnterModesMoveTheCellCursor) {
     }
 }
 
+// A stock take's grid has no quantity column: Enter goes from the code to the count, and from the
+// count to the next line's code, in both modes.
+TEST(GridRowsTest, EnterInAStockTakeGoesFromTheCodeToTheCount) {
+    const struct {
+        int mode;
+        const char* startKey;
+        int startRow, row;
+        const char* key;
+        int rows;
+    } cases[] = {
+        {0, "CLCode", 1, 1, "PDAmount", 2}, {1, "CLCode", 1, 1, "PDAmount", 2},
+        {0, "PDAmount", 1, 2, "CLCode", 3}, {1, "PDAmount", 1, 2, "CLCode", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + c.startKey);
+        auto g = makeGrid({QStringLiteral("CLCode"), QStringLiteral("CLName"), QStringLiteral("QMAmount"),
+                           QStringLiteral("PDAmount"), QStringLiteral("KCAmount"), QStringLiteral("Remark")},
+                          1);
+        g->SetEditable(2);
+        g->Select(c.startRow, g->ColIndex(QString::fromLatin1(c.startKey)));
+        mdlGridEx::GridKeyEnter(g.get(), c.mode);
+        EXPECT_EQ(g->Row(), c.row);
+        EXPECT_EQ(g->ColKey(g->Col()), QString::fromLatin1(c.key));
+        EXPECT_TRUE(g->EditWindow() != nullptr);
+        EXPECT_EQ(g->Rows(), c.rows);
+    }
+}
+
 TEST(GridRowsTest, MaterialLineAndGridRowExchangeByKey) {
     auto g = makeGrid({QStringLiteral("clcode"), QStringLiteral("Amount"), QStringLiteral("Price"),
                        QStringLiteral("Remark"), QStringLiteral("Nothing")},

@@ -124,6 +124,64 @@ TEST_P(OrderFastEntryTest, ALineAddedByPlusTakesTheKeys) {
     EXPECT_EQ(savedLines(*w).join(u'|').toStdString(), "G-003 5 套");
 }
 
+// A stock take's first line is typed as every later one: the code, Enter, the counted quantity,
+// Enter. Each line keeps its goods, shows the warehouse's stock on hand as its book quantity and
+// the difference from the count, and is stored so.
+TEST_P(OrderFastEntryTest, AStockTakesLinesAreTypedCodeEnterCountEnter) {
+    {
+        auto in = receipt({{"M1", 3}, {"M2", 2}});
+        ASSERT_TRUE(in);
+        ASSERT_TRUE(in->ProcSaveOrder(false)) << said();
+    }
+    vrtest::ModalScript codeList("popBillCode", [](QWidget* pop) { QTest::keyClick(pop, Qt::Key_Escape); });
+    auto w = open(56);
+    ASSERT_TRUE(w);
+    setField(*w, "InCK", QStringLiteral("原料库"));
+    w->resize(900, 520);
+    QApplication::processEvents();
+    vgrid::FlexGrid* g = w->grdPage;
+    ASSERT_EQ(g->Rows(), g->FixedRows());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->rect().center());
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), g);
+    typeLines({{QStringLiteral("M1"), QStringLiteral("5")}, {QStringLiteral("M2"), QStringLiteral("1")}}, true);
+    EXPECT_EQ(codeList.shown, 0);
+    const auto shown = [&](const char* key) {
+        QStringList c = column(g, key);
+        while (!c.isEmpty() && c.last().isEmpty()) c.removeLast();
+        return c.join(u' ').toStdString();
+    };
+    EXPECT_EQ(shown("CLCode"), "M1 M2");
+    EXPECT_EQ(shown("QMAmount"), "3 2"); // 账面数量: the stock on hand
+    EXPECT_EQ(shown("PDAmount"), "5 1");  // 盘点数量
+    EXPECT_EQ(shown("KCAmount"), "2 -1"); // 盈亏数量
+    const QString code = w->txtCode->text();
+    boxes().Clear();
+    ASSERT_NO_FATAL_FAILURE(clickSave(*w));
+    EXPECT_EQ(said(), "已经成功保存到数据库中!");
+    QStringList stored;
+    auto rs = conn().OpenRecordsetP(
+        QStringLiteral("Select CLCode, PDAmount, Amount From JXC_IOCKCJB Where BillCode=? Order By OrderNo"), {code});
+    for (; rs && !rs->EOF_(); rs->MoveNext())
+        stored << QStringLiteral("%1 %2 %3")
+                      .arg(rs->Value(0).toString(), QString::number(rs->Value(1).toDouble()),
+                           QString::number(rs->Value(2).toDouble()));
+    EXPECT_EQ(stored.join(u'|').toStdString(), "M1 5 2|M2 1 -1");
+
+    // A code the catalogue does not hold, typed over the first line's, leaves the line without goods:
+    // the save refuses it and the stored line keeps its goods.
+    g->SetRow(g->FixedRows());
+    g->SetCol(g->ColIndex(QStringLiteral("CLCode")));
+    g->setFocus();
+    typeLines({{QStringLiteral("X9"), QString()}}, true);
+    EXPECT_EQ(column(g, "CLCode").value(0), QString());
+    boxes().Clear();
+    ASSERT_NO_FATAL_FAILURE(clickSave(*w));
+    EXPECT_EQ(said(), "商品[货品1]没有编码,请输入编码或者删除！");
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=? And CLCode='M1'"), {code}), 1);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=? And CLCode=''"), {code}), 0);
+}
+
 TEST_P(OrderFastEntryTest, QuantitiesTypedFastWhileLinesAreAddedAreAllStored) {
     constexpr int kLines = 14; // more than the small window's grid shows
     for (int i = 4; i <= kLines; ++i) // M1 to M3 are the fixture's

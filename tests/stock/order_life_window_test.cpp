@@ -718,6 +718,42 @@ TEST_P(OrderLifeTest, DerivedOrdersNeedTheTargetKindsAddRight) {
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK")), 0);
 }
 
+// A derive from the 操作 menu reads the window's order again as stored: a discount typed and not
+// saved leaves the box, which shows the discount the order holds.
+TEST_P(OrderLifeTest, AfterADeriveTheHeaderShowsTheOrderAsStored) {
+    auto w = open(1);
+    ASSERT_TRUE(w);
+    setField(*w, "Vender", QStringLiteral("供应商甲"));
+    addLine(*w, QStringLiteral("M1"), 4);
+    ASSERT_TRUE(w->ProcSaveOrder(false)) << said();
+    const QString code = w->txtCode->text();
+    ControlItem* agio = w->CtrlItems()->GetItem(QStringLiteral("Agio"));
+    ASSERT_TRUE(agio && agio->txtBox);
+    const QString stored = agio->Text();
+    ASSERT_EQ(conn().Scalar(QStringLiteral("Select Agio From JXC_Order Where Code=?"), {code}).toDouble(),
+              stored.toDouble());
+    ASSERT_NE(stored, QStringLiteral("0.8"));
+    agio->txtBox->setFocus();
+    agio->txtBox->selectAll();
+    QTest::keyClicks(agio->txtBox, QStringLiteral("0.8"));
+    ASSERT_EQ(agio->Text(), QStringLiteral("0.8"));
+    QAction* oper = w->ToolButton(QStringLiteral("Oper"));
+    ASSERT_TRUE(oper && oper->menu());
+    QAction* derive = oper->menu()->findChild<QAction*>(QStringLiteral("buildcgrkd"));
+    if (!derive)
+        for (QAction* a : oper->menu()->actions())
+            if (a->objectName().compare(QLatin1String("buildcgrkd"), Qt::CaseInsensitive) == 0) derive = a;
+    ASSERT_TRUE(derive);
+    boxes().Clear();
+    derive->trigger();
+    ASSERT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=31 And OldCode=?"), {code}), 1)
+        << said();
+    ASSERT_TRUE(w->Order());
+    EXPECT_EQ(w->Order()->Agio, stored.toDouble());
+    EXPECT_EQ(agio->Text(), stored);
+    EXPECT_EQ(w->lblFlagF->text(), QStringLiteral("已被引用"));
+}
+
 // Every order kind asks its own place in the rights tree: a user without rights edits, deletes and
 // audits no order of a kind that had no message id (fees, 61) or one the tree did not hold (work
 // orders, 4702); the administrator the account set is made with audits them. Rights as a login

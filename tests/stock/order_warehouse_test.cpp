@@ -178,6 +178,39 @@ TEST_P(OrderWarehouseTest, AMoneyBillCarryingAWarehouseRemovedFromTheListSavesAn
     }
 }
 
+// A price adjustment's lines are stored with the warehouse of its header but move no stock: a
+// warehouse removed from the list since it was chosen stops neither its save nor its submission for
+// approval, which stores it again.
+TEST_P(OrderWarehouseTest, APriceAdjustmentOnAWarehouseRemovedFromTheListSavesAndIsSubmitted) {
+    exec(QStringLiteral("Insert Into JXC_CK (ID, Code, Name, OrderNo) Values (93, '93', '旧库', 3)"));
+    exec(QStringLiteral("Insert Into OA_FlowList (ID, DBID, Name, StepS, UserListPerm, OrderNo) Values (954, 54, "
+                        "'调价审批', 1, '[所有人]', 954)"));
+    exec(QStringLiteral("Insert Into OA_FlowStep (ID, ObjID, StepNo, Name, AuthManList, OrderNo) Values (954, "
+                        "954, 1, '领导审批', 'Admin', 1)"));
+    auto w = open(54);
+    ASSERT_TRUE(w);
+    setField(*w, "InCK", QStringLiteral("旧库"));
+    addLine(*w, QStringLiteral("M1"), 1);
+    exec(QStringLiteral("Delete From JXC_CK Where Name='旧库'"));
+    boxes().Clear();
+    ASSERT_NO_FATAL_FAILURE(clickSave(*w));
+    EXPECT_EQ(said(), "已经成功保存到数据库中!");
+    const QString code = w->txtCode->text();
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=? And CKName='旧库' And "
+                                   "CLCode='M1'"),
+                    {code}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_CKCJB")), 0);
+    inputAnswers = {QStringLiteral("调价审批")};
+    boxes().Clear();
+    w->ToolButton(QStringLiteral("Auth"))->trigger();
+    EXPECT_EQ(said().find("不存在"), std::string::npos) << said();
+    const int id = count(QStringLiteral("Select ID From JXC_IOCK Where Code=?"), {code});
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From OA_AuthStep Where ObjID=?"), {id}), 1) << said();
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB Where BillCode=? And CLCode='M1'"), {code}),
+              1);
+}
+
 VR_INSTANTIATE_DB_TEST(OrderWarehouseTest);
 
 } // namespace

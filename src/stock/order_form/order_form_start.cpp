@@ -131,7 +131,7 @@ void dlgOrder::StartOrder() {
             w->hide();
     }
     if (!mcOrder) {
-        NewOrder();
+        ProcOrder(2, true);
     } else {
         std::shared_ptr<vdb::Recordset> rs;
         if (mdlJxc::GetOrderInfo(*mcOrder, mcOrder->OrderType(), rs)) {
@@ -141,7 +141,7 @@ void dlgOrder::StartOrder() {
             // A number that is not stored begins a new order for the same partner.
             const clsOrder given = *mcOrder;
             mcOrder.reset();
-            NewOrder();
+            ProcOrder(2, true);
             if (mcOrder) {
                 mcOrder->Customer = given.Customer;
                 mcOrder->CustomerCode = given.CustomerCode;

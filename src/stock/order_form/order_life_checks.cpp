@@ -25,13 +25,23 @@ bool dlgOrder::IsValidMtl() {
     bool result = false;
     // A refusal of negative stock holds even where the user asked for advice only.
     bool stockRefused = false;
+    // So does a stock line that lost its goods code: it would be stored without its goods.
+    bool goodsMissing = false;
     mdlMainWnd::SetProgressOn(QStringLiteral("开始检验数据！"));
     ErrorBlock(this, "IsValidMtl", "cOrder", [&] {
         vgrid::FlexGrid* g = grdPage;
         auto lineAt = [g](int r) { return std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(g, r)); };
         QSet<QString> met;
+        const bool stockKind = mlngOrderType > 20 && mlngOrderType < 60;
         for (int r = g->FixedRows(); r < g->Rows(); ++r) {
             auto line = lineAt(r);
+            if (line && stockKind && line->Code.isEmpty() && !line->name.isEmpty()) {
+                MsgBox(QStringLiteral("商品[") + line->name + QStringLiteral("]没有编码,请输入编码或者删除！"),
+                       vbExclamation);
+                g->SetRow(r);
+                goodsMissing = true;
+                return;
+            }
             if (!line || line->Code.isEmpty()) continue;
             if (met.contains(line->Code)) {
                 if (MsgBox(QStringLiteral("编码【") + line->Code +
@@ -100,7 +110,7 @@ bool dlgOrder::IsValidMtl() {
         }
         result = true;
     });
-    if (gSettings.AutoCKTip == 0 && !stockRefused) result = true;
+    if (gSettings.AutoCKTip == 0 && !stockRefused && !goodsMissing) result = true;
     mdlMainWnd::SetProgressOff();
     return result;
 }

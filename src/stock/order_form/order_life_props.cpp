@@ -29,8 +29,6 @@ void SavePDCJBOrRaise(clsOrder& header, vgrid::FlexGrid* grid, const QString& wa
             mdlGridEx::SetRowRecord(grid, r, line);
         }
         if (line->Code.isEmpty() && line->name.isEmpty()) continue;
-        // The lines count the warehouse's stock: one the list no longer holds is refused.
-        if (written.empty()) RefuseUnknownWarehousesOrRaise({warehouse});
         line->BillCode = header.Code;
         line->ID = mdlIndex::InsertWithNewID(conn, T, QStringLiteral("ID"), [&](int id) {
             rs->AddNew();

@@ -362,6 +362,11 @@ void dlgOrder::runDerived(const QString& key) {
 void dlgOrder::tookDerivedWork() {
     mcOrderOld = mcOrder->Clone();
     lblFlagF->setText(mcOrder->FlagF == 1 ? QStringLiteral("已被引用") : QStringLiteral("未引用"));
+    // The order was read again as stored: its boxes show that, not what was typed and not saved.
+    const bool changed = mbChanged;
+    mdlJxc::LoadOrderToCtrls(mCtrlItems.get(), mcOrder.get());
+    if (mCtrlItems) mCtrlItems->MarkClean();
+    mbChanged = changed;
 }
 
 void dlgOrder::cmdBrow_Click() {

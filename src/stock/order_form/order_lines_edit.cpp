@@ -12,6 +12,7 @@
 #include "data/pop_code_list.h"
 #include "data/ref_dicts.h"
 #include "data/tree_index.h"
+#include "forms/control_items.h"
 #include "forms/field_values.h"
 #include "platform/db/db_error.h"
 #include "platform/grid/flex_grid.h"
@@ -26,6 +27,7 @@
 #include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QToolBar>
@@ -326,6 +328,12 @@ bool dlgOrder::validateGoodsCell(int row, int col, const QString& key, clsMtl& l
         fresh->ID = -1;
         fresh->BillCode = mcOrder ? mcOrder->Code : QString();
         mdlMtl::UpdateMtlToGrid(grdPage, fresh, row, false);
+        if (mlngOrderType == 56) {
+            // A typed code counts its stock on hand as a picked one does.
+            fresh->PDAmount = fresh->Amount;
+            ControlItem* ck = mCtrlItems ? mCtrlItems->GetItem(QStringLiteral("InCK")) : nullptr;
+            mdlMtl::UpdateCKKC(grdPage, ck ? ck->Text() : QString(), *fresh, row, txtCode->text());
+        }
         text = fresh->Code;
         return true;
     }

@@ -104,7 +104,7 @@ void dlgOrder::showPriceDialog(int r, int c, bool onButton) {
 
 void dlgOrder::showGoodsPopup(int r, int c, bool onButton) {
     if (mlngPropType != 1) return;
-    if (!mcOrder) NewOrder();
+    if (!mcOrder) ProcOrder(2, true);
     const MtlPtr held = lineOfRow(r);
     if (!held) return;
     if (held->IsSaved) {
