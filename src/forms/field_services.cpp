@@ -18,8 +18,7 @@ namespace {
 
 bool isEmptyRequired(const ControlItem& item) {
     if (item.NotNull != 1) return false;
-    const bool tested = item.ControlType == CtrlType::TextBox || item.ControlType == CtrlType::ComboBox ||
-                        item.ControlType == CtrlType::DTPicker;
+    const bool tested = item.ControlType == CtrlType::TextBox || item.ControlType == CtrlType::ComboBox;
     // A control gone behind the collection's back cannot be read: the check has not run.
     if (tested && !item.mCtrl)
         throw vb::VbError(91, QStringLiteral("字段") + item.FieldName + QStringLiteral("的控件已不存在"));
@@ -27,16 +26,14 @@ bool isEmptyRequired(const ControlItem& item) {
     if (item.ControlType == CtrlType::ComboBox)
         return item.cmbBox && item.cmbBox->currentIndex() < 0 && item.Text().trimmed().isEmpty() &&
                item.Enabled();
-    // A required date left empty would be stored as no date at all.
-    if (item.ControlType == CtrlType::DTPicker) return item.dtp && item.dtp->IsEmpty() && item.Enabled();
     return false;
 }
 
-// The caption the user reads: the field's label (with its required mark), else the item's own.
+// The caption the user reads is the field's label, with its required mark.
 QString captionOf(ControlItems& items, const ControlItem& item) {
     if (ControlItem* label = items.GetLableItem(item.FieldName))
         if (auto* l = qobject_cast<QLabel*>(label->mCtrl.data())) return l->text();
-    return item.Caption.isEmpty() ? item.FieldName : item.Caption;
+    throw vb::VbError(91, QStringLiteral("字段") + item.FieldName + QStringLiteral("没有标签"));
 }
 
 QString textOf(ControlItems& items, const char* field) {
@@ -49,24 +46,22 @@ QString textOf(ControlItems& items, const char* field) {
 bool IsValidData(ControlItems& items) {
     QString field;
     ControlItem* empty = nullptr;
-    const bool checked = ErrorBlock("mdlControl", "IsValidData", field, [&] {
+    // A fault inside the check is logged and lets the save go on.
+    ErrorBlock("mdlControl", "IsValidData", field, [&] {
         const int count = items.Count();
         for (int i = 1; i <= count; ++i) {
             ControlItem* item = items.Item(i);
             if (!item) continue;
             field = item->FieldName;
             if (isEmptyRequired(*item)) {
+                const QString caption = captionOf(items, *item);
+                MsgBox(caption + QStringLiteral("不能为空"), vbExclamation);
                 empty = item;
                 return;
             }
         }
     });
-    if (!checked) {
-        MsgBox(QStringLiteral("检查必填项时出错，不能保存！"), vbExclamation);
-        return false;
-    }
     if (!empty) return true;
-    MsgBox(captionOf(items, *empty) + QStringLiteral("不能为空"), vbExclamation);
     ErrorBlock("mdlControl", "IsValidData", empty->FieldName, [&] { empty->SetFocus(); });
     return false;
 }

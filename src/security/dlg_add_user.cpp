@@ -80,8 +80,9 @@ void dlgAddUser::cmdOk_Click() {
     if (!mdlUserAdmin::AddUser(*gSession.DbConn, txtUserName->text(), txtPwdNew->text(), txtPwdCheck->text(),
                                mlngParentID, &added, &message,
                                long(cmbTemplate->currentData().toLongLong()))) {
-        MsgBox(message, vbExclamation);
-        (message.startsWith(QStringLiteral("校验")) ? txtPwdCheck : txtUserName)->setFocus();
+        const bool check = message == QStringLiteral("校验密码必须和新密码一致！");
+        MsgBox(message, check ? vbInformation : vbExclamation);
+        (check ? txtPwdCheck : txtUserName)->setFocus();
         return;
     }
     mlngUserID = added.id;

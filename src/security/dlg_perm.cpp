@@ -168,7 +168,6 @@ void dlgPerm::setupUi() {
         bool showCode = false;
         QString condition;
         mdlIndex::LoadIndex(treeRole, *conn(), node, 0, showCode, QString(), condition);
-        dropTwinNodes(node);
     });
     connect(treeRpt, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int) {
         // Children follow a node; a checked node checks its ancestors, a cleared one leaves them.
@@ -291,55 +290,19 @@ void dlgPerm::done(int r) {
     ErrorBlock(this, "Form_Unload", {}, [&] {
         mdlReg::SaveFormPos(*this);
         mlngGroupSet = 0;
+        mdlSystem::SetParmValue(QStringLiteral("UsePermGroup"), QString::number(gSession.UsePermGroup));
     });
     QDialog::done(r);
 }
 
 void dlgPerm::chkUserPermGorup_Click() {
-    const int wanted = chkUserPermGorup->isChecked() ? 1 : 0;
-    if (wanted == gSession.UsePermGroup) return;
-    const QString question =
-        wanted == 1
-            ? QStringLiteral(
-                  "是否确定改为按权限组授权？用户列表将改为权限组列表，各用户将按其权限组的权限使用系统。")
-            : QStringLiteral(
-                  "是否确定改为按用户授权？权限组列表将改为用户列表，各用户将按自己的权限使用系统。");
-    if (MsgBox(question, vbOKCancel | vbQuestion) != vbOK) {
-        QSignalBlocker block(chkUserPermGorup);
-        chkUserPermGorup->setChecked(gSession.UsePermGroup == 1);
-        return;
-    }
-    gSession.UsePermGroup = wanted;
-    mdlSystem::SetParmValue(QStringLiteral("UsePermGroup"), QString::number(wanted));
-    if (mdlSystem::GetParmValue(QStringLiteral("UsePermGroup"), QString()).toString() !=
-        QString::number(wanted))
-        MsgBox(QStringLiteral("授权模式保存失败，下次登录时将恢复原来的模式！"), vbExclamation);
-    // The tree and the rights on screen belong to the old mode.
-    mlngCurUserID = -1;
-    mstrCurUserName.clear();
-    setWindowTitle(QStringLiteral("用户权限设置"));
-    clearGrid();
-    loadUserTree();
-    mdlSystem::InitUserAll(0);
+    // The new mode shows at the next opening; loads and saves read the flag as they run.
+    gSession.UsePermGroup = chkUserPermGorup->isChecked() ? 1 : 0;
 }
 
 void dlgPerm::clearGrid() {
     grdPage->SetRows(grdPage->FixedRows());
     m_rows.clear();
-    m_rowOfName.clear();
-}
-
-void dlgPerm::dropTwinNodes(QTreeWidgetItem* parent) {
-    QSet<QString> seen;
-    for (int i = 0; i < parent->childCount();) {
-        QTreeWidgetItem* child = parent->child(i);
-        if (seen.contains(child->text(0))) {
-            delete parent->takeChild(i);
-            continue;
-        }
-        seen.insert(child->text(0));
-        ++i;
-    }
 }
 
 void dlgPerm::grdPage_AfterEdit(int row, int col) {

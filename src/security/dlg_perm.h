@@ -99,18 +99,9 @@ private:
     vdb::Vollex11Conn* conn() const;
     QString userTable() const;
 
-    // Removes the children of parent that repeat an earlier sibling's name: one function is one
-    // node, whatever number of commands (menu and navigation) carry it.
-    void dropTwinNodes(QTreeWidgetItem* parent);
-
     bool m_loaded = false;
-    // Whether a function node was clicked; until then the grid lists every function.
-    bool m_roleChosen = false;
-    // Row r of the grid (from row 2) holds m_rows[r - 2]: the commands of one function, the first
-    // shown and every one saved alike.
-    std::vector<std::vector<clsPerm>> m_rows;
-    // The grid row of each function by its folder and name.
-    QHash<QString, int> m_rowOfName;
+    // Row r of the grid (from row 2) holds the record of its command in m_rows[r - 2].
+    std::vector<clsPerm> m_rows;
 };
 
 namespace mdlSecurity {

@@ -9,6 +9,7 @@
 #include "platform/cmdbars/transient_menu.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
 #include "security/dlg_add_user.h"
 #include "security/dlg_perm.h"
 #include "security/dlg_pwd.h"
@@ -93,6 +94,8 @@ void dlgPerm::UserDel(QTreeWidget* tree, vdb::Vollex11Conn& db) {
     }
     if (MsgBox(QStringLiteral("确实要删除用户：") + CR + CR + node->text(0), vbOKCancel | vbQuestion) != vbOK)
         return;
+    // The ID is taken as a 16-bit integer: a larger one fails before anything changes.
+    if (id < -32768 || id > 32767) vb::Err().Raise(6, QStringLiteral("溢出"));
     if (!mdlUserAdmin::DeleteUser(db, mdlIndex::TreeTable(tree), id, &message)) {
         MsgBox(message, vbExclamation);
         return;
@@ -215,9 +218,7 @@ void dlgPerm::treeRole_NodeClick(QTreeWidgetItem* node) {
     ErrorBlock(this, "treeRole_NodeClick", {}, [&] {
         if (!node) return;
         const long id = mdlIndex::NodeID(node);
-        // The first click always loads: a function's ID may equal the variant's, the start value.
-        if (m_roleChosen && id == mlngCurRoleID) return;
-        m_roleChosen = true;
+        if (id == mlngCurRoleID) return;
         mlngCurRoleID = id;
         clearGrid();
         LoadPerm();
@@ -229,7 +230,11 @@ namespace {
 // The user node the template and copy commands act on; null after the refusal was shown.
 QTreeWidgetItem* userNodeForGrant(QTreeWidget* tree) {
     QTreeWidgetItem* node = tree->currentItem();
-    if (!node || node->childCount() > 0) {
+    if (!node) {
+        MsgBox(QStringLiteral("请选定要保存的用户！"), vbExclamation);
+        return nullptr;
+    }
+    if (node->childCount() > 0) {
         MsgBox(QStringLiteral("请选定要授权的用户"), vbExclamation);
         return nullptr;
     }
@@ -246,26 +251,25 @@ void dlgPerm::ProcPermTemplate(long value, long mode) {
     ErrorBlock(this, "ProcPermTemplate", mlngCurUserID, [&] {
         QTreeWidgetItem* node = userNodeForGrant(treeUser);
         if (!node) return;
-        const long userID = mdlIndex::NodeID(node);
+        // The row changed is the one last clicked, not the one selected.
+        const long userID = mlngCurUserID;
         QString error;
         if (mode == 1) {
             dlgInput box(this);
             if (!box.Init(22, QVariant(), QString())) return;
-            // a user is no template of himself
-            if (const int own = box.cmbEdit->findData(int(userID)); own >= 0) box.cmbEdit->removeItem(own);
-            box.cmbEdit->setCurrentIndex(-1);
             box.exec();
             if (box.mRet == 2) return;
             const int index = box.cmbEdit->currentIndex();
             const long templateID = index >= 0 ? box.cmbEdit->itemData(index).toInt() : 0;
-            if (!mdlUserAdmin::SetUserTemplate(*conn(), userID, templateID, &error)) {
-                MsgBox(QStringLiteral("设置权限模板失败！") + error, vbExclamation);
-                return;
-            }
+            mdlUserAdmin::SetUserTemplate(*conn(), userID, templateID, &error);
         } else {
             if (!mdlUserAdmin::SetTemplateMark(*conn(), userID, int(value), &error)) {
-                MsgBox(QStringLiteral("设置权限模板失败！") + error, vbExclamation);
-                return;
+                // An older account set lacks the columns: add them; the mark is set next time.
+                (void)conn()->Execute(QStringLiteral("alter table Sys_Users add UserAuthID int default 0"));
+                (void)conn()->Execute(QStringLiteral("alter table Sys_Users add IsTemp int default 0 "));
+                MsgBox(QStringLiteral("系统检测到您，目前使用的是旧版本的数据库，已经自动升级为支持设置模板权限，"
+                                      "请重新设置一次！"),
+                       vbExclamation);
             }
             MsgBox(value == 1
                        ? QStringLiteral("已经成功设置权限模板,其他用户可以选择该用户作为权限模板！")
@@ -273,7 +277,8 @@ void dlgPerm::ProcPermTemplate(long value, long mode) {
                    vbInformation);
         }
         mdlSystem::InitUserAll(0);
-        setWindowTitle(QStringLiteral("权限管理") + QLatin1Char('[') + node->text(0) + QLatin1Char(']'));
+        // The reload adds the template's marks to the caption afresh.
+        setWindowTitle(QStringLiteral("权限管理") + QLatin1Char('[') + mstrCurUserName + QLatin1Char(']'));
         clearGrid();
         LoadPerm();
     });
@@ -284,11 +289,10 @@ void dlgPerm::ProcPermCopyPaste() {
         QTreeWidgetItem* node = userNodeForGrant(treeUser);
         if (!node) return;
         QString error;
+        // A failed copy is logged; the user's rights stay as they were.
         if (!mdlUserAdmin::CopyGroupRights(*conn(), mdlIndex::NodeID(node->parent()), mdlIndex::NodeID(node),
-                                           &error)) {
-            MsgBox(QStringLiteral("复制权限失败，该用户的权限没有改变！") + CR + error, vbExclamation);
-            return;
-        }
+                                           &error))
+            vb::Err().Raise(vb::ErrNo::DbFailure, error);
         MsgBox(QStringLiteral("已经成功复制了权限！"), vbInformation);
         mdlSystem::InitUserAll(0);
         clearGrid();

@@ -48,19 +48,11 @@ void dlgPerm::addRoleRows(vdb::Recordset& rs) {
                 p.MsgID = code;
                 p.PermString = rs.Value(QStringLiteral("PermString")).toString();
                 p.UserID = mdlIndex::NodeID(treeUser->currentItem());
-                const QString name = rs.Value(QStringLiteral("Name")).toString();
-                // A function carried by several commands of one folder is one row.
-                const QString key = rs.Value(QStringLiteral("ParentID")).toString() + QLatin1Char('|') + name;
-                if (const auto it = m_rowOfName.constFind(key); it != m_rowOfName.constEnd()) {
-                    m_rows[size_t(*it - 2)].push_back(p);
-                } else {
-                    const int r = grdPage->Rows();
-                    grdPage->SetRows(r + 1);
-                    grdPage->SetTextMatrix(r, 0, QString::number(code));
-                    grdPage->SetTextMatrix(r, 1, name);
-                    m_rows.push_back({p});
-                    m_rowOfName.insert(key, r);
-                }
+                const int r = grdPage->Rows();
+                grdPage->SetRows(r + 1);
+                grdPage->SetTextMatrix(r, 0, QString::number(code));
+                grdPage->SetTextMatrix(r, 1, rs.Value(QStringLiteral("Name")).toString());
+                m_rows.push_back(p);
             }
         } else if (id != 0) {
             // The folder's commands follow it in the grid, depth first.
@@ -104,16 +96,7 @@ void dlgPerm::LoadPerm() {
         grdPage->SetTextMatrix(1, 1, QStringLiteral("全选列"));
         grdPage->SetCell(vgrid::CellSetting::BackColor, 1, 1, 1, grdPage->Cols() - 1, kInfoBack);
         const QString roots = mdlString::IdList(gSoftParm.RoleStrIndex);
-        if (m_roleChosen) {
-            // The clicked function node: a folder brings its commands, a command itself and the
-            // commands of its folder with the same name.
-            RecordsetPtr rs = conn()->OpenOrRaise(
-                QStringLiteral(
-                    "Select * From Sys_Roles Where ParentID=(Select ParentID From Sys_Roles "
-                    "Where ID=?) And Name=(Select Name From Sys_Roles Where ID=?) Order By OrderNo"),
-                {qlonglong(mlngCurRoleID), qlonglong(mlngCurRoleID)});
-            addRoleRows(*rs);
-        } else if (!roots.isEmpty()) {
+        if (!roots.isEmpty()) {
             RecordsetPtr rs =
                 conn()->OpenOrRaise(QStringLiteral("Select * From Sys_Roles Where  ParentID In (") + roots +
                                     QStringLiteral(") Order By ParentID,OrderNo"));
@@ -123,17 +106,11 @@ void dlgPerm::LoadPerm() {
         const QHash<QString, QString> stored = mdlUserAdmin::LoadRights(*conn(), owner, &ok);
         if (!ok) vb::Err().Raise(vb::ErrNo::DbFailure, conn()->LastError());
         for (int r = 2; r < grdPage->Rows(); ++r) {
-            // The row shows the first of its commands the owner has rights stored for.
-            const clsPerm* shown = nullptr;
-            for (clsPerm& twin : m_rows[size_t(r - 2)]) {
-                twin.UserID = owner;
-                auto it = stored.find(twin.RoleID);
-                if (it == stored.end()) continue;
-                twin.PermString = *it;
-                if (!shown) shown = &twin;
-            }
-            if (!shown) continue;
-            const clsPerm& p = *shown;
+            clsPerm& p = m_rows[size_t(r - 2)];
+            p.UserID = owner;
+            const auto it = stored.find(p.RoleID);
+            if (it == stored.end()) continue;
+            p.PermString = *it;
             for (int c = 0; c < grdPage->Cols(); ++c) {
                 const QString key = grdPage->ColKey(c);
                 if (!key.startsWith(QLatin1Char('R'))) continue;
@@ -199,22 +176,19 @@ bool dlgPerm::SavePermission() {
                     grdPage->SetTextMatrix(r, c, QStringLiteral("False"));
                 boxes.insert(key.mid(1).toInt(), grdPage->TextMatrix(r, c) == QLatin1String("True"));
             }
-            // Each command of the function keeps its own "S" positions.
-            for (const clsPerm& p : m_rows[size_t(r - 2)])
-                rows.push_back({p.RoleID, mdlUserAdmin::BuildPermString(p.PermString, boxes)});
+            const clsPerm& p = m_rows[size_t(r - 2)];
+            rows.push_back({p.RoleID, mdlUserAdmin::BuildPermString(p.PermString, boxes)});
         }
         QList<int> reports;
         for (QTreeWidgetItem* node : mdlIndex::AllNodes(treeRpt))
             if (node->checkState(0) == Qt::Checked) reports << mdlIndex::NodeID(node);
         QString error;
-        if (!mdlUserAdmin::SaveRights(*conn(), owner, rows, mdlUserAdmin::RptPermString(reports), &error)) {
-            MsgBox(QStringLiteral("保存失败，权限没有改变！") + QChar(13) + error, vbExclamation);
-            return;
-        }
+        // A failed save is logged; nothing of it stays and the cache is not rebuilt.
+        if (!mdlUserAdmin::SaveRights(*conn(), owner, rows, mdlUserAdmin::RptPermString(reports), &error))
+            vb::Err().Raise(vb::ErrNo::DbFailure, error);
         int written = 0;
-        for (std::vector<clsPerm>& twins : m_rows)
-            for (clsPerm& p : twins)
-                p.PermString = rows[written++].permString;
+        for (clsPerm& p : m_rows)
+            p.PermString = rows[written++].permString;
         saved = true;
         MsgBox(QStringLiteral("已经成功保存！"), vbInformation);
         mdlSystem::InitUserAll(0);

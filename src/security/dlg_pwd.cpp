@@ -94,7 +94,7 @@ void dlgPwd::cmdOk_Click() {
     long id = m_userID;
     QString stored;
     bool found = false;
-    QString why;
+    bool read = false;
     ErrorBlock(this, "cmdOk_Click", mstrUserName, [&] {
         if (!mDbAdo) return;
         RecordsetPtr rs =
@@ -102,18 +102,17 @@ void dlgPwd::cmdOk_Click() {
                                              {qlonglong(id)})
                     : mDbAdo->OpenRecordsetP(QStringLiteral("Select ID, Pwd From Sys_users Where Name =?"),
                                              {mstrUserName});
-        if (!rs) {
-            why = mDbAdo->LastError();
-            return;
-        }
+        if (!rs) return;
+        read = true;
         if (rs->EOF_()) return;
         found = true;
         id = long(rs->Value(QStringLiteral("ID")).toLongLong());
         stored = rs->Value(QStringLiteral("Pwd")).toString();
     });
+    // A table that cannot be read ends the click silently; the dialog stays.
+    if (!read) return;
     if (!found) {
-        refuse(why.isEmpty() ? failed + QStringLiteral("用户") + mstrUserName + QStringLiteral("不存在。")
-                             : failed + why);
+        refuse(failed + QStringLiteral("用户") + mstrUserName + QStringLiteral("不存在。"));
         return;
     }
     if (mdlPassword::FormOf(stored) == mdlPassword::StoredForm::Locked) {
@@ -128,10 +127,6 @@ void dlgPwd::cmdOk_Click() {
     const QString newPwd = txtPwdNew->text().trimmed();
     if (newPwd != txtPwdCheck->text().trimmed()) {
         refuse(QStringLiteral("校验密码必须和新密码一致！"), txtPwdCheck);
-        return;
-    }
-    if (newPwd.contains(QChar(0))) {
-        refuse(QStringLiteral("密码中含有空字符，请重新输入"), txtPwdNew);
         return;
     }
     const bool changed = mDbAdo->ExecuteP(QStringLiteral("Update Sys_users Set Pwd=? Where ID=?"),

@@ -151,13 +151,6 @@ QString dlgSysLog::LogSql() const {
 void dlgSysLog::LoadSysLog() {
     if (!gSession.DbConn) return;
     vdb::SkipFailure([&] { mdlGridEx::LoadGridBySQL(grdPage, *gSession.DbConn, LogSql()); });
-    // The login and logout rows carry English markers; the user reads them in Chinese.
-    for (const char* key : {"Action", "BillCode"}) {
-        const int c = grdPage->ColIndex(QString::fromLatin1(key));
-        if (c < 0) continue;
-        for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
-            grdPage->SetTextMatrix(r, c, mdlJxc::SysLogShownText(grdPage->TextMatrix(r, c)));
-    }
 }
 
 bool dlgSysLog::refused(bool deleting) const {

@@ -190,7 +190,7 @@ void frmLogin::cmdOK_Click() {
     const QString name = cmbUserID->currentText().trimmed();
     Result = mdlSystem::LogIn(name, txtPwd->text().trimmed());
     if (!Result.LoggedIn()) {
-        MsgBox(Result.message, vbExclamation);
+        if (!Result.message.isEmpty()) MsgBox(Result.message, vbExclamation);
         return;
     }
     mstrUserName = Result.userName;

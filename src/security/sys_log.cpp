@@ -97,10 +97,4 @@ void AddLogInfoEx() {
                [&] { WriteSysLog(gSession.LoginTime, QStringLiteral("登陆"), QStringLiteral("Login"), 0); });
 }
 
-QString SysLogShownText(const QString& stored) {
-    static const QHash<QString, QString> shown{{QStringLiteral("Login"), QStringLiteral("登录")},
-                                               {QStringLiteral("LoginOut"), QStringLiteral("退出登录")}};
-    return shown.value(stored, stored);
-}
-
 } // namespace mdlJxc

@@ -21,8 +21,5 @@ struct SysLogLine {
 void AppendSysLogs(const QList<SysLogLine>& lines);
 // The login row: bill code gSession.LoginTime, operation "登陆", action "Login", not forced.
 void AddLogInfoEx();
-// What a user reads for a marker the program stores in English ("Login", "LoginOut"); the stored
-// value stays, since the forced-offline check looks it up. Any other text comes back as it is.
-QString SysLogShownText(const QString& stored);
 
 } // namespace mdlJxc

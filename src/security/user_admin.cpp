@@ -125,8 +125,7 @@ bool SaveRights(vdb::Vollex11Conn& conn, long owner, const QVector<RightRow>& ro
             for (const RightRow& row : rows)
                 write(row.roleID, row.permString, false);
             write(QString::number(RptRoleID()), rptString, true);
-            run(conn, QStringLiteral("Update Sys_Permission Set PermID=UserID Where UserID=?"),
-                {qlonglong(owner)});
+            run(conn, QStringLiteral("Update Sys_Permission Set PermID=UserID"), {});
         },
         error);
 }
@@ -146,9 +145,6 @@ bool AddUser(vdb::Vollex11Conn& conn, const QString& name, const QString& pwd, c
         if (message) *message = text;
         return false;
     };
-    if (user.isEmpty()) return refuse(QStringLiteral("用户名不能为空，请输入用户名！"));
-    if (user.contains(QChar(0)) || pwd.contains(QChar(0)))
-        return refuse(QStringLiteral("用户名或密码中含有空字符，请重新输入"));
     auto rs = conn.OpenRecordsetP(QStringLiteral("Select ID From Sys_Users Where Name=?"), {user});
     if (!rs) return refuse(QStringLiteral("增加用户失败！") + conn.LastError());
     if (!rs->EOF_())
@@ -188,13 +184,6 @@ bool AddUser(vdb::Vollex11Conn& conn, const QString& name, const QString& pwd, c
     return true;
 }
 
-bool IsUserAdministrator(vdb::Vollex11Conn& conn, long userID) {
-    const QVariant name =
-        conn.Scalar(QStringLiteral("Select Name From Sys_Users Where ID=?"), {qlonglong(userID)});
-    if (name.toString() == QLatin1String("Admin")) return true;
-    return mdlSystem::HasUserOperPerm(userID, 1073, 1);
-}
-
 namespace {
 QString tableOf(const QString& table) {
     return table.compare(QLatin1String("Sys_Users"), Qt::CaseInsensitive) == 0
@@ -225,18 +214,6 @@ bool CanDeleteUser(vdb::Vollex11Conn& conn, const QString& table, long id, QStri
         return refuse(QStringLiteral("不能删除管理员分组,请先删除该分组的用户!") + cr + cr);
     if (users) {
         if (name == QLatin1String("Admin")) return refuse(QStringLiteral("系统管理员不能删除!") + cr + cr);
-        if (id == gSession.UserID) return refuse(QStringLiteral("不能删除当前登录的用户!"));
-        if (IsUserAdministrator(conn, id)) {
-            // Someone must stay who can open this window.
-            auto others = conn.OpenRecordsetP(
-                QStringLiteral("Select ID From Sys_Users Where ID<>? And (IsGroup Is Null Or IsGroup=0)"),
-                {qlonglong(id)});
-            if (!others) return refuse(QStringLiteral("删除失败！") + conn.LastError());
-            bool another = false;
-            for (; !others->EOF_() && !another; others->MoveNext())
-                another = IsUserAdministrator(conn, numberOf(others->Value(QStringLiteral("ID"))));
-            if (!another) return refuse(QStringLiteral("不能删除最后一个具有用户设置权限的管理员!"));
-        }
     }
     return true;
 }

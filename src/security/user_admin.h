@@ -51,14 +51,11 @@ bool AddUser(vdb::Vollex11Conn& conn, const QString& name, const QString& pwd, c
 // The users marked as templates, by ID, with their names, in ID order; empty when none or unreadable.
 QVector<QPair<long, QString>> Templates(vdb::Vollex11Conn& conn);
 
-// Whether the user may sign in as an administrator of users: the built-in "Admin", or a user whose
-// rights open the users-and-rights editor.
-bool IsUserAdministrator(vdb::Vollex11Conn& conn, long userID);
 // Whether DeleteUser would go ahead; false with the reason in message.
 bool CanDeleteUser(vdb::Vollex11Conn& conn, const QString& table, long id, QString* message);
 // Deletes the row of table (Sys_Users or Sys_PermGroup) and its rights rows in one transaction.
-// For Sys_Users it refuses the session's own user, "Admin", a group that still has users and the
-// last user administrator. False with the reason in message.
+// It refuses a row that is gone, a group that still has users and, for Sys_Users, "Admin". False
+// with the reason in message.
 bool DeleteUser(vdb::Vollex11Conn& conn, const QString& table, long id, QString* message);
 
 // Replaces the user's rights with copies of the group's, in one transaction.

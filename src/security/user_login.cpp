@@ -43,9 +43,6 @@ bool isGroupRow(const vdb::Recordset& rs) {
 } // namespace
 
 LoginResult LogIn(const QString& name, const QString& password) {
-    // PostgreSQL cannot hold a NUL and SQLite keeps it: "zh\0ang" must not reach either.
-    if (name.contains(QChar(0)) || password.contains(QChar(0)))
-        return fail(Outcome::BadInput, QStringLiteral("用户名或密码中含有空字符，请重新输入"));
     const QString sql = QStringLiteral("Select * From Sys_Users Where Name=?");
     RecordsetPtr rs;
     const bool read = ErrorBlock("mdlSystem", "LogIn", sql, [&] {
@@ -54,7 +51,8 @@ LoginResult LogIn(const QString& name, const QString& password) {
         rs = gSession.DbConn->OpenRecordsetP(sql, {name});
         if (!rs) vb::Err().Raise(vb::ErrNo::DbFailure, gSession.DbConn->LastError());
     });
-    if (!read) return fail(Outcome::Failed, QStringLiteral("读取用户表失败，不能登录！"));
+    // The fault is logged; the dialog stays as it was.
+    if (!read) return fail(Outcome::Failed, QString());
     if (rs->EOF_())
         return fail(Outcome::NoSuchUser,
                     QStringLiteral("用户") + name + QStringLiteral("不存在！请重新输入"));

@@ -10,10 +10,9 @@ struct LoginResult {
     enum class Outcome {
         LoggedIn,
         Cancelled,     // the user closed the dialog
-        BadInput,      // a name or password that no row can hold (a NUL character)
         NoSuchUser,    // no row of that name
         WrongPassword, // the password does not match (or the stored one cannot be read)
-        Failed,        // the account set could not be read
+        Failed,        // the account set could not be read (logged, nothing shown)
         RightsFailed,  // the rights could not be loaded: no login without them
         Locked,        // the account set is locked and the user lacks the system-lock right
     };

@@ -60,11 +60,12 @@ void InitGridColorDispFromDB() {
             gColorFore[slot] = qint32(rs->Value(QStringLiteral("ForeColor")).toLongLong());
             gColorBack[slot] = qint32(rs->Value(QStringLiteral("BackColor")).toLongLong());
         }
+        gColorBack[10] = ObjBackColor9();
     } catch (const std::exception& e) {
+        // The load stops at the first error, the user's row-9 colour included.
         mdlFile::WriteErrorLog(QStringLiteral("mdlGridEx"), QStringLiteral("InitGridColorDispFromDB"),
                                QString(), QString::fromUtf8(e.what()));
     }
-    gColorBack[10] = ObjBackColor9();
 }
 
 } // namespace mdlGridEx

@@ -120,9 +120,7 @@ bool RunDesktopTool(int id) {
         const QString path = QStandardPaths::findExecutable(name);
         if (!path.isEmpty()) return StartProgram(path, {});
     }
-    MsgBox(id == 1026 ? QStringLiteral("本机没有安装计算器程序。")
-                      : QStringLiteral("本机没有安装文本编辑程序。"),
-           vbInformation);
+    // Nothing to start: passed over in silence, as a start that fails.
     return false;
 }
 

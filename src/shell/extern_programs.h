@@ -36,8 +36,8 @@ void RunToolExe(int id);
 void RunExternExe(int id);
 // Opens an address (trimmed in the caller's text); a failure goes to the error log.
 void GoWebURL(QString& address);
-// The calculator (1026) and the text editor (1185) of the desktop; false when none is installed
-// (the user is told).
+// The calculator (1026) and the text editor (1185) of the desktop; false, silently, when none is
+// installed.
 bool RunDesktopTool(int id);
 
 // The help pages: the application title followed by "软件操作手册", a folder of pages in the

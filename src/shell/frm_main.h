@@ -123,7 +123,6 @@ private:
     // The module's main record list window, unless one is open or the module has none.
     void openModuleWindow(int kind);
     bool m_inSessionCheck = false; // a tick's question is still open
-    bool m_forcedOffline = false;  // the session has been taken over; the windows are closing
     int m_visualTheme = -1;        // the command bars' look; -1: as designed
     int m_colorTheme = 6;
 };

@@ -20,6 +20,8 @@
 #include "data/color_size_dicts.h"
 #include "data/type_lists.h"
 #include "platform/db/vollex11_conn.h"
+#include "security/perm_cache.h"
+#include "security/session_user.h"
 #include "security/sys_log.h"
 
 #include <QDir>
@@ -146,17 +148,18 @@ bool frmMain::OpenFile(int kind) {
 }
 
 void frmMain::loadSessionData() {
-    setWindowTitle(gSession.DBChineseName.isEmpty()
-                       ? mdlApp::AppTitle()
-                       : gSession.DBChineseName + QStringLiteral(" - ") + mdlApp::AppTitle());
+    setWindowTitle(mdlApp::AppTitle() + gSession.DBChineseName);
     showSessionPanels();
     // The module bar shows the session's module when it is one of its groups.
     if (NavPane && NavPane->wndShortcutBar) NavPane->wndShortcutBar->Select(gSoftID, false);
     // The version, the lookup-list registry, units, currencies and system parameters.
     mdlSystem::InitSysComboList(gSession);
+    // Every opening reads the user's rights again.
+    mdlSystem::InitUserAll(0);
     mdlJxc::InitColorSizeDicts();
     mdlGridEx::InitGridColorDispFromDB();
     mdlSystem::InitYHType();
+    mdlSystem::LoadUserInfo(gSession.UserName);
     mdlJxc::AddLogInfoEx();
     // The login marked its row before the row was written: mark it now, so that other
     // computers' forced-offline checks see this login.

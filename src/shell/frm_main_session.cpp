@@ -7,9 +7,11 @@
 #include "app/user_settings.h"
 #include "app/window_placement.h"
 #include "core/msg_box.h"
+#include "core/settings_store.h"
 #include "platform/db/vollex11_conn.h"
 #include "security/session_user.h"
 #include "security/sys_log.h"
+#include "shell/extern_programs.h"
 #include "shell/shell_links.h"
 
 #include <QApplication>
@@ -38,8 +40,19 @@ bool frmMain::RemindDue(int minutes) {
 
 void frmMain::timUpdate_Timer() {
     ++mMinutes;
-    // The reminders only: no web page is opened that the user did not ask for.
     if (RemindDue(mMinutes) && mdlLinks::Shell().showRemind) mdlLinks::Shell().showRemind();
+    // The web page opens once a day, three minutes after the first opening of the session.
+    if (mMinutes == 3) {
+        const QDate shown = QDate::fromString(
+            mdlReg::GetRegSetting(QStringLiteral("ShowDate"), QStringLiteral("2010-10-01")).toString().left(10),
+            Qt::ISODate);
+        const QDate today = QDate::currentDate();
+        if (shown != today) {
+            QString url = gSession.URL;
+            mdlSystem::GoWebURL(url);
+            mdlReg::SaveRegSetting(QStringLiteral("ShowDate"), today.toString(Qt::ISODate));
+        }
+    }
 }
 
 void frmMain::switchUser() {
@@ -101,14 +114,10 @@ bool frmMain::closeOtherWindows() {
 void frmMain::timDog_Timer() {
     if (m_inSessionCheck) return;
     m_inSessionCheck = true;
-    if (!m_forcedOffline && mLoggedIn && gSession.DBType == 1 && !mdlSystem::CheckLoginElsewhere()) {
-        // Another computer has the user now (the check has said so): this session is over.
-        m_forcedOffline = true;
+    if (mLoggedIn && gSession.DBType == 1 && !mdlSystem::CheckLoginElsewhere()) {
+        // Another computer has the user now (the check has said so): the session ends at once.
         mdlSystem::UpdateLoginLogResult(gSession.UserName, 0);
+        mdlMain::EndProgram(0);
     }
-    // No window is killed with its work: one that stays open is asked again at the next tick, and
-    // the program ends only when every other window has closed.
-    const bool end = m_forcedOffline && closeOtherWindows();
     m_inSessionCheck = false;
-    if (end) mdlMain::EndProgram(0);
 }

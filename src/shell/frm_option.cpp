@@ -20,9 +20,9 @@
 
 namespace {
 
-// An entry shown by its Chinese name that keeps the setting's own name as its data.
+// An entry shown by the setting's own name, which it also keeps as its data.
 void addNamed(QComboBox& box, const QString& name) {
-    box.addItem(mdlSkin::SchemeCaption(name), name);
+    box.addItem(name, name);
 }
 
 } // namespace
@@ -56,9 +56,9 @@ void frmOption::setupUi() {
 
     frmOptions = new QGroupBox(QStringLiteral("皮肤选项"), this);
     named(frmOptions, "frmOptions");
-    chkApplyColors = new QCheckBox(QStringLiteral("应用颜色"), frmOptions);
-    chkApplyMetrics = new QCheckBox(QStringLiteral("应用字体与尺寸"), frmOptions);
-    chkApplyFrameSkin = new QCheckBox(QStringLiteral("应用窗口边框"), frmOptions);
+    chkApplyColors = new QCheckBox(QStringLiteral("Apply Colors"), frmOptions);
+    chkApplyMetrics = new QCheckBox(QStringLiteral("Apply Metrics"), frmOptions);
+    chkApplyFrameSkin = new QCheckBox(QStringLiteral("Apply Frame Skin"), frmOptions);
     named(chkApplyColors, "chkApplyColors");
     named(chkApplyMetrics, "chkApplyMetrics");
     named(chkApplyFrameSkin, "chkApplyFrameSkin");
@@ -69,13 +69,11 @@ void frmOption::setupUi() {
     optionsLayout->addWidget(chkApplyMetrics);
     optionsLayout->addWidget(chkApplyFrameSkin);
 
-    frmThemes = new QGroupBox(QStringLiteral("菜单和工具栏外观"), this);
+    frmThemes = new QGroupBox(QStringLiteral("CommandBars 外观"), this);
     named(frmThemes, "frmThemes");
     auto* themes = new QButtonGroup(this);
     auto* themeLayout = new QGridLayout(frmThemes);
-    // The themes by their look on this platform (the names of another system's versions would
-    // promise what they do not show).
-    const char16_t* themeNames[] = {u"经典灰", u"简洁", u"渐变", u"系统原生", u"淡蓝"};
+    const char16_t* themeNames[] = {u"Office 2000", u"Office XP", u"Office 2003", u"Native WinXP", u"Whidbey"};
     for (int i = 0; i < 5; ++i) {
         auto* b = new QRadioButton(QString::fromUtf16(themeNames[i]), frmThemes);
         b->setObjectName(QStringLiteral("optCommandBarTheme%1").arg(i));
@@ -87,9 +85,9 @@ void frmOption::setupUi() {
             ApplyTheme(i);
         });
     }
-    optBlue = new QRadioButton(QStringLiteral("蓝色"), frmThemes);
-    optOlive = new QRadioButton(QStringLiteral("橄榄绿"), frmThemes);
-    optMetallic = new QRadioButton(QStringLiteral("银灰"), frmThemes);
+    optBlue = new QRadioButton(QStringLiteral("Blue"), frmThemes);
+    optOlive = new QRadioButton(QStringLiteral("Olive"), frmThemes);
+    optMetallic = new QRadioButton(QStringLiteral("Metallic"), frmThemes);
     named(optBlue, "optBlue");
     named(optOlive, "optOlive");
     named(optMetallic, "optMetallic");
@@ -251,7 +249,6 @@ void frmOption::SaveSysSetting() {
                                                : optSystemSkins->isChecked() ? 1
                                                                              : 2);
     SaveRegSetting(QStringLiteral("SkinFile"), lstSkins->currentRow());
-    // The settings keep the schemes' own names; the boxes show them in Chinese.
     SaveRegSetting(QStringLiteral("SkinColor"), cboColorScheme->currentData().toString());
     SaveRegSetting(QStringLiteral("SkinFontSize"), cboFontSize->currentData().toString());
     SaveRegSetting(QStringLiteral("SysFontSize"), cmbFontSize->currentData().toString());

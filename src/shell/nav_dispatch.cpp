@@ -61,21 +61,19 @@ void notAvailable(const NavRecipe& r) {
     NotAvailableMsg(recipeCaption(r));
 }
 
-// The configuration row the recipe needs, looked up with its ID bound. Without a configuration
-// database there is nothing to look in, and the window is left to say what it misses.
-bool kindRowPresent(const NavRecipe& r) {
-    if (r.kindTable.isEmpty() || !gDbSys || !gDbSys->IsOpen()) return true;
+// The configuration row the recipe needs, looked up with its ID bound; a window set up on a row
+// that is not there opens nothing, and the dispatcher logs why. Without a configuration database
+// there is nothing to look in, and the window is left to say what it misses.
+void requireKindRow(const NavRecipe& r) {
+    if (r.kindTable.isEmpty() || !gDbSys || !gDbSys->IsOpen()) return;
     const QString key =
         r.kindTable == QLatin1String("SoftParm") ? QStringLiteral("SoftID") : QStringLiteral("ID");
     const QVariant n =
         gDbSys->Scalar(QStringLiteral("Select Count(*) From %1 Where %2=?").arg(r.kindTable, key),
                        {QVariant::fromValue(r.kindID)});
-    if (n.isValid() && n.toLongLong() > 0) return true;
-    MsgBox(QStringLiteral("【") + recipeCaption(r) + QStringLiteral("】的配置不存在（") +
-               r.kindTable + QStringLiteral("中没有ID为") + QString::number(r.kindID) +
-               QStringLiteral("的行），无法打开！"),
-           vbExclamation);
-    return false;
+    if (n.isValid() && n.toLongLong() > 0) return;
+    throw vb::VbError(5, QStringLiteral("【") + recipeCaption(r) + QStringLiteral("】的配置不存在（") + r.kindTable +
+                             QStringLiteral("中没有ID为") + QString::number(r.kindID) + QStringLiteral("的行）"));
 }
 
 // The lookup-list window, one for the program: the same list again comes to the front, another
@@ -142,7 +140,7 @@ QString openRegistered(const NavRecipe& r, QWidget* owner) {
         notAvailable(r);
         return QString();
     }
-    if (!kindRowPresent(r)) return QString();
+    requireKindRow(r);
     if (!r.settingName.isEmpty()) mdlReg::SaveRegSetting(r.settingName, r.settingValue);
     return it->second(r, owner);
 }
@@ -170,7 +168,7 @@ QString runRecipe(const NavRecipe& r, QWidget* owner) {
     case NavRecipe::LookupList:
         return openLookupList(r, owner);
     case NavRecipe::TypeSetEx:
-        if (!kindRowPresent(r)) return QString();
+        requireKindRow(r);
         mdlTypeSet::ShowTypeSetEx(int(r.id), owner);
         return QString();
     case NavRecipe::SysLog:

@@ -91,16 +91,6 @@ QPalette paletteFor(const QColor& accent) {
 
 } // namespace
 
-QString SchemeCaption(const QString& name) {
-    static const std::pair<const char*, const char16_t*> names[] = {
-        {"Blue", u"蓝色"},       {"Olive", u"橄榄绿"},     {"Metallic", u"银灰"},  {"Silver", u"银色"},
-        {"Black", u"黑色"},      {"NormalSize", u"正常"},  {"MiddleSize", u"中等"}, {"LargeSize", u"大号"},
-    };
-    for (const auto& [key, caption] : names)
-        if (name == QLatin1String(key)) return QString::fromUtf16(caption);
-    return name;
-}
-
 QString StyleDisplayName(const QString& key, int position) {
     static const std::pair<const char*, const char16_t*> names[] = {
         {"fusion", u"现代风格"},   {"windows", u"经典风格"}, {"windowsvista", u"视窗风格"},

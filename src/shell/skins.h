@@ -26,9 +26,6 @@ struct SkinInfo {
 
 // Skin sources: 0 the Skin folder of the program folder, 1 the system's styles, 2 none.
 std::vector<SkinInfo> EnumerateSkinDirectory(int skinType);
-// The Chinese name a user sees for a colour or font-size name of a scheme ("Blue", "NormalSize");
-// a name without one is shown as it stands.
-QString SchemeCaption(const QString& name);
 // The Chinese name a user sees for one of the platform's styles; the position in the list names
 // a style without one.
 QString StyleDisplayName(const QString& key, int position);

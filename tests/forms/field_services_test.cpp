@@ -54,6 +54,7 @@ TEST(FieldServices, FormsWithoutEmptyRequiredFieldsPass) {
     f.items.GetItem(QStringLiteral("Unit"))->cmbBox->setEditable(true);
     f.items.GetItem(QStringLiteral("Unit"))->cmbBox->setEditText(QStringLiteral("台")); // typed, not chosen
     f.add(CtrlType::DTPicker, "BuyDate", "购置日期*", 1); // showing a date
+    f.add(CtrlType::DTPicker, "DelDate", "报废日期*", 1)->dtp->Clear(); // a date picker is never tested
     f.add(CtrlType::CheckBox, "IsMain", "主设备*", 1);
     f.add(CtrlType::ImageCombo, "GroupID", "分组*", 1);
     ControlItem* off = f.add(CtrlType::TextBox, "Off", "停用*", 1);
@@ -92,11 +93,6 @@ TEST(FieldServices, TheFirstEmptyRequiredFieldIsNamedAndFocused) {
              f.add(CtrlType::TextBox, "Name", "设备名称*", 1);
          },
          "规格*不能为空", "Spec"},
-        {"a required date left empty",
-         [](Form& f) { f.add(CtrlType::DTPicker, "DelDate", "报废日期*", 1)->dtp->Clear(); },
-         "报废日期*不能为空", "DelDate"},
-        {"no label: the field's own caption", [](Form& f) { f.add(CtrlType::TextBox, "Model", nullptr, 1); },
-         "Model不能为空", "Model"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,21 +110,31 @@ TEST(FieldServices, TheFirstEmptyRequiredFieldIsNamedAndFocused) {
     }
 }
 
-// A check that cannot read a field has not run: the form is not valid, and the fault is logged.
-TEST(FieldServices, ACheckThatFailsInsideIsNoPass) {
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("Log"));
-    mdlApp::SetAppPath(dir.path());
-    Form f;
-    f.add(CtrlType::TextBox, "Code", "编号*", 1)->SetText(QStringLiteral("E-1"));
-    ControlItem* name = f.add(CtrlType::TextBox, "Name", "设备名称*", 1);
-    name->SetText(QStringLiteral("泵"));
-    delete name->mCtrl.data();
-    MsgBoxCapture box;
-    EXPECT_FALSE(mdlControl::IsValidData(f.items));
-    EXPECT_EQ(box.Count(), 1);
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Log/ErrorOper.log"))));
-    mdlApp::SetAppPath(QString());
+// A fault inside the check is only logged, and the form passes: a field gone, or an empty required
+// field without a caption label.
+TEST(FieldServices, AFaultInsideTheCheckIsLoggedAndPasses) {
+    const std::function<void(Form&)> faults[] = {
+        [](Form& f) {
+            ControlItem* name = f.add(CtrlType::TextBox, "Name", "设备名称*", 1);
+            name->SetText(QStringLiteral("泵"));
+            delete name->mCtrl.data();
+        },
+        [](Form& f) { f.add(CtrlType::TextBox, "Model", nullptr, 1); },
+    };
+    for (const auto& make : faults) {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("Log"));
+        mdlApp::SetAppPath(dir.path());
+        Form f;
+        f.add(CtrlType::TextBox, "Code", "编号*", 1)->SetText(QStringLiteral("E-1"));
+        make(f);
+        f.add(CtrlType::TextBox, "Spec", "规格*", 1); // empty, but after the fault
+        MsgBoxCapture box;
+        EXPECT_TRUE(mdlControl::IsValidData(f.items));
+        EXPECT_EQ(box.Count(), 0);
+        EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Log/ErrorOper.log"))));
+        mdlApp::SetAppPath(QString());
+    }
 }
 
 TEST(FieldServices, NextDateFromTheLastDateAndThePeriod) {

@@ -145,6 +145,14 @@ TEST_P(PermEditorTest, AddUserDialogShowsItsFieldsWhole) {
                 EXPECT_GE(e->width(), 200) << "round " << round;
                 EXPECT_TRUE(add->rect().contains(e->geometry()));
             }
+            // Passwords that differ are told with the information icon.
+            QTest::keyClicks(add->txtUserName, QStringLiteral("zhou"));
+            QTest::keyClicks(add->txtPwdNew, QStringLiteral("a"));
+            QTest::keyClicks(add->txtPwdCheck, QStringLiteral("b"));
+            box.Clear();
+            QTest::mouseClick(add->cmdOk, Qt::LeftButton);
+            EXPECT_EQ(box.LastPrompt(), QStringLiteral("校验密码必须和新密码一致！"));
+            EXPECT_EQ(box.Messages().back().Icon(), vbInformation);
             QTest::mouseClick(add->cmdCancel, Qt::LeftButton);
         });
         clickButton(dlg->tbrTop, "AddUser");
@@ -152,68 +160,76 @@ TEST_P(PermEditorTest, AddUserDialogShowsItsFieldsWhole) {
     }
 }
 
-// A function carried by several commands (menu and navigation) is one node of its opened folder and
-// one row of the grid; a click on a node shows that node's rights, and a save gives every command
-// of the function the same boxes.
-TEST_P(PermEditorTest, EachFunctionIsOneNodeAndTheGridFollowsTheTree) {
+// The grid lists every command of the product, one row each, whatever function node is clicked; the
+// function tree shows each folder's commands as stored.
+TEST_P(PermEditorTest, EveryCommandIsOneRowAndAFunctionClickLoadsThemAll) {
     MsgBoxCapture box(vbOK);
     auto dlg = open();
     QTreeWidget* t = dlg->treeRole;
     ASSERT_GT(t->topLevelItemCount(), 1);
-    for (int i = 0; i < t->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* folder = t->topLevelItem(i);
-        QStringList names;
-        for (int c = 0; c < folder->childCount(); ++c)
-            names << folder->child(c)->text(0);
-        EXPECT_EQ(names.removeDuplicates(), 0) << folder->text(0).toStdString();
-        EXPECT_EQ(names.size(),
-                  scalar(QStringLiteral("Select Count(Distinct Name) From Sys_Roles Where ParentID=?"),
-                         {mdlIndex::NodeID(folder)})
-                      .toInt())
-            << folder->text(0).toStdString();
-    }
+    QTreeWidgetItem* system = t->topLevelItem(0);
+    EXPECT_EQ(system->childCount(),
+              scalar(QStringLiteral("Select Count(*) From Sys_Roles Where ParentID=?"), {mdlIndex::NodeID(system)})
+                  .toInt());
 
     clickNode(dlg->treeUser, QStringLiteral("管理员"));
     addUser(*dlg, QStringLiteral("zhao"), QStringLiteral("pw"));
     clickNode(dlg->treeUser, QStringLiteral("zhao"));
     vgrid::FlexGrid* g = dlg->grdPage;
     const int everything = g->Rows();
-    // The function whose ID equals the product's own is followed at the first click too.
+    EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("全选列"));
+    // Both commands that carry 系统日志 have a row of their own.
+    int logRows = 0;
+    for (int r = 2; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 1) == QStringLiteral("系统日志")) ++logRows;
+    EXPECT_EQ(logRows, scalar(QStringLiteral("Select Count(*) From Sys_Roles Where Name=? And ParentID=1"),
+                              {QStringLiteral("系统日志")})
+                           .toInt());
+    EXPECT_EQ(logRows, 2);
+
+    // The node whose ID is the product's own is the current one already: its click does nothing.
     ASSERT_EQ(scalar(QStringLiteral("Select Name From Sys_Roles Where ID=?"), {gSoftID}).toString(),
               QStringLiteral("恢复数据"));
-    clickNode(t, QStringLiteral("恢复数据"));
-    ASSERT_EQ(g->Rows(), 3);
-    EXPECT_EQ(g->TextMatrix(2, 1), QStringLiteral("恢复数据"));
-    EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("全选列"));
-
+    g->SetTextMatrix(2, colOf(g, "R1"), QStringLiteral("True"));
+    QTreeWidgetItem* own = mdlIndex::NodeByKey(t, QString::number(gSoftID) + QLatin1Char('K'));
+    ASSERT_TRUE(own);
+    t->scrollToItem(own);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(own).center());
+    EXPECT_EQ(g->TextMatrix(2, colOf(g, "R1")), QStringLiteral("True"));
+    // Another node reloads the whole grid.
     clickNode(t, QStringLiteral("设备管理"));
-    EXPECT_EQ(
-        g->Rows() - 2,
-        scalar(QStringLiteral("Select Count(Distinct Name) From Sys_Roles Where ParentID=2 And Code<>0"))
-            .toInt());
-    EXPECT_LT(g->Rows(), everything);
-    EXPECT_EQ(rowOf(g, 1073), -1); // a function of another folder
+    EXPECT_EQ(g->Rows(), everything);
+    EXPECT_EQ(g->TextMatrix(2, colOf(g, "R1")), QString());
+    EXPECT_GT(rowOf(g, 1073), 1);
     EXPECT_GT(rowOf(g, 16021), 1);
 
-    clickNode(t, QStringLiteral("系统日志"));
-    ASSERT_EQ(g->Rows(), 3);
-    clickCell(g, 2, colOf(g, "R1"));
+    const int r = rowOf(g, 1073);
+    clickCell(g, r, colOf(g, "R1"));
     box.Clear();
     clickButton(dlg->tblSel, "Save");
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经成功保存！"));
     const long zhao = scalar(QStringLiteral("Select ID From Sys_Users Where Name='zhao'")).toLongLong();
-    EXPECT_EQ(
-        scalar(QStringLiteral("Select Count(*) From Sys_Permission Where UserID=? And PermString Like 'A%' "
-                              "And RoleID In (Select ID From Sys_Roles Where Name=? And ParentID=1)"),
-               {qlonglong(zhao), QStringLiteral("系统日志")})
-            .toInt(),
-        scalar(QStringLiteral("Select Count(*) From Sys_Roles Where Name=? And ParentID=1"),
-               {QStringLiteral("系统日志")})
-            .toInt());
-    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Roles Where Name=? And ParentID=1"),
-                     {QStringLiteral("系统日志")})
-                  .toInt(),
-              2);
+    EXPECT_EQ(scalar(QStringLiteral("Select PermString From Sys_Permission Where UserID=? And RoleID In "
+                                    "(Select ID From Sys_Roles Where Code=1073)"),
+                     {qlonglong(zhao)})
+                  .toString()
+                  .left(1),
+              QStringLiteral("A"));
+
+    // A save that fails is logged only; nothing of it is stored.
+    clickCell(g, r, colOf(g, "R2"));
+    box.Clear();
+    conn().SetFailAfter(3);
+    clickButton(dlg->tblSel, "Save");
+    conn().SetFailAfter(0);
+    EXPECT_EQ(box.Count(), 0);
+    EXPECT_TRUE(errorLogged());
+    EXPECT_EQ(scalar(QStringLiteral("Select PermString From Sys_Permission Where UserID=? And RoleID In "
+                                    "(Select ID From Sys_Roles Where Code=1073)"),
+                     {qlonglong(zhao)})
+                  .toString()
+                  .mid(1, 1),
+              QStringLiteral("X"));
 }
 
 TEST_P(PermEditorTest, StoredRightsLoadWithTheirMarksAndDeletionAsks) {
@@ -252,11 +268,25 @@ TEST_P(PermEditorTest, StoredRightsLoadWithTheirMarksAndDeletionAsks) {
     clickButton(dlg->tbrTop, "DelUser");
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("确实要删除用户：\r\rli"));
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Users Where ID=40000")).toInt(), 1);
+    // An ID beyond 16 bits fails after the question, before anything changes, and is only logged.
+    box.Clear();
     box.Queue({vbOK});
     clickButton(dlg->tbrTop, "DelUser");
-    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Users Where ID=40000")).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Permission Where UserID=40000")).toInt(), 0);
-    EXPECT_EQ(mdlIndex::NodeByKey(dlg->treeUser, QStringLiteral("40000K")), nullptr);
+    EXPECT_EQ(box.Count(), 1);
+    EXPECT_TRUE(errorLogged());
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Users Where ID=40000")).toInt(), 1);
+    EXPECT_NE(mdlIndex::NodeByKey(dlg->treeUser, QStringLiteral("40000K")), nullptr);
+    exec(QStringLiteral("Update Sys_Users Set ID=400 Where ID=40000"));
+    exec(QStringLiteral("Update Sys_Permission Set UserID=400 Where UserID=40000"));
+    menu.reset(); // the dialog's own
+    dlg->close();
+    dlg = open();
+    clickNode(dlg->treeUser, QStringLiteral("li"));
+    box.Queue({vbOK});
+    clickButton(dlg->tbrTop, "DelUser");
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Users Where ID=400")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Permission Where UserID=400")).toInt(), 0);
+    EXPECT_EQ(mdlIndex::NodeByKey(dlg->treeUser, QStringLiteral("400K")), nullptr);
     // The built-in administrator is refused before any question.
     box.Clear();
     clickNode(dlg->treeUser, QStringLiteral("Admin"));
@@ -265,7 +295,7 @@ TEST_P(PermEditorTest, StoredRightsLoadWithTheirMarksAndDeletionAsks) {
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("系统管理员不能删除!\r\r"));
 }
 
-TEST_P(PermEditorTest, AUserWhoFollowsATemplateIsNotSavedAndTheModeSwitchAsks) {
+TEST_P(PermEditorTest, AUserWhoFollowsATemplateIsNotSavedAndTheModeShowsAtTheNextOpening) {
     MsgBoxCapture box;
     exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd, IsTemp, UserAuthID) Values "
                         "(30, 1, 'tpl', '', 1, 0), (31, 1, 'wang', '', 0, 30)"));
@@ -278,23 +308,24 @@ TEST_P(PermEditorTest, AUserWhoFollowsATemplateIsNotSavedAndTheModeSwitchAsks) {
     clickNode(dlg->treeUser, QStringLiteral("tpl"));
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("权限管理[tpl]-(权限模板)"));
 
-    // Cancel keeps the mode; OK stores it and shows the permission groups.
+    // The box only sets the session's flag: no question, the tree stays; closing stores the flag and
+    // the next opening shows the permission groups.
     box.Clear();
-    box.Queue({vbCancel});
     QTest::mouseClick(dlg->chkUserPermGorup, Qt::LeftButton, {},
                       QPoint(8, dlg->chkUserPermGorup->height() / 2));
-    EXPECT_EQ(box.Count(), 1);
-    EXPECT_FALSE(dlg->chkUserPermGorup->isChecked());
-    EXPECT_EQ(gSession.UsePermGroup, 0);
-    EXPECT_EQ(mdlIndex::TreeTable(dlg->treeUser), QStringLiteral("Sys_Users"));
-    box.Queue({vbOK});
-    QTest::mouseClick(dlg->chkUserPermGorup, Qt::LeftButton, {},
-                      QPoint(8, dlg->chkUserPermGorup->height() / 2));
+    EXPECT_EQ(box.Count(), 0);
     EXPECT_EQ(gSession.UsePermGroup, 1);
-    EXPECT_EQ(mdlIndex::TreeTable(dlg->treeUser), QStringLiteral("Sys_PermGroup"));
-    EXPECT_EQ(dlg->grdPage->Rows(), 1);
+    EXPECT_EQ(mdlIndex::TreeTable(dlg->treeUser), QStringLiteral("Sys_Users"));
+    EXPECT_TRUE(dlg->Button(QStringLiteral("AddUser"))->isVisible());
+    EXPECT_NE(mdlSystem::GetParmValue(QStringLiteral("UsePermGroup"), QString()).toString(),
+              QStringLiteral("1"));
+    dlg->close();
     EXPECT_EQ(mdlSystem::GetParmValue(QStringLiteral("UsePermGroup"), QString()).toString(),
               QStringLiteral("1"));
+    dlg = open();
+    EXPECT_TRUE(dlg->chkUserPermGorup->isChecked());
+    EXPECT_EQ(mdlIndex::TreeTable(dlg->treeUser), QStringLiteral("Sys_PermGroup"));
+    EXPECT_EQ(dlg->grdPage->Rows(), 1);
     EXPECT_TRUE(dlg->Button(QStringLiteral("AddPerm"))->isVisible());
     EXPECT_FALSE(dlg->Button(QStringLiteral("AddUser"))->isVisible());
 
@@ -329,7 +360,10 @@ TEST_P(PermEditorTest, TemplatesAndTheGroupsRightsFromTheTreeMenu) {
         if (!a->isSeparator()) captions << a->text();
     EXPECT_EQ(captions, (QStringList{"增加分组", "增加用户", "删除", "重命名", "上移", "下移", "复制分组权限",
                                      "设为权限模板", "取消权限模板", "选择权限模板"}));
-    // A group is no user to grant to.
+    // No node, then a group: no user to grant to.
+    dlg->treeUser->setCurrentItem(nullptr);
+    dlg->ExecuteCommand(12);
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("请选定要保存的用户！"));
     clickNode(dlg->treeUser, QStringLiteral("管理员"));
     dlg->ExecuteCommand(11);
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("请选定要授权的用户"));
@@ -347,13 +381,13 @@ TEST_P(PermEditorTest, TemplatesAndTheGroupsRightsFromTheTreeMenu) {
         EXPECT_EQ(box->windowTitle(), QStringLiteral("请选择权限模板"));
         EXPECT_EQ(box->lblInput->text(), QStringLiteral("请选择权限模板"));
         EXPECT_FALSE(box->cmbField->isVisible());
-        // the templates, the user himself left out; none chosen at first
+        // every template, the user himself too
         QStringList names;
         for (int i = 0; i < box->cmbEdit->count(); ++i)
             names << box->cmbEdit->itemText(i);
-        EXPECT_EQ(names, QStringList{"tpl"});
-        EXPECT_EQ(box->cmbEdit->currentIndex(), -1);
-        box->cmbEdit->setCurrentIndex(0);
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"tpl", "wang"}));
+        box->cmbEdit->setCurrentIndex(box->cmbEdit->findText(QStringLiteral("tpl")));
         QTest::mouseClick(box->cmdOK, Qt::LeftButton);
     });
     dlg->ExecuteCommand(14);

@@ -182,7 +182,7 @@ TEST_P(SysLogTest, DeletingAndExportingNeedTheSameRightFromTheToolbarAndTheMenu)
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Sys_Log")).toInt(), 5);
 }
 
-TEST_P(SysLogTest, LoginAndLogoutRowsReadInChineseWhileTheStoredMarkersStay) {
+TEST_P(SysLogTest, LoginAndLogoutRowsShowAsStored) {
     ASSERT_TRUE(mdlSystem::LogIn(QStringLiteral("Admin"), QString()).LoggedIn());
     const QDateTime at(QDate::currentDate(), QTime(13, 0));
     exec(QStringLiteral("Insert Into Sys_Log (ID, OccurTime, BillCode, Action, Operation) Values "
@@ -204,10 +204,9 @@ TEST_P(SysLogTest, LoginAndLogoutRowsReadInChineseWhileTheStoredMarkersStay) {
                                g->TextMatrix(r, g->ColIndex(QStringLiteral("BillCode")));
         return out;
     };
-    // Only the whole markers are translated; other text stays as written.
-    const QStringList expected{"登录/2026-01-01 08:00:00", "退出/退出登录", "Logins/Login2"};
+    const QStringList expected{"Login/2026-01-01 08:00:00", "退出/LoginOut", "Logins/Login2"};
     EXPECT_EQ(shown(), expected);
-    // A refresh shows the same; the stored markers stay for the forced-offline check.
+    // A refresh shows the same.
     clickButton(dlg, "Refresh");
     EXPECT_EQ(shown(), expected);
     EXPECT_EQ(scalar(QStringLiteral("Select Action From Sys_Log Where ID=300")).toString(), QStringLiteral("Login"));

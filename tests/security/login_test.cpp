@@ -247,13 +247,15 @@ TEST_P(LoginTest, ADamagedStoredPasswordNeverMatches) {
     EXPECT_EQ(gSession.UserID, 0);
 }
 
-// "zh\0ang" is refused by the login and by both engines alike, never read as "zhang".
+// "zh\0ang" is never read as "zhang": the read fails on both engines, is logged and the dialog stays
+// silent; a password with a NUL is a wrong password.
 TEST_P(LoginTest, ANulCharacterIsRefusedOnBothEngines) {
     const QString nulName = QStringLiteral("zh") + QChar(0) + QStringLiteral("ang");
     struct {
-        QString name, pwd;
-    } cases[] = {{nulName, QStringLiteral("pw 1")},
-                 {QStringLiteral("zhang"), QStringLiteral("pw 1") + QChar(0) + QStringLiteral("x")}};
+        QString name, pwd, message;
+    } cases[] = {{nulName, QStringLiteral("pw 1"), QString()},
+                 {QStringLiteral("zhang"), QStringLiteral("pw 1") + QChar(0) + QStringLiteral("x"),
+                  QStringLiteral("用户zhang不存在或者密码错误，输入错误，请重新输入")}};
     for (const auto& c : cases) {
         auto dlg = open();
         MsgBoxCapture box;
@@ -261,8 +263,13 @@ TEST_P(LoginTest, ANulCharacterIsRefusedOnBothEngines) {
         dlg->txtPwd->setText(c.pwd);
         QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
         EXPECT_NE(dlg->Modal, 1);
-        EXPECT_EQ(box.LastPrompt(), QStringLiteral("用户名或密码中含有空字符，请重新输入"));
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(box.Count(), c.message.isEmpty() ? 0 : 1);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(box.LastPrompt(), c.message);
+        }
     }
+    EXPECT_TRUE(errorLogged());
     EXPECT_EQ(gSession.UserID, 0);
     // The engines themselves: a bound text with a NUL neither finds nor writes a row.
     EXPECT_FALSE(conn().OpenRecordsetP(QStringLiteral("Select * From Sys_Users Where Name=?"), {nulName}));

@@ -92,8 +92,8 @@ TEST_P(UserAdminTest, AddingAUser) {
         const char* refusal; // null: added
     };
     const Case cases[] = {
-        {"", "", "", 1, "用户名不能为空，请输入用户名！"},
-        {"   ", "a", "a", 1, "用户名不能为空，请输入用户名！"},
+        {"", "", "", 1, nullptr}, // an empty name while no user has one
+        {"   ", "a", "a", 1, "用户名已经存在，请重新输入！"},
         {"Admin", "", "", 1, "用户名Admin已经存在，请重新输入！"},
         {" admin ", "", "", 1, "用户名admin已经存在，请重新输入！"}, // trimmed, any letter case
         {"zhang", "a", "b", 1, "校验密码必须和新密码一致！"},
@@ -127,7 +127,7 @@ TEST_P(UserAdminTest, AddingAUser) {
             EXPECT_TRUE(mdlPassword::VerifyPassword(stored, QString::fromUtf8(c.pwd).trimmed()));
         }
     }
-    EXPECT_EQ(count("Select Count(*) From Sys_Users"), 5);
+    EXPECT_EQ(count("Select Count(*) From Sys_Users"), 6);
 
     // A failed insert is reported, not passed off as a new user.
     QString message;
@@ -157,7 +157,6 @@ TEST_P(UserAdminTest, DeletingAUser) {
     const Refusal refusals[] = {
         {2, "系统管理员不能删除!\r\r"},
         {5, "不能删除管理员分组,请先删除该分组的用户!\r\r"},
-        {6, "不能删除当前登录的用户!"},
         {99, "该用户已经不存在！"},
     };
     for (const Refusal& r : refusals) {
@@ -166,16 +165,11 @@ TEST_P(UserAdminTest, DeletingAUser) {
     }
     EXPECT_EQ(count("Select Count(*) From Sys_Users"), 4);
 
-    // With the built-in administrator renamed, the last user who may manage users stays.
+    // Only the name "Admin" is kept: the logged-in user and a renamed administrator go like any other.
     exec(QStringLiteral("Update Sys_Users Set Name='Boss' Where ID=2"));
-    gSession.UserID = 0;
-    EXPECT_FALSE(mdlUserAdmin::DeleteUser(conn(), "Sys_Users", 2, &message));
-    EXPECT_EQ(message, QStringLiteral("不能删除最后一个具有用户设置权限的管理员!"));
-    exec(QStringLiteral("Insert Into Sys_Permission (ID, UserID, RoleID, PermString) Values "
-                        "(9003, 6, 100, 'AXXXXXXXXXXXXXX')"));
+    EXPECT_TRUE(mdlUserAdmin::DeleteUser(conn(), "Sys_Users", 6, &message)) << message.toStdString();
     EXPECT_TRUE(mdlUserAdmin::DeleteUser(conn(), "Sys_Users", 2, &message)) << message.toStdString();
-    EXPECT_FALSE(mdlUserAdmin::DeleteUser(conn(), "Sys_Users", 6, &message));
-    EXPECT_EQ(message, QStringLiteral("不能删除最后一个具有用户设置权限的管理员!"));
+    EXPECT_EQ(count("Select Count(*) From Sys_Users Where ID In (2, 6)"), 0);
 
     // A failing statement deletes nothing.
     exec(QStringLiteral("Insert Into Sys_Users (ID, ParentID, Name, Pwd) Values (8, 5, 'zhao', '')"));

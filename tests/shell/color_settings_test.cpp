@@ -130,8 +130,10 @@ TEST_P(ColorSettingsTest, NoColourRowsOrARowOutOfRange) {
         conn().ExecuteP(QStringLiteral("Insert Into Sys_Color (ID, ObjID, OrderNo, ForeColor, BackColor) "
                                        "Values (20, 1, 4, 99, 99)"),
                         {}));
+    mdlReg::SaveRegSetting(QStringLiteral("ObjBackColor9"), 0x0a0b0c);
     mdlGridEx::InitGridColorDispFromDB();
     EXPECT_EQ(gColorFore[1], 255); // the rows before it keep their effect
+    EXPECT_EQ(gColorBack[10], 8421504); // the table's: the load stopped before the user's row-9 colour
     mdlColor::InitSetting(*grid);
     EXPECT_EQ(grid->Rows(), 4);
     // A table name that is not a plain name is not read.

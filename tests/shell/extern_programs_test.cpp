@@ -5,6 +5,7 @@
 #include "core/ini_file.h"
 #include "shell/extern_programs.h"
 
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -79,6 +80,20 @@ TEST(ExternPrograms, TheToolProgramRunsWithItsNumber) {
     mdlSystem::RunToolExe(1026);
     EXPECT_EQ(started.programs.size(), 5u);
     EXPECT_EQ(folder.boxes.Count(), 1);
+}
+
+// No calculator or text editor on the desktop: nothing starts and nothing is said.
+TEST(ExternPrograms, AMissingDesktopToolIsPassedOverInSilence) {
+    AppFolder folder;
+    Started started;
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", empty.path().toLocal8Bit());
+    for (int id : {1026, 1185})
+        EXPECT_FALSE(mdlSystem::RunDesktopTool(id));
+    qputenv("PATH", path);
+    EXPECT_TRUE(started.programs.empty());
+    EXPECT_EQ(folder.boxes.Count(), 0);
 }
 
 // From the tools menu: a tool program that does not start, a program that does not start and a

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "data/type_lists.h"
 #include "security/frm_login.h"
+#include "security/perm_check.h"
 #include "shell/frm_main.h"
 #include "support/test_dirs.h"
 
@@ -60,7 +61,7 @@ TEST(FrmMainOpenFile, SingleUserConnectsAndLogsInOnceARun) {
         EXPECT_EQ(folder.script.shown, 1);
         EXPECT_EQ(gSession.UserName, QStringLiteral("Admin"));
         EXPECT_EQ(gSession.UserID, 2);
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("测试帐套 - ") + mdlApp::AppTitle());
+        EXPECT_EQ(w.windowTitle(), mdlApp::AppTitle() + QStringLiteral("测试帐套"));
         EXPECT_EQ(w.sbPanels[2]->text(), QStringLiteral("单机版"));
         EXPECT_EQ(w.sbPanels[3]->text(), gSession.DbConn->DataSource);
         EXPECT_EQ(w.sbPanels[4]->text(), QStringLiteral("当前用户：Admin"));
@@ -70,9 +71,15 @@ TEST(FrmMainOpenFile, SingleUserConnectsAndLogsInOnceARun) {
         EXPECT_TRUE(gDicUnit.Exists(QStringLiteral("千米K")));
         EXPECT_EQ(gCurMoney, QStringLiteral("人民币"));
         EXPECT_GE(gSession.DBVer, 15);
-        // Again in the same run: no second login.
+        // Again in the same run: no second login, but the rights are read again.
+        EXPECT_FALSE(mdlSystem::IsOperDenied(1031, 1));
+        ASSERT_TRUE(gSession.DbConn->ExecuteP(
+            QStringLiteral("Update Sys_Permission Set PermString='XXXXXXXXXXXXXXX' Where UserID=? And "
+                           "RoleID In (Select ID From Sys_Roles Where Code=1031)"),
+            {gSession.PermUserID}));
         EXPECT_TRUE(w.OpenFile(0));
         EXPECT_EQ(folder.script.shown, 1);
+        EXPECT_TRUE(mdlSystem::IsOperDenied(1031, 1));
         gSession.DbConn.reset();
     }
 }
@@ -180,7 +187,7 @@ TEST(FrmMainOpenFile, MissingAccountSetOffersTheManagerOrTheEnd) {
         EXPECT_EQ(managerShown, 1);
         EXPECT_TRUE(opened);
         EXPECT_EQ(gSession.DBSource, chosen);
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("选中的帐套 - ") + mdlApp::AppTitle());
+        EXPECT_EQ(w.windowTitle(), mdlApp::AppTitle() + QStringLiteral("选中的帐套"));
         gSession.DbConn.reset();
     }
 }

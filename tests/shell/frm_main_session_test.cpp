@@ -1,8 +1,10 @@
-// The main window's forced-offline check: a server session taken over by another computer is told,
-// its windows close the top first, and the program ends only when none of them is left open.
+// The main window's minute timers: a server session taken over by another computer is told and
+// ends at once; the daily web page.
 #include "accounts/accounts_fixture.h"
 #include "app/session.h"
 #include "app/user_settings.h"
+#include "core/settings_store.h"
+#include "shell/extern_programs.h"
 #include "security/frm_login.h"
 #include "shell/frm_main.h"
 #include "support/test_dirs.h"
@@ -84,7 +86,7 @@ TEST(FrmMainSession, TheCheckTicksEveryMinuteOnServerSessionsOnly) {
     gSession.DBType = 0;
 }
 
-TEST(FrmMainSession, ATakenOverSessionClosesItsWindowsInOrderAndEndsWhenNoneIsLeft) {
+TEST(FrmMainSession, ATakenOverSessionEndsAtOnce) {
     SessionFolder folder;
     frmMain w;
     ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
@@ -98,31 +100,50 @@ TEST(FrmMainSession, ATakenOverSessionClosesItsWindowsInOrderAndEndsWhenNoneIsLe
         QStringLiteral("Insert Into Sys_Log (ID, BillCode, LoginUserName, ComputerIP, Resultion, Action) "
                        "Values (9001, '2024-05-06 09:00:00', 'Admin', '10.0.0.9', '1', 'Login')"),
         {}));
-    WorkWindow list, editor;
-    list.show();
+    WorkWindow editor;
     editor.show();
     editor.unsaved = true;
-    w.timDog_Timer(); // told, marked ended; the editor keeps its work and the program goes on
-    ASSERT_EQ(folder.boxes.Count(), before + 1);
-    EXPECT_EQ(folder.boxes.LastPrompt(),
-              QStringLiteral("系统检测到用户名【Admin】,在IP=[10.0.0.9]上登录！您将被迫下线！"));
-    EXPECT_EQ(folder.ownResult(), QStringLiteral("0"));
-    EXPECT_FALSE(list.isVisible());
-    EXPECT_TRUE(editor.isVisible());
-    EXPECT_EQ(editor.closeAsked, 1);
-    EXPECT_TRUE(w.isVisible());
-
-    editor.unsaved = false; // saved: the next tick closes it and ends, without a second message
+    // Told, marked ended and gone: no window is asked, no question, no logout row.
     try {
         w.timDog_Timer();
         ADD_FAILURE() << "the program did not end";
     } catch (const ProgramEnded& e) {
         EXPECT_EQ(e.code, 0);
     }
-    EXPECT_FALSE(editor.isVisible());
-    EXPECT_EQ(editor.closeAsked, 2);
-    EXPECT_EQ(folder.boxes.Count(), before + 1);
+    ASSERT_EQ(folder.boxes.Count(), before + 1);
+    EXPECT_EQ(folder.boxes.LastPrompt(),
+              QStringLiteral("系统检测到用户名【Admin】,在IP=[10.0.0.9]上登录！您将被迫下线！"));
+    EXPECT_EQ(folder.ownResult(), QStringLiteral("0"));
+    EXPECT_EQ(editor.closeAsked, 0);
+    EXPECT_EQ(gSession.DbConn->Scalar(QStringLiteral("Select Count(*) From Sys_Log Where BillCode='LoginOut'"))
+                  .toInt(),
+              0);
     gSession.DBType = 0;
+}
+
+// The web page opens at the third minute, once a day.
+TEST(FrmMainSession, TheWebPageOpensAtTheThirdMinuteOnceADay) {
+    SessionFolder folder;
+    QStringList opened;
+    auto keep = mdlSystem::Extern().openTarget;
+    mdlSystem::Extern().openTarget = [&](const QString& t) {
+        opened << t;
+        return true;
+    };
+    gSession.URL = QStringLiteral("http://example.com/news");
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    for (const QString& stored : {QStringLiteral("2010-10-01"), today}) {
+        SCOPED_TRACE(stored.toStdString());
+        opened.clear();
+        mdlReg::SaveRegSetting(QStringLiteral("ShowDate"), stored);
+        frmMain w;
+        for (int minute = 1; minute <= 5; ++minute) {
+            w.timUpdate_Timer();
+            EXPECT_EQ(opened.size(), minute >= 3 && stored != today ? 1 : 0) << minute;
+        }
+        EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("ShowDate"), QString()).toString(), today);
+    }
+    mdlSystem::Extern().openTarget = keep;
 }
 
 } // namespace

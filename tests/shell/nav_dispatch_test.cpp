@@ -179,7 +179,7 @@ TEST_P(NavDispatchTest, RightsComeFirstAndARefusalEndsTheCommand) {
     EXPECT_TRUE(errorLog().isEmpty());
 }
 
-TEST_P(NavDispatchTest, AMissingConfigurationRowIsReportedAndOpensNothing) {
+TEST_P(NavDispatchTest, AMissingConfigurationRowIsLoggedAndOpensNothing) {
     registerWindow(QStringLiteral("dlgOrder"));
     registerWindow(QStringLiteral("dlgCustomer"));
     ASSERT_TRUE(gDbSys->ExecuteP(QStringLiteral("Delete From OrderList Where ID=?"), {72}));
@@ -188,10 +188,10 @@ TEST_P(NavDispatchTest, AMissingConfigurationRowIsReportedAndOpensNothing) {
         SCOPED_TRACE(id);
         folder->boxes.Clear();
         mdlNav::WinCmdMsg(id);
-        ASSERT_EQ(folder->boxes.Count(), 1);
-        EXPECT_TRUE(folder->boxes.LastPrompt().contains(QStringLiteral("的配置不存在")));
+        EXPECT_EQ(folder->boxes.Count(), 0);
+        EXPECT_TRUE(errorLog().contains(QStringLiteral("的配置不存在")));
     }
-    EXPECT_TRUE(folder->boxes.LastPrompt().contains(QStringLiteral("TypeList中没有ID为402的行")));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("TypeList中没有ID为402的行")));
     EXPECT_TRUE(asked.empty());
     // At data version 24 the same command needs row 71, which is there.
     gSession.DBVer = 24;

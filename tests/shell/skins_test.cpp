@@ -111,11 +111,13 @@ TEST(Skins, TheDialogShowsSavesAndAppliesTheChoices) {
     EXPECT_EQ(dlg->lstSkins->currentRow(), 0);
     // The first scheme's names are shown, not the saved ones.
     EXPECT_EQ(dlg->cboColorScheme->currentData().toString(), QStringLiteral("Blue"));
-    EXPECT_EQ(dlg->cboColorScheme->currentText(), QStringLiteral("蓝色")); // shown in Chinese
+    EXPECT_EQ(dlg->cboColorScheme->currentText(), QStringLiteral("Blue"));
     EXPECT_EQ(dlg->cboColorScheme->count(), 2);
     EXPECT_EQ(dlg->cboFontSize->count(), 2);
     EXPECT_EQ(dlg->cmbFontSize->currentData().toString(), QStringLiteral("MiddleSize"));
-    EXPECT_EQ(dlg->cmbFontSize->currentText(), QStringLiteral("中等"));
+    EXPECT_EQ(dlg->cmbFontSize->currentText(), QStringLiteral("MiddleSize"));
+    EXPECT_EQ(dlg->optCommandBarTheme[4]->text(), QStringLiteral("Whidbey"));
+    EXPECT_EQ(dlg->chkApplyMetrics->text(), QStringLiteral("Apply Metrics"));
     EXPECT_TRUE(dlg->optCommandBarTheme[2]->isChecked());
     EXPECT_EQ(w.menuBar()->styleSheet(), mdlSkin::CommandBarsStyleSheet(2, 6));
 

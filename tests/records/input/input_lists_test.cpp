@@ -108,10 +108,11 @@ TEST_P(InputListsTest, ScrappingAnEquipmentStoresTheChosenEntriesAndTheTypedDate
                 .toString();
         };
         if (!typeDate) {
-            // Refused with the field's name; nothing written.
-            EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("报废日期*不能为空"));
-            EXPECT_TRUE(w->isVisible());
-            EXPECT_TRUE(stored("UseState").isEmpty() || stored("UseState") != QStringLiteral("已报废"));
+            // A date picker is never a required field that can be empty: the record is saved
+            // without the date.
+            EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(stored("UseState"), QStringLiteral("已报废"));
             EXPECT_TRUE(stored("DelDate").isEmpty());
         } else {
             EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
