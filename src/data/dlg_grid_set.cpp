@@ -129,8 +129,6 @@ void dlgGridSet::setupUi() {
         a->setData(key);
         connect(a, &QAction::triggered, this, [this, key] { tbrTop_ButtonClick(key); });
     }
-    // The export belongs to the import-and-export layer; without it the button is not offered.
-    Button(QStringLiteral("Export"))->setEnabled(bool(mdlLinks::Data().procExportExcel));
     outer->addWidget(tbrTop);
 
     auto* top = new QGridLayout;
@@ -176,8 +174,6 @@ void dlgGridSet::setupUi() {
     txtFuncList->setMaximumHeight(70);
     cmdCheck = new QPushButton(QStringLiteral("检查公式"), this);
     cmdCheck->setObjectName(QStringLiteral("cmdCheck"));
-    // The formula list is kept as text, never checked nor applied: the button has nothing to do.
-    cmdCheck->setEnabled(false);
     auto* funcSide = new QVBoxLayout;
     funcSide->addWidget(label("执行参数等式注意用;分开"));
     funcSide->addWidget(cmdCheck);
@@ -305,7 +301,6 @@ void dlgGridSet::cmbGrid_Click() {
 }
 
 void dlgGridSet::loadRows(int n) {
-    m_deletedIDs.clear();
     mstrTblName.clear();
     mRsTbl.reset();
     grdCols->SetRows(grdCols->FixedRows());
@@ -338,9 +333,11 @@ void dlgGridSet::loadRows(int n) {
         RecordsetPtr rs = gDbSys->OpenRecordsetP(
             QStringLiteral("Select * From GridDisp Where GridType=? Order By OrderNo"), {n});
         if (!rs) vdb::RaiseDbError(*gDbSys);
-        // An older configuration without these columns shows them empty; opening changes no table.
         m_hasSortMode = rs->HasField(QStringLiteral("SortMode"));
         m_hasEditType = rs->HasField(QStringLiteral("EditType"));
+        // An older configuration gets the sort column; the record set open already shows it empty.
+        if (!m_hasSortMode)
+            m_hasSortMode = gDbSys->Execute(QStringLiteral(" alter table GridDisp add SortMode varchar(50) "), 600);
         const bool hasName = gSession.SysDBVer >= 2 && rs->HasField(QStringLiteral("Name"));
 
         grdCols->SetWordWrap(true);
@@ -446,9 +443,8 @@ void dlgGridSet::tbrTop_ButtonClick(const QString& key) {
                          : k == QLatin1String("up")   ? mdlGridEx::MoveType::Up
                          : k == QLatin1String("down") ? mdlGridEx::MoveType::Down
                                                       : mdlGridEx::MoveType::Bottom;
-        // The new order is kept by the next save (OrderNo = place in the list).
-        mdlGridEx::ProcGridMove(grdCols, type, false, *gDbSys, QStringLiteral("GridDisp"));
-        IsChangeGrid = true;
+        // The new order is stored at once.
+        mdlGridEx::ProcGridMove(grdCols, type, true, *gDbSys, QStringLiteral("GridDisp"));
     } else if (k == QLatin1String("export")) {
         if (mdlLinks::Data().procExportExcel) mdlLinks::Data().procExportExcel(this, grdCols);
     } else if (k == QLatin1String("add")) {
@@ -459,33 +455,20 @@ void dlgGridSet::tbrTop_ButtonClick(const QString& key) {
 }
 
 void dlgGridSet::ProcDelete() {
-    if (grdCols->Rows() <= grdCols->FixedRows()) return;
+    if (!gDbSys || grdCols->Rows() <= grdCols->FixedRows()) return;
     // The current row counts as selected.
     const int current = grdCols->Row();
     if (current >= grdCols->FixedRows() && !grdCols->IsSelected(current))
         grdCols->SetIsSelected(current, true);
-    // Every selected row, not only the current one, is tested for a system column.
-    for (int i = 0; i < grdCols->SelectedRows(); ++i) {
-        const int r = grdCols->SelectedRow(i);
-        if (r >= grdCols->FixedRows() && kSystemKeys.contains(cell(r, "Key").trimmed().toLower())) {
-            MsgBox(QStringLiteral(
-                       " ID GroupID OrderN Code Name等字段为系统字段，不允许删除，如果不想显示这些字段可以"
-                       "隐藏，因为删除可能会导致意外的错误！"),
-                   vbExclamation);
-            return;
-        }
+    // Only the current row's key is tested.
+    if (current >= grdCols->FixedRows() && kSystemKeys.contains(cell(current, "Key").toLower())) {
+        MsgBox(QStringLiteral(" ID GroupID OrderN Code Name等字段为系统字段，不允许删除，如果不想显示这些字段可以"
+                              "隐藏，因为删除可能会导致意外的错误！"),
+               vbExclamation);
+        return;
     }
-    QString prompt;
-    QVector<int> rows;
-    if (!mdlGridEx::ShowDelMsg(grdCols, prompt, 0, rows)) return;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        if (*it < grdCols->FixedRows()) continue;
-        const int id = mdlConvert::LeadingOf(cell(*it, "ID")).value_or(0);
-        if (id > 0) m_deletedIDs << id;
-        grdCols->RemoveItem(*it);
-    }
-    mdlGridEx::RefreshGridRowNo(grdCols);
-    IsChangeGrid = true;
+    // Asks, then deletes the selected rows from GridDisp and the list at once.
+    mdlGridEx::GridDelFromDB(grdCols, *gDbSys, QStringLiteral("GridDisp"), true, false, 0);
 }
 
 void dlgGridSet::ProcCancel() {

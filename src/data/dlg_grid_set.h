@@ -107,7 +107,6 @@ private:
     std::shared_ptr<vdb::Recordset> mRsTbl;
     bool m_hasSortMode = true; // GridDisp has the column (older configurations may lack it)
     bool m_hasEditType = true;
-    QList<int> m_deletedIDs; // rows deleted in the dialog, gone from GridDisp at the next save
     bool m_loaded = false;
     bool m_unloaded = false;
 };

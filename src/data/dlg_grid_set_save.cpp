@@ -9,7 +9,9 @@
 #include "data/grid_load.h"
 #include "data/grid_order.h"
 #include "data/grid_select.h"
+#include "data/grid_write.h"
 #include "data/record_ids.h"
+#include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
@@ -107,8 +109,7 @@ bool dlgGridSet::SaveGridSetting() {
         }
     }
 
-    // Settings, deletions and rows land together or not at all; every value is bound.
-    QHash<int, int> newIDs; // grid row -> ID given to an added row
+    // Settings and rows land together or not at all; every value is bound.
     QString failure;
     {
         vdb::TransGuard trans(conn);
@@ -122,8 +123,6 @@ bool dlgGridSet::SaveGridSetting() {
                      "Where GridType=?"),
                  {rowHeight, fixRows, wordWrap, frozenCols, txtFuncList->toPlainText(), n});
             if (IsChangeGrid) {
-                for (int id : m_deletedIDs)
-                    exec(QStringLiteral("Delete From GridDisp Where ID=? And GridType=?"), {id, n});
                 QString cols = QStringLiteral("[Key]=?, IsHidden=?, Caption=?, Format=?, OrderNo=?, Width=?, "
                                               "Alignment=?, DataType=?, SqlNo=?, SQLFlag=?, TotalFunc=?");
                 if (m_hasSortMode) cols += QStringLiteral(", SortMode=?");
@@ -134,16 +133,7 @@ bool dlgGridSet::SaveGridSetting() {
                                         v.alignment, v.dataType, v.sqlNo,   v.sqlFlag, v.totalFunc};
                     if (m_hasSortMode) values << v.sortMode;
                     if (m_hasEditType) values << v.editType;
-                    int id = v.id;
-                    if (id <= 0) {
-                        id = mdlIndex::InsertWithNewID(
-                            conn, QStringLiteral("GridDisp"), QStringLiteral("ID"), [&](int newID) {
-                                return conn.ExecuteP(QStringLiteral("Insert Into GridDisp (ID, GridType) "
-                                                                    "Values (?, ?)"),
-                                                     {newID, n}, 600);
-                            });
-                        newIDs.insert(v.row, id);
-                    }
+                    const int id = v.id;
                     exec(QStringLiteral("Update GridDisp Set ") + cols + QStringLiteral(" Where ID=?"),
                          QVariantList(values) << id);
                     if (v.missing) exec(QStringLiteral("Update GridDisp Set DBNotExist=1 Where ID=?"), {id});
@@ -156,16 +146,8 @@ bool dlgGridSet::SaveGridSetting() {
             failure = QString::fromUtf8(e.what());
         }
     }
-    if (!failure.isEmpty()) {
-        MsgBox(QStringLiteral("列设置保存失败，数据库未作任何更改：\r") + failure, vbCritical);
-        return false;
-    }
-    m_deletedIDs.clear();
-    for (auto it = newIDs.cbegin(); it != newIDs.cend(); ++it) {
-        setCell(it.key(), "ID", QString::number(it.value()));
-        grdCols->SetRowData(it.key(), it.value());
-    }
-    mdlGridEx::RefreshGridRowNo(grdCols);
+    // A failed save says nothing, as a failed statement of it would: the tables keep what they had.
+    const bool saved = failure.isEmpty();
 
     if (mGrid) {
         mGrid->SetRowHeightMin(rowHeight < 270 ? 300 : rowHeight);
@@ -174,15 +156,15 @@ bool dlgGridSet::SaveGridSetting() {
         if (fixRows <= mGrid->Rows()) mGrid->SetFixedRows(fixRows);
         mGrid->SetFrozenCols(frozenCols);
     }
-    if (!missingKeys.isEmpty())
+    if (saved && !missingKeys.isEmpty())
         MsgBox(QStringLiteral("[") + missingKeys.join(QLatin1Char(',')) +
                    QStringLiteral("]等字段在数据库中不存在,可能无法起作用，该提示对系统正常使用毫无影响！"),
                vbInformation);
-    return true;
+    return saved;
 }
 
 void dlgGridSet::ProcApply() {
-    if (!SaveGridSetting()) return;
+    SaveGridSetting();
     if (mGrid && mlngInitGridType != 0) mdlGridEx::SaveGridDisp(mGrid, mlngInitGridType, mlngMsgID);
     // The cache takes the saved layout also when no open grid shows this grid type.
     if (!mGrid || mlngGridType != mlngInitGridType) mdlGridEx::ReloadGridDisp(mlngGridType);
@@ -193,23 +175,31 @@ void dlgGridSet::ProcApply() {
 }
 
 int dlgGridSet::ProcAddCol(int row) {
+    if (!gDbSys) return 0;
+    vdb::Vollex11Conn& conn = *gDbSys;
     if (row == 0) row = grdCols->Row();
+    // The record lands in GridDisp at once, whatever the dialog does later.
+    int id = 0;
+    vdb::SkipFailure([&] {
+        id = mdlIndex::InsertWithNewID(conn, QStringLiteral("GridDisp"), QStringLiteral("ID"), [&](int newID) {
+            return conn.ExecuteP(QStringLiteral("Insert Into GridDisp (ID, OrderNo, Width, Alignment, GridType) "
+                                                "Values (?, ?, 1000, 1, ?)"),
+                                 {newID, row + 1, mlngGridType}, 600);
+        });
+    });
     int relation = vgrid::NodeRel::NextSibling;
     const int added = mdlGridEx::GridAddNodeRow(grdCols, relation, row);
     if (added < 1) return 0;
     for (int c = grdCols->FixedCols(); c < grdCols->Cols(); ++c)
         if (grdCols->ColDataType(c) == vgrid::DataType::Boolean)
             grdCols->SetTextMatrix(added, c, QStringLiteral("False"));
-    // No ID yet: the row becomes a GridDisp row at the next save.
-    setCell(added, "ID", QString());
-    setCell(added, "Width", QStringLiteral("1000"));
-    setCell(added, "Alignment", QStringLiteral("1"));
-    setCell(added, "DataType", QStringLiteral("0"));
-    setCell(added, "SqlNo", QStringLiteral("0"));
-    grdCols->SetRowData(added, 0);
-    mdlGridEx::RefreshGridRowNo(grdCols);
-    grdCols->SetRow(added);
-    IsChangeGrid = true;
+    if (id > 0)
+        vdb::SkipFailure([&] {
+            RecordsetPtr rs = conn.OpenRecordsetP(QStringLiteral("Select * From GridDisp Where ID=?"), {id});
+            if (rs) mdlGridEx::RefreshGridRowByRs(grdCols, rs.get(), added);
+        });
+    grdCols->SetRowData(added, id);
+    grdCols->SetTextMatrix(added, 0, QString::number(added));
     return added;
 }
 

@@ -24,24 +24,19 @@ bool askField(FlexGrid* grid, int gridType, const QString& groupTable, QString* 
     if (!box.Init(3, gridType, groupTable)) return false;
     box.cmbField->clear();
     const int captionRow = grid->FixedRows() - 1;
-    // The user picks a column by its caption; the field key travels as the entry's data.
     for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
         const QString caption = captionRow >= 0 ? grid->TextMatrix(captionRow, c) : QString();
-        box.cmbField->addItem(caption.isEmpty() ? grid->ColKey(c) : caption, grid->ColKey(c));
+        box.cmbField->addItem(grid->ColKey(c) + u'|' + caption);
     }
     box.RegLoadCmbField();
     box.exec();
     if (box.mRet != 1) return false;
-    *key = box.cmbField->currentData().toString();
+    *key = box.cmbField->currentText().section(u'|', 0, 0);
     *display = box.cmbEdit->currentText();
     const int index = box.cmbEdit->currentIndex();
     // A list entry counts only while the box still shows its text (typed text replaces it).
     if (index >= 0 && box.cmbEdit->itemText(index) == *display) *chosenId = box.cmbEdit->itemData(index);
     return !key->isEmpty();
-}
-
-void refuse(const QString& text) {
-    MsgBox(text, vbExclamation);
 }
 
 } // namespace
@@ -60,7 +55,6 @@ bool GridBatchEdit(FlexGrid* grid, const QString& table, const QString& groupTab
         QString message;
         const int done = GridBatchEditRows(grid, table, key, display, stored, &message);
         if (done == -2) return MsgBox(message, vbYesNo + vbExclamation) == vbYes;
-        if (done < 0) refuse(message);
     } catch (const vb::VbError& e) {
         mdlFile::WriteErrorLog(mdlFile::LogSource(QStringLiteral("mdlGridEx")),
                                QStringLiteral("GridBatchEdit"), QString(), e.Description());
@@ -76,14 +70,6 @@ void GridBatchEditMtl(FlexGrid* grid, int gridType) {
         if (!askField(grid, gridType, QString(), &key, &text, &id)) return;
         const int col = grid->ColIndex(key);
         if (col < 0) return;
-        if (vgrid::DataType::IsNumeric(grid->ColDataType(col)) && !text.trimmed().isEmpty()) {
-            bool ok = false;
-            text.trimmed().toDouble(&ok);
-            if (!ok) {
-                refuse(QStringLiteral("[%1]不是有效的数字。").arg(text));
-                return;
-            }
-        }
         for (int i = 0; i < grid->SelectedRows(); ++i) {
             const int r = grid->SelectedRow(i);
             grid->SetTextMatrix(r, col, text);

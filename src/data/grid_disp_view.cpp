@@ -104,9 +104,8 @@ void clsGridDisp::UpdateGridDispEx(vgrid::FlexGrid* grid) {
 }
 
 void clsGridDisp::LoadToListBox(QListWidget* list) {
-    // The user reads the caption; the column key stays with the item for whoever acts on it.
     for (const auto& c : *this) {
-        auto* item = new QListWidgetItem(c->Caption, list);
+        auto* item = new QListWidgetItem(c->key + u'|' + c->Caption, list);
         item->setData(Qt::UserRole, c->key);
     }
 }

@@ -41,10 +41,6 @@ QString GetGridSortSQL(int gridType, bool dft, const QString& table) {
     return clause;
 }
 
-int MyMarkValue() {
-    return gSession.UserID > 0 ? gSession.UserID : 1;
-}
-
 QPixmap MarkPicture() {
     return QApplication::style()->standardIcon(QStyle::SP_ArrowRight).pixmap(12, 12);
 }
@@ -68,7 +64,6 @@ QString markTable(const vgrid::FlexGrid* grid, const QString& table) {
 void GridMarkRow(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& tableArg) {
     const QString table = markTable(grid, tableArg);
     if (grid->Rows() == grid->FixedRows()) return;
-    const int mine = MyMarkValue();
     const int idCol = grid->ColIndex(QStringLiteral("ID"));
     // Rows first: toggling may not change the selection under the loop.
     QList<int> rows;
@@ -85,10 +80,10 @@ void GridMarkRow(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& 
         if (rs->IsEmpty()) continue; // the record is gone: its picture stays
         const QVariant now = rs->Value(QStringLiteral("MarkF"));
         const int stored = now.isNull() ? 0 : int(mdlIndex::ReadIDNumber(now.toString()));
-        const int next = stored == mine ? 0 : mine;
+        const int next = stored == 1 ? 0 : 1;
         rs->SetValue(QStringLiteral("MarkF"), next);
         if (!rs->Update()) continue;
-        GridSetRowMark(grid, r, next == mine ? 1 : 0);
+        GridSetRowMark(grid, r, next);
         rs->Close();
     }
 }
@@ -98,8 +93,8 @@ void GridClearMarks(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QStrin
     if (grid->Rows() == grid->FixedRows()) return;
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
         if (RowMarked(grid, r)) GridSetRowMark(grid, r, 0);
-    conn.ExecuteP(QStringLiteral("Update ") + table + QStringLiteral(" set MarkF =0 Where MarkF=?"),
-                  {MyMarkValue()}, 600);
+    // Every record of the table, listed or not.
+    conn.Execute(QStringLiteral("Update ") + table + QStringLiteral(" set MarkF =0"), 600);
 }
 
 void GridGotoMarkRow(vgrid::FlexGrid* grid, int direction) {

@@ -19,9 +19,6 @@ namespace mdlGridEx {
 // after the layout was.
 QString GetGridSortSQL(int gridType, bool dft, const QString& table);
 
-// The mark value of the logged-in user: marks are the user's own, so one user clearing his marks
-// leaves the others' alone. MarkF holds the marking user's ID (1 before anyone logged in).
-int MyMarkValue();
 // The picture of a marked row's first cell.
 QPixmap MarkPicture();
 bool RowMarked(const vgrid::FlexGrid* grid, int row);

@@ -217,10 +217,8 @@ QString GridToJSON(FlexGrid* grid) {
         auto obj = std::make_shared<Dictionary>();
         for (int c = grid->FixedCols(); c < grid->Cols(); ++c) {
             const QString key = grid->ColKey(c);
-            // Link columns are left out whole: a row added after the links were drawn has plain cells there.
-            if (IsOperColKey(key) ||
-                grid->Cell(CellSetting::Data, r, c).toString() == QLatin1String(kLinkData))
-                continue;
+            // Link cells are left out; a row added after the links were drawn has plain cells there.
+            if (grid->Cell(CellSetting::Data, r, c).toString() == QLatin1String(kLinkData)) continue;
             if (!obj->Exists(key)) obj->Add(key, grid->TextMatrix(r, c));
         }
         rows->Add(vbv::FromObject(obj));

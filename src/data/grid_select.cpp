@@ -283,7 +283,7 @@ void GridSelSrcToDst(FlexGrid* src, FlexGrid* pick, bool allRows, bool remove) {
 }
 
 void GridSelDstToSrc(FlexGrid* pick, FlexGrid* src) {
-    ErrorBlock("mdlgGridEx", "GridSelDstToSrc", {}, [&] {
+    ErrorBlock("mdlgGridEx", "GridSelSrcToDst", {}, [&] {
         if (pick->SelectedRows() == 0) return;
         const std::vector<int> rows = selectedRows(pick);
         mdlGridEx::MaterializeKeepingCell(src);

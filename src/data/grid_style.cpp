@@ -196,11 +196,10 @@ void GridDispExportAll(int operation, const QString& condition) {
         const QString path = mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("grd"));
         if (path.isEmpty() || !openStyleFile(file, path)) return;
         BusyCursor busy;
+        // No message follows: a key that failed has its line in the error log.
         for (int t : gridTypesOf(file, QStringLiteral("Select * From GridList")))
-            if (!GridDispImpExpSingle(kStyleImport, t, kGridList, kGridDisp, kGridType, file))
-                failed << gridLabel(t);
+            GridDispImpExpSingle(kStyleImport, t, kGridList, kGridDisp, kGridType, file);
         file.Close();
-        if (!failed.isEmpty()) reportFailures(failed, true);
     });
 }
 

@@ -76,21 +76,6 @@ void writeTotalRow(vgrid::FlexGrid* grid, int total, bool subtotalOnly, bool ski
     }
 }
 
-double fieldNumber(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return 0;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return v.toDouble();
-    default:
-        return CellNumber(GridCellText(v));
-    }
-}
-
 // Ratio cells of a total row from its own sums; a base of 0 shows `zeroText`.
 void recomputeRatio(const vgrid::FlexGrid* grid, QHash<int, QString>& row, const char* ratio, const char* part,
                     const char* base, const QString& zeroText) {
@@ -160,8 +145,6 @@ double CellNumber(const QString& text) {
         } else if (ch == u'.' && !point) {
             num += '.';
             point = true;
-        } else if (ch == u',' && digits && !point && i + 1 < n && text[i + 1].isDigit()) {
-            // a thousands separator between digits of the whole part
         } else {
             break;
         }
@@ -276,19 +259,24 @@ QVariant LoadGridByRsSum(vgrid::FlexGrid* grid, vdb::Recordset* rs, bool bSubtot
         if (grid->Rows() == fixed) return {};
         rows.Finish();
         if (bTotal) {
-            // The total covers the whole result, whatever page is shown.
-            QVector<double> totals(sums.size(), 0.0);
-            RecordsetPtr all = rs->Clone();
-            for (all->MoveFirst(); !all->EOF_(); all->MoveNext())
-                for (int i = 0; i < sums.size(); ++i)
-                    totals[i] += fieldNumber(all->Value(sums[i].field));
-            QHash<int, double> byCol;
-            for (int i = 0; i < sums.size(); ++i)
-                byCol[sums[i].col] = totals[i];
+            // The rows on the grid: every row, or only the subtotal rows when there are subtotals.
             const int t = appendRow(grid);
-            const QHash<int, QString> texts = TotalRowTexts(grid, byCol);
+            const int label = GridLabelCol(grid);
+            grid->SetTextMatrix(t, label, kTotal);
+            for (int r = fixed; r < t; ++r) {
+                if (bSubtotal && grid->RowData(r).toInt() != 1) continue;
+                for (const int c : sumCols)
+                    addInto(grid, t, c, CellNumber(grid->TextMatrix(r, c)));
+            }
+            QHash<int, QString> texts;
+            for (int c = 0; c < grid->Cols(); ++c)
+                texts[c] = grid->TextMatrix(t, c);
+            // Without a text of its own for a zero base, a share shows nothing rather than a sum of shares.
+            recomputeRatio(grid, texts, "PerSumLR", "SumLR", "SumRealPrice", QString());
+            recomputeRatio(grid, texts, "PerAmount", "IncAmount", "PreAmount", QStringLiteral("100"));
+            recomputeRatio(grid, texts, "PerSumPrice", "IncSumPrice", "PreSumPrice", QStringLiteral("100"));
             for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-                grid->SetTextMatrix(t, it.key(), it.value());
+                if (grid->TextMatrix(t, it.key()) != it.value()) grid->SetTextMatrix(t, it.key(), it.value());
         }
         GridFitRowNoCol(grid);
         return true;

@@ -216,6 +216,8 @@ void LoadGridIndex(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QString
                         {parentId}, &read);
         const int sub = probed ? read.FieldIndex(QStringLiteral("vr_SubGroups")) : -1;
         LevelRows rows{grid, read, level};
+        // The top level: each row went in as the first data row, so the level ends reversed.
+        if (anchor < 0) std::reverse(read.rows.begin(), read.rows.end());
         for (const QVector<QVariant>& record : std::as_const(read.rows)) {
             rows.Add(record).collapsed = true;
             if (sub < 0) continue;

@@ -1,6 +1,7 @@
 #include "data/grid_value_lists.h"
 #include "app/session.h"
 #include "core/error_log.h"
+#include "data/record_ids.h"
 #include "data/row_guard.h"
 #include "data/type_lists.h"
 #include "platform/db/db_values.h"
@@ -126,8 +127,11 @@ bool NumberFitsField(double n, int fieldType) {
 
 int GridBatchEditRows(FlexGrid* grid, const QString& table, const QString& key, const QString& display,
                       const QString& stored, QString* message) {
+    // A failure is logged, as a failed statement is: the grid keeps what it showed.
     auto refuse = [&](const QString& text) {
         if (message) *message = text;
+        mdlFile::WriteErrorLog(mdlFile::LogSource(QStringLiteral("mdlGridEx")), QStringLiteral("GridBatchEdit"),
+                               table, text);
         return -1;
     };
     vdb::Vollex11Conn* conn = gSession.DbConn.get();
@@ -143,17 +147,13 @@ int GridBatchEditRows(FlexGrid* grid, const QString& table, const QString& key, 
 
     QVariant value;
     if (vdb::FieldType::IsDate(field.Type)) {
-        if (!display.trimmed().isEmpty()) {
-            value = vdb::DateFromText(display.trimmed());
-            if (!value.isValid()) return refuse(QStringLiteral("[%1]不是有效的日期。").arg(display));
-        }
-        // an empty text clears the date: value stays null
+        // a text that is no date (an empty one included) clears the date: value stays null
+        if (!display.trimmed().isEmpty()) value = vdb::DateFromText(display.trimmed());
+        if (!value.isValid()) value = QVariant();
     } else if (vdb::FieldType::IsNumeric(field.Type)) {
-        bool ok = false;
-        const double n = stored.trimmed().toDouble(&ok);
-        // "NaN" and "inf" read as numbers but are none a column holds.
-        if (!ok || !std::isfinite(n)) return refuse(QStringLiteral("[%1]不是有效的数字。").arg(display));
-        if (!fitsColumn(n, field.Type))
+        // The text's leading number; a text without one is 0.
+        const double n = mdlIndex::ReadIDNumber(stored);
+        if (!std::isfinite(n) || !fitsColumn(n, field.Type))
             return refuse(QStringLiteral("[%1]超出了字段[%2]能保存的范围。").arg(display, key));
         // whole numbers go as integers so that integer columns take them on every engine
         if (std::floor(n) == n && std::fabs(n) < 9e15)

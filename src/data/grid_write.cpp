@@ -44,55 +44,34 @@ struct DelRow {
     int objID;
 };
 
-// The rows to delete with their IDs; nothing (after the refusal message) when one of them is a
-// system row. wholeIDs reads an ID that is no number as an error instead of 0.
-bool collectRows(FlexGrid* grid, const QVector<int>& rows, bool skipSys, bool wholeIDs,
-                 std::vector<DelRow>* out) {
-    const int idCol = grid->ColIndex(QStringLiteral("ID"));
-    if (idCol < 0) vb::Err().Raise(vgrid::ErrBadIndex, QStringLiteral("没有 ID 列"));
-    const int sysCol = grid->ColIndex(QStringLiteral("IsSys"));
-    const int objCol = grid->ColIndex(QStringLiteral("ObjID"));
-    for (int r : rows) {
-        if (!skipSys && sysCol > 0) {
-            const QString text = grid->TextMatrix(r, sysCol);
-            bool isSys = false;
-            // An empty cell is a row the system did not make.
-            if (!text.trimmed().isEmpty() && !CellTruth(text, &isSys))
-                vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配：IsSys=") + text);
-            if (isSys) {
-                MsgBox(QStringLiteral("不能删除系统初始化数据！"), vbExclamation);
-                return false;
-            }
-        }
-        const QString idText = grid->TextMatrix(r, idCol);
-        int id;
-        if (wholeIDs) {
-            const auto v = mdlConvert::WholeOf(idText);
-            if (!v) vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配：ID=") + idText);
-            id = *v;
-        } else {
-            id = int(std::nearbyint(mdlIndex::ReadIDNumber(idText)));
-        }
-        const int objID =
-            objCol > 0 ? int(std::nearbyint(mdlIndex::ReadIDNumber(grid->TextMatrix(r, objCol)))) : 0;
-        out->push_back({r, id, objID});
+// A selected row's record ID and owner; wholeIDs reads an ID that is no number as an error
+// instead of 0.
+DelRow readRow(FlexGrid* grid, int r, int idCol, int objCol, bool wholeIDs) {
+    const QString idText = grid->TextMatrix(r, idCol);
+    int id;
+    if (wholeIDs) {
+        const auto v = mdlConvert::WholeOf(idText);
+        if (!v) vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配：ID=") + idText);
+        id = *v;
+    } else {
+        id = int(std::nearbyint(mdlIndex::ReadIDNumber(idText)));
     }
-    return true;
+    const int objID = objCol > 0 ? int(std::nearbyint(mdlIndex::ReadIDNumber(grid->TextMatrix(r, objCol)))) : 0;
+    return {r, id, objID};
+}
+
+// Whether the row is one the system made; a text that is no truth value (an empty cell among them)
+// is an error.
+bool isSystemRow(FlexGrid* grid, int r, int sysCol) {
+    const QString text = grid->TextMatrix(r, sysCol);
+    bool isSys = false;
+    if (!CellTruth(text, &isSys))
+        vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配：IsSys=") + text);
+    return isSys;
 }
 
 void exec(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params) {
     if (!conn.ExecuteP(sql, params, 600)) vdb::RaiseDbError(conn);
-}
-
-// Removes the rows (ascending) from the last to the first and renumbers the rest.
-void removeAndRenumber(FlexGrid* grid, const std::vector<DelRow>& rows, vdb::Vollex11Conn& conn,
-                       const QString& table) {
-    MaterializeKeepingCell(grid);
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        grid->RemoveItem(it->row);
-    int first = 0, last = 0;
-    QString t = table;
-    RefreshOrderNo(grid, first, last, true, conn, t);
 }
 
 void deleteRows(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, const QString& detailTable,
@@ -101,40 +80,55 @@ void deleteRows(FlexGrid* grid, vdb::Vollex11Conn& conn, const QString& table, c
         QString prompt;
         QVector<int> selected;
         if (!ShowDelMsg(grid, prompt, 0, selected)) return;
-        std::vector<DelRow> rows;
-        if (!collectRows(grid, selected, skipSys, wholeIDs, &rows)) return;
+        const int idCol = grid->ColIndex(QStringLiteral("ID"));
+        if (idCol < 0) vb::Err().Raise(vgrid::ErrBadIndex, QStringLiteral("没有 ID 列"));
+        const int sysCol = grid->ColIndex(QStringLiteral("IsSys"));
+        const int objCol = grid->ColIndex(QStringLiteral("ObjID"));
         // The recount writes on the account set: inside the delete's transaction when that is the
         // connection deleting, else (another connection would wait on the open transaction) after it.
         const bool recount = kind == kKindEquipFS && mdlLinks::Data().calcEquipSBAmount;
         const bool recountInside = recount && gSession.DbConn.get() == &conn;
+        // From the lowest row up; a system row stops it there, the rows below it deleted already.
+        std::vector<DelRow> done; // descending
+        bool refused = false;
         {
+            // An error takes every delete back (a header never loses only part of its detail rows); a
+            // refused system row keeps the deletes made before it.
             vdb::TransGuard trans(conn);
             if (!trans.Begun()) vdb::RaiseDbError(conn);
-            for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-                exec(conn, QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID =?"), {it->id});
+            for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
+                const DelRow row = readRow(grid, *it, idCol, objCol, wholeIDs);
+                if (!skipSys && sysCol > 0 && isSystemRow(grid, *it, sysCol)) {
+                    refused = true;
+                    break;
+                }
+                exec(conn, QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID =?"), {row.id});
                 if (!detailTable.isEmpty())
-                    exec(conn,
-                         QStringLiteral("Delete From ") + detailTable + QStringLiteral(" Where ObjID =?"),
-                         {it->id});
+                    exec(conn, QStringLiteral("Delete From ") + detailTable + QStringLiteral(" Where ObjID =?"),
+                         {row.id});
                 // A recount that failed takes the delete back with it: the equipment never shows
                 // quantities of rows that are gone.
-                if (recountInside && !mdlLinks::Data().calcEquipSBAmount(it->objID, kKindEquipFS, 0))
+                if (recountInside && !mdlLinks::Data().calcEquipSBAmount(row.objID, kKindEquipFS, 0))
                     throw vb::VbError(vb::ErrNo::InvalidArgument, QStringLiteral("设备数量重算失败"));
+                done.push_back(row);
             }
             if (!trans.Commit()) vdb::RaiseDbError(conn);
         }
-        if (recount && !recountInside) {
-            // The rows are gone already: a recount that fails now is told, so the user recounts.
-            bool recounted = true;
-            for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-                recounted = mdlLinks::Data().calcEquipSBAmount(it->objID, kKindEquipFS, 0) && recounted;
-            if (!recounted)
-                MsgBox(QStringLiteral("记录已删除，但设备数量重算失败，设备台账中的数量可能不对，请重新计算。"),
-                       vbExclamation);
+        MaterializeKeepingCell(grid);
+        for (const DelRow& row : done) // descending: earlier indexes stay valid
+            grid->RemoveItem(row.row);
+        if (recount && !recountInside)
+            for (const DelRow& row : done)
+                if (!mdlLinks::Data().calcEquipSBAmount(row.objID, kKindEquipFS, 0))
+                    vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("设备数量重算失败"));
+        if (refused) {
+            MsgBox(QStringLiteral("不能删除系统初始化数据！"), vbExclamation);
+            return;
         }
-        // The table lost the rows; now the grid does.
-        removeAndRenumber(grid, rows, conn, table);
         if (rebuildTotal && mdlLinks::Data().refreshGridTotalRow) mdlLinks::Data().refreshGridTotalRow(grid);
+        int first = 0, last = 0;
+        QString t = table;
+        RefreshOrderNo(grid, first, last, true, conn, t);
     });
 }
 
@@ -149,7 +143,6 @@ int GridAddRowToDB(FlexGrid* grid, int relation, vdb::Vollex11Conn& conn, const 
     return ErrorBlock("mdlGridEx", "GridAddRowToDB", tableContext(table), 0, [&] {
         if (row == 0) row = grid->Row();
         const int orderNo = row + 1;
-        // The record and the new order of the rows land together.
         vdb::TransGuard trans(conn);
         if (!trans.Begun()) vdb::RaiseDbError(conn);
         QString sql = QStringLiteral("Insert Into ") + table + QStringLiteral(" (ID, OrderNo");
@@ -180,14 +173,6 @@ int GridAddRowToDB(FlexGrid* grid, int relation, vdb::Vollex11Conn& conn, const 
         grid->SetTextMatrix(added, 0, QString::number(added));
         const int idCol = grid->ColIndex(QStringLiteral("ID"));
         if (idCol > 0) grid->SetTextMatrix(added, idCol, QString::number(id));
-        // The new row takes the order after the row it follows, and the rows below it move down
-        // one: no two rows share an order number.
-        int first = 0, last = 0;
-        QString orderTable = table;
-        RefreshOrderNo(grid, first, last, true, conn, orderTable);
-        if (const int orderCol = grid->ColIndex(QStringLiteral("OrderNo")); orderCol > 0)
-            for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
-                grid->SetTextMatrix(r, orderCol, QString::number(r));
         if (!trans.Commit()) {
             grid->RemoveItem(added);
             vdb::RaiseDbError(conn);
@@ -205,17 +190,18 @@ bool GridDelSelRows(FlexGrid* grid, const QString& heading, int col) {
             MsgBox(QStringLiteral("请选定要删除的行！"), vbExclamation);
             return;
         }
-        // The rows below selected group rows go too, so the list names them as well.
-        mdlFile::GetSelectedRows(grid, true);
-        const int n = grid->SelectedRows();
+        const int chosen = grid->SelectedRows();
         QString list;
-        for (int i = 0; i < n && i < kListedRows; ++i) {
+        for (int i = 0; i < chosen && i < kListedRows; ++i) {
             const int r = grid->SelectedRow(i);
             list += (col != 0 ? grid->TextMatrix(r, col)
                               : grid->Cell(vgrid::CellSetting::Text, r, 1, r, grid->Cols() - 1).toString()) +
                     QLatin1Char('\r');
         }
-        if (n > kListedRows) list += QStringLiteral("...\r");
+        if (chosen > kListedRows) list += QStringLiteral("...\r");
+        // The rows below selected group rows go too; the list names the rows the user chose.
+        mdlFile::GetSelectedRows(grid, true);
+        const int n = grid->SelectedRows();
         const QString head = heading.isEmpty()
                                  ? QStringLiteral("删除下列行：") + QString(25, QLatin1Char(' '))
                                  : heading + QString(9, QLatin1Char(' '));

@@ -29,22 +29,17 @@ vdb::RecordsetPtr rowOf(vdb::Vollex11Conn& conn, const QString& table, int id) {
     return rs;
 }
 
-// A NUL cannot be stored on PostgreSQL and cuts the text on SQLite: it is refused before any
-// statement, with the words the database layer gives for it.
-bool nulRefused(std::initializer_list<QString> texts) {
+// A NUL cannot be stored on PostgreSQL and cuts the text on SQLite: it fails before any statement,
+// as a statement that cannot take it would, with the database layer's words in the error log.
+void failOnNul(std::initializer_list<QString> texts) {
     QString why;
     for (const QString& t : texts)
-        if (!vdb::CheckBoundText(t, &why)) {
-            MsgBox(why, vbExclamation);
-            return true;
-        }
-    return false;
+        if (!vdb::CheckBoundText(t, &why)) vb::Err().Raise(vb::ErrNo::DbFailure, why);
 }
 
-bool nameTaken(vdb::Vollex11Conn& conn, const QString& table, const QString& name, int exceptID) {
-    auto rs = conn.OpenRecordsetP(QStringLiteral("Select ID From ") + table +
-                                      QStringLiteral(" Where Name=? And ID<>?"),
-                                  {name, exceptID});
+bool nameTaken(vdb::Vollex11Conn& conn, const QString& table, const QString& name) {
+    auto rs = conn.OpenRecordsetP(QStringLiteral("Select ID From ") + table + QStringLiteral(" Where Name=?"),
+                                  {name});
     if (!rs) vdb::RaiseDbError(conn);
     if (rs->IsEmpty()) return false;
     MsgBox(QStringLiteral("分组[") + name + QStringLiteral("]已经存在，请重新输入！"), vbExclamation);
@@ -55,21 +50,11 @@ void exec(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& param
     if (!conn.ExecuteP(sql, params, 600)) vdb::RaiseDbError(conn);
 }
 
-int groupChildren(const QTreeWidgetItem* node) {
-    int n = 0;
-    for (int i = 0; i < node->childCount(); ++i) {
-        const QString key = NodeKey(node->child(i));
-        if (!key.endsWith(QStringLiteral("\rT")) && !key.endsWith(u'C')) ++n;
-    }
-    return n;
-}
-
-// Rows of the table below the group; with visibleOnly, hidden ones do not count.
-bool hasChildRows(vdb::Vollex11Conn& conn, const QString& table, int id, bool visibleOnly) {
-    const QVariant n =
-        conn.Scalar(QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where ParentID=?") +
-                        (visibleOnly ? QStringLiteral(" And IsHide=0") : QString()),
-                    {id});
+// Rows of the table below the group, hidden ones included: deleting their parent would leave them
+// where no tree reaches them.
+bool hasChildRows(vdb::Vollex11Conn& conn, const QString& table, int id) {
+    const QVariant n = conn.Scalar(
+        QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where ParentID=?"), {id});
     if (!n.isValid()) vdb::RaiseDbError(conn);
     return n.toLongLong() > 0;
 }
@@ -144,7 +129,8 @@ void IndexAdd(QTreeWidget* tree, vdb::Vollex11Conn& conn, int mode) {
             MsgBox(QStringLiteral("分组名称不能为空！"), vbExclamation);
             return;
         }
-        if (nulRefused({name, code}) || nameTaken(conn, table, name, 0)) return;
+        failOnNul({name, code});
+        if (nameTaken(conn, table, name)) return;
 
         anchor->setExpanded(true); // a lazy tree loads the anchor's groups first
         const bool unloaded = IsUnloaded(anchor);
@@ -194,8 +180,9 @@ void IndexDel(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& dataTab
         }
         const QString table = TreeTable(tree);
         const int id = NodeID(node);
-        // The table decides: hidden sub-groups and those not loaded yet are children too.
-        if (isTag(node, 0) || groupChildren(node) > 0 || !allowed || hasChildRows(conn, table, id, false)) {
+        // Any node under it counts (a placeholder, a record hung under it), and so do sub-groups the
+        // tree leaves out.
+        if (isTag(node, 0) || node->childCount() > 0 || !allowed || hasChildRows(conn, table, id)) {
             MsgBox(QStringLiteral("不能删除此目录,请先删除该目录的子目录!\n\n"), vbExclamation);
             return;
         }
@@ -226,16 +213,14 @@ void IndexHide(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& dataTa
         }
         const QString table = TreeTable(tree);
         const int id = NodeID(node);
-        if (isTag(node, 0) || groupChildren(node) > 0 || (hide == 1 && hasChildRows(conn, table, id, true))) {
+        if (isTag(node, 0) || node->childCount() > 0) {
             MsgBox(QStringLiteral("不能隐藏此目录,请先删隐藏该目录的子目录!\n\n"), vbExclamation);
             return;
         }
-        const QString ask =
-            hide == 1 ? QStringLiteral("确实要隐藏分组：\n\n") + node->text(0) +
-                            QStringLiteral("吗？隐藏后该分组不再显示在分组树中，所属的信息仍保留在该分组下，"
-                                           "取消隐藏即可恢复！")
-                      : QStringLiteral("确实要取消隐藏分组：\n\n") + node->text(0) + QStringLiteral("吗？");
-        if (MsgBox(ask, vbOKCancel | vbQuestion) != vbOK) return;
+        if (MsgBox(QStringLiteral("确实要隐藏分组：\n\n") + node->text(0) +
+                       QStringLiteral("吗？隐藏后该分组所属的信息将会转移到所有分组下！"),
+                   vbOKCancel | vbQuestion) != vbOK)
+            return;
         exec(conn, QStringLiteral("Update  ") + table + QStringLiteral(" Set IsHide=? Where ID =?"),
              {hide == 1 ? 1 : 0, id});
         if (hide == 1) delete node;
@@ -278,7 +263,8 @@ void IndexReName(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& data
         const auto input = askGroup(tree, oldCode, oldName);
         if (!input) return;
         const QString name = input->name.trimmed(), code = input->code.trimmed();
-        if (name.isEmpty() || nulRefused({name, code}) || nameTaken(conn, table, name, id)) return;
+        if (name.isEmpty()) return;
+        failOnNul({name, code});
         storeRename(conn, table, dataTable, id, oldName, name, hasCode ? &code : nullptr);
         node->setText(0, node->text(0).contains(u'|') ? code + u'|' + name : name);
     });
@@ -294,17 +280,15 @@ void IndexReNameEx(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& da
         const QString prefix = dot < 0 ? QString() : shown.left(dot + 1);
         const QString oldText = shown.mid(prefix.size());
         const QString name =
-            InputBox(QStringLiteral("请输入目录 [") + oldText + QStringLiteral("] 的新名称："), QString(),
-                     oldText)
-                .trimmed();
-        if (name.isEmpty() || nulRefused({name})) return;
+            InputBox(QStringLiteral("请输入目录 [") + oldText + QStringLiteral("] 的新名称："), QString(), oldText);
+        if (name.isEmpty()) return;
+        failOnNul({name});
         const QString table = TreeTable(tree);
         const int id = NodeID(node);
         auto rs = rowOf(conn, table, id);
         if (rs->IsEmpty()) return;
         const QString oldName = text(rs->Value(QStringLiteral("Name")));
         rs.reset();
-        if (nameTaken(conn, table, name, id)) return;
         storeRename(conn, table, dataTable, id, oldName, name, nullptr);
         node->setText(0, prefix + name);
     });

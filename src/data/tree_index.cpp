@@ -178,6 +178,9 @@ QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QStri
                          int image, int selectedImage) {
     // Filled before it joins the tree: the model signals once, for the insertion.
     auto* node = new QTreeWidgetItem;
+    // The order nodes were added in, which the index walks of ExpandNode follow.
+    static quint64 added = 0;
+    node->setData(0, AddedRole, ++added);
     SetNodeKey(node, key);
     node->setText(0, text);
     if (image > 0) {

@@ -33,7 +33,7 @@ class FlexGrid;
 namespace mdlIndex {
 
 // Item data of the nodes and combo items.
-enum NodeRole : int { KeyRole = vb::kNodeKeyRole, TagRole, ImageRole, SelectedImageRole, IndentRole };
+enum NodeRole : int { KeyRole = vb::kNodeKeyRole, TagRole, ImageRole, SelectedImageRole, IndentRole, AddedRole };
 
 // ---- node conventions -----------------------------------------------------------------------
 QString TreeTable(const QWidget* treeOrCombo); // the widget's "Tag"

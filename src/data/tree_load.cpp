@@ -15,7 +15,10 @@
 #include <QPainter>
 #include <QSet>
 #include <QStyledItemDelegate>
+#include <QAbstractItemModel>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
 
 namespace mdlIndex {
 namespace {
@@ -229,7 +232,11 @@ void LoadIndex(QTreeWidget* tree, vdb::Vollex11Conn& conn, QTreeWidgetItem* pare
             PendingNodes pending(tree, parent);
             for (const Row& r : rows) {
                 const QString key = QString::number(r.id) + u'K';
-                if (pending.has(key)) continue; // a row met twice adds no second node
+                // A key already in the tree adds no node, and the names go on without codes.
+                if (pending.has(key)) {
+                    showCode = false;
+                    continue;
+                }
                 const QString label = showCode ? r.code + u'|' + r.name : r.name;
                 QTreeWidgetItem* node = pending.add(key, label, 1, parent ? 2 : 0);
                 SetNodeTag(node, parent ? QVariant(NodeTag(parent).toDouble() + 1) : QVariant(qint16(1)));
@@ -409,20 +416,43 @@ void LoadIndexChild(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& t
     });
 }
 
+namespace {
+
+// Every node, placeholders included, in the order they were added (a node made elsewhere counts as
+// added first, in tree order).
+QList<QTreeWidgetItem*> nodesAsAdded(QTreeWidget* tree) {
+    std::vector<std::pair<quint64, QTreeWidgetItem*>> added;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        added.emplace_back((*it)->data(0, AddedRole).toULongLong(), *it);
+    std::stable_sort(added.begin(), added.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<QTreeWidgetItem*> nodes;
+    nodes.reserve(qsizetype(added.size()));
+    for (const auto& a : added)
+        nodes << a.second;
+    return nodes;
+}
+
+} // namespace
+
 void ExpandNode(QTreeWidget* tree) {
     ErrorBlock(kModule, "ExpandNode", {}, [&] {
-        // In tree order, as many nodes as there are when it starts; a node opens before its children
-        // are visited, since opening may load them.
-        qsizetype budget = AllNodes(tree).size();
-        std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* node) {
-            if (budget <= 0 || NodeKey(node).endsWith(QStringLiteral("\rT"))) return;
-            --budget;
-            node->setExpanded(true);
-            for (int i = 0; i < node->childCount() && budget > 0; ++i)
-                visit(node->child(i));
-        };
-        for (int i = 0; i < tree->topLevelItemCount() && budget > 0; ++i)
-            visit(tree->topLevelItem(i));
+        // The indexes 1 to N of the nodes there when it starts. Opening a node may load its level,
+        // which takes its placeholder out (the later indexes move up) and appends the new nodes
+        // past N; the index list is read again after such a change.
+        QList<QTreeWidgetItem*> nodes = nodesAsAdded(tree);
+        const qsizetype n = nodes.size();
+        int changes = 0;
+        QAbstractItemModel* model = tree->model();
+        QObject watch; // its connections end with it, however the walk ends
+        auto count = [&] { ++changes; };
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &watch, count);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, &watch, count);
+        for (qsizetype i = 0; i < n && i < nodes.size(); ++i) {
+            const int before = changes;
+            nodes[i]->setExpanded(true);
+            if (changes != before) nodes = nodesAsAdded(tree);
+        }
     });
 }
 

@@ -159,35 +159,10 @@ void IndexMoveLevel(QTreeWidget* tree, vdb::Vollex11Conn& conn, int direction) {
         const bool unloaded = newParent && IsUnloaded(newParent);
         const bool expanded = node->isExpanded();
         take(tree, node);
-        QTreeWidgetItem* oldSibling = nullptr; // to renumber the siblings it leaves
-        if (oldParent)
-            oldSibling = oldParent->childCount() ? oldParent->child(0) : nullptr;
-        else
-            oldSibling = tree->topLevelItemCount() ? tree->topLevelItem(0) : nullptr;
         const QString table = TreeTable(tree);
-        bool inserted = false, ok = false;
-        {
-            vdb::TransGuard guard(conn);
-            ok = guard.Begun() && conn.ExecuteP(QStringLiteral("Update ") + table +
-                                                    QStringLiteral(" Set ParentID=? Where ID =?"),
-                                                {newParentID, id});
-            if (ok && unloaded) {
-                const QVariant last = conn.Scalar(QStringLiteral("Select Max(OrderNo) From ") + table +
-                                                      QStringLiteral(" Where ParentID=? And ID<>?"),
-                                                  {newParentID, id});
-                ok = conn.ExecuteP(QStringLiteral("Update ") + table +
-                                       QStringLiteral(" Set OrderNo=? Where ID=?"),
-                                   {last.isNull() ? 0 : last.toInt() + 1, id});
-            } else if (ok) {
-                insertAt(tree, newParent, newIndex, node);
-                inserted = true;
-                ok = RenumberSiblings(tree, node, conn);
-            }
-            if (ok && oldSibling) ok = RenumberSiblings(tree, oldSibling, conn);
-            ok = ok && guard.Commit();
-        }
-        if (!ok) {
-            if (inserted) take(tree, node);
+        // Only the parent changes: the group keeps the order number it had among its former siblings.
+        if (!conn.ExecuteP(QStringLiteral("Update ") + table + QStringLiteral(" Set ParentID=? Where ID =?"),
+                           {newParentID, id})) {
             insertAt(tree, oldParent, from, node); // the table is as it was: so is the tree
             node->setExpanded(expanded);
             tree->setCurrentItem(node);
@@ -198,6 +173,7 @@ void IndexMoveLevel(QTreeWidget* tree, vdb::Vollex11Conn& conn, int direction) {
             newParent->setExpanded(true); // the window's handler loads it
             FindNode(tree, id);
         } else {
+            insertAt(tree, newParent, newIndex, node);
             node->setExpanded(expanded);
             tree->setCurrentItem(node);
         }

@@ -235,26 +235,44 @@ TEST_P(GridSetTest, ADuplicateKeyIsRefusedAndTheOtherRowsAreSaved) {
     EXPECT_EQ(list->TextMatrix(0, list->ColIndex(QStringLiteral("Price"))), QStringLiteral("单价"));
 }
 
-TEST_P(GridSetTest, CancelUndoesAddsDeletesAndMoves) {
+// Deleting, moving and adding column rows write GridDisp at once; Cancel saves nothing more and
+// takes none of them back.
+TEST_P(GridSetTest, DeletesMovesAndAddsLandAtOnceAndCancelKeepsThem) {
     MsgBoxCapture box(vbYes);
     open();
-    const QStringList before = stored();
     vgrid::FlexGrid* g = dlg->grdCols;
     g->SetRow(rowOf(QStringLiteral("Remark2")));
     press("Delete");
+    EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("是否删除下列行？删除后数据将不可恢复：")));
     EXPECT_EQ(rowOf(QStringLiteral("Remark2")), -1);
+    EXPECT_EQ(stored(), (QStringList{"Code:Code名:0:1", "Name:Name名:0:2", "Price:Price名:0:3",
+                                     "SumCost:SumCost名:0:4", "list:300:1:"}));
     g->SetRow(rowOf(QStringLiteral("Price")));
     press("Up");
+    EXPECT_EQ(stored(), (QStringList{"Code:Code名:0:1", "Price:Price名:0:2", "Name:Name名:0:3",
+                                     "SumCost:SumCost名:0:4", "list:300:1:"}));
+    // A new row under the current one (Price, row 2): stored with OrderNo 3, width 1000, left aligned.
+    g->SetRow(rowOf(QStringLiteral("Price")));
     press("Add");
     EXPECT_EQ(g->Rows(), 6);
+    EXPECT_EQ(rowOf(QString()), 3);
+    auto rs = conn().OpenRecordset(QStringLiteral(
+        "Select ID, OrderNo, Width, Alignment, GridType From GridDisp Where [Key] Is Null Or [Key]=''"));
+    ASSERT_TRUE(rs && !rs->EOF_());
+    EXPECT_EQ(rs->Value(1).toInt(), 3);
+    EXPECT_EQ(rs->Value(2).toInt(), 1000);
+    EXPECT_EQ(rs->Value(3).toInt(), 1);
+    EXPECT_EQ(rs->Value(4).toInt(), 5101);
+    EXPECT_EQ(g->RowData(3).toInt(), rs->Value(0).toInt());
+    EXPECT_EQ(g->TextMatrix(3, g->ColIndex(QStringLiteral("IsShow"))), QStringLiteral("False"));
+    const QStringList before = stored();
     press("Cancel");
     EXPECT_EQ(dlg->ModalResult, 2);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(stored(), before);
-    EXPECT_FALSE(list->ColHidden(list->ColIndex(QStringLiteral("Remark2"))));
 }
 
-TEST_P(GridSetTest, AddedDeletedAndMovedRowsLandWithTheSave) {
+TEST_P(GridSetTest, AnAddedRowTakesItsKeyWithTheSave) {
     MsgBoxCapture box(vbYes);
     open();
     vgrid::FlexGrid* g = dlg->grdCols;
@@ -262,16 +280,17 @@ TEST_P(GridSetTest, AddedDeletedAndMovedRowsLandWithTheSave) {
     EXPECT_EQ(added, 2); // under the current row
     g->SetTextMatrix(added, g->ColIndex(QStringLiteral("Key")), QStringLiteral("Remark"));
     g->SetTextMatrix(added, g->ColIndex(QStringLiteral("Caption")), QStringLiteral("备注"));
+    dlg->IsChangeGrid = true;
     ASSERT_TRUE(dlg->SaveGridSetting());
     EXPECT_EQ(stored(), (QStringList{"Code:Code名:0:1", "Remark:备注:1:2", "Name:Name名:0:3",
                                      "Price:Price名:0:4", "SumCost:SumCost名:0:5", "list:300:1:"}));
-    // The new row got its record's ID, so a second save updates it instead of adding another.
     EXPECT_GT(g->TextMatrix(added, g->ColIndex(QStringLiteral("ID"))).toInt(), 5);
     ASSERT_TRUE(dlg->SaveGridSetting());
     EXPECT_EQ(stored().size(), 6);
 }
 
-TEST_P(GridSetTest, DeleteTestsEverySelectedRowForSystemColumns) {
+// Only the current row's key is tested for a system column; every selected row is then deleted.
+TEST_P(GridSetTest, DeleteTestsOnlyTheCurrentRowForSystemColumns) {
     MsgBoxCapture box(vbYes);
     open();
     vgrid::FlexGrid* g = dlg->grdCols;
@@ -279,25 +298,29 @@ TEST_P(GridSetTest, DeleteTestsEverySelectedRowForSystemColumns) {
     g->SetIsSelected(rowOf(QStringLiteral("Code")), true); // with the current row, not current itself
     press("Delete");
     ASSERT_EQ(box.Count(), 1);
-    EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral(" ID GroupID OrderN Code Name等字段为系统字段")));
-    EXPECT_EQ(g->Rows(), 6);
+    EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("是否删除下列行？删除后数据将不可恢复：")));
+    EXPECT_EQ(g->Rows(), 4);
+    EXPECT_EQ(stored(), (QStringList{"Name:Name名:0:1", "Remark2:Remark2名:0:2", "SumCost:SumCost名:0:3",
+                                     "list:300:1:"}));
 }
 
-TEST_P(GridSetTest, AFailedSaveChangesNothing) {
+TEST_P(GridSetTest, AFailedSaveChangesNothingAndSaysNothing) {
     MsgBoxCapture box(vbYes);
     open();
     vgrid::FlexGrid* g = dlg->grdCols;
     deleteRemark2AndAddUnderCode();
     g->SetTextMatrix(rowOf(QStringLiteral("Price")), g->ColIndex(QStringLiteral("Caption")),
                      QStringLiteral("改"));
+    dlg->IsChangeGrid = true;
     dlg->txtFuncList->setPlainText(QStringLiteral("price=1;"));
     const QStringList before = stored();
+    const int asked = box.Count();
     bool saved = false;
     vrtest::FailEachStatementInTurn(
         conn(), [&] { return saved = dlg->SaveGridSetting(); },
         [&](int) {
             ASSERT_EQ(stored(), before);
-            EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("列设置保存失败")));
+            EXPECT_EQ(box.Count(), asked);
         });
     ASSERT_TRUE(saved);
     const QStringList after = stored();
@@ -306,19 +329,28 @@ TEST_P(GridSetTest, AFailedSaveChangesNothing) {
     EXPECT_EQ(after.size(), 6);
 }
 
-TEST_P(GridSetTest, OpeningLeavesAnOlderGridDispAsItIs) {
+TEST_P(GridSetTest, OpeningAddsTheSortColumnToAnOlderGridDisp) {
     exec(QStringLiteral("Alter Table GridDisp Drop Column SortMode"));
     MsgBoxCapture box;
     open();
     EXPECT_EQ(dlg->grdCols->Rows(), 6);
     auto rs = conn().OpenRecordset(QStringLiteral("Select * From GridDisp Where 1=-1"));
-    EXPECT_FALSE(rs->HasField(QStringLiteral("SortMode")));
-    // The save writes what the table has.
-    dlg->grdCols->SetTextMatrix(rowOf(QStringLiteral("Price")),
-                                dlg->grdCols->ColIndex(QStringLiteral("Caption")), QStringLiteral("价"));
+    EXPECT_TRUE(rs->HasField(QStringLiteral("SortMode")));
+    EXPECT_TRUE(dlg->grdCols->TextMatrix(rowOf(QStringLiteral("Price")),
+                                         dlg->grdCols->ColIndex(QStringLiteral("SortMode")))
+                    .isEmpty());
+    // The save writes the sort direction too, and the next opening reads it.
+    const int price = rowOf(QStringLiteral("Price"));
+    dlg->grdCols->SetTextMatrix(price, dlg->grdCols->ColIndex(QStringLiteral("Caption")), QStringLiteral("价"));
+    dlg->grdCols->SetTextMatrix(price, dlg->grdCols->ColIndex(QStringLiteral("SortMode")), QStringLiteral("Desc"));
     dlg->IsChangeGrid = true;
     EXPECT_TRUE(dlg->SaveGridSetting());
     EXPECT_TRUE(stored().contains(QStringLiteral("Price:价:0:3")));
+    press("Cancel");
+    open();
+    EXPECT_EQ(dlg->grdCols->TextMatrix(rowOf(QStringLiteral("Price")),
+                                       dlg->grdCols->ColIndex(QStringLiteral("SortMode"))),
+              QStringLiteral("Desc"));
 }
 
 TEST_P(GridSetTest, TableColumnsAreAddedOnlyUnderPlainNames) {
@@ -337,15 +369,18 @@ TEST_P(GridSetTest, TableColumnsAreAddedOnlyUnderPlainNames) {
     EXPECT_FALSE(rs->HasField(QStringLiteral("Remark2")));
 }
 
-// The formula list is kept, never checked: its button is shown greyed, and pressing it with any
-// text says nothing and touches no table.
-TEST_P(GridSetTest, TheFormulaCheckIsGreyedAndDoesNothing) {
+// The formula list is kept, never checked: its button is offered as the window shows it, and
+// pressing it with any text says nothing and touches no table. The export button is offered too.
+TEST_P(GridSetTest, TheFormulaCheckIsOfferedAndDoesNothing) {
     MsgBoxCapture box;
+    mdlLinks::KeepLinks<DataLinks> keep{mdlLinks::Data()};
+    mdlLinks::Data().procExportExcel = nullptr;
     open();
+    EXPECT_TRUE(dlg->Button(QStringLiteral("Export"))->isEnabled());
     exec(QStringLiteral("Insert Into Equip_WX (ID, Code, Price) Values (1, 'A', 5)"));
     EXPECT_TRUE(dlg->cmdCheck->isVisible());
     EXPECT_EQ(dlg->cmdCheck->text(), QStringLiteral("检查公式"));
-    EXPECT_FALSE(dlg->cmdCheck->isEnabled());
+    EXPECT_TRUE(dlg->cmdCheck->isEnabled());
     for (const char* formulas :
          {"", "Price = (Price + 1) / price;\r\nprice=price*0.17 where [Code]='增值税';",
           "Price=Price*2;Code=1;drop table Equip_WX;", "SumP=Amount*;"}) {

@@ -175,13 +175,14 @@ TEST_P(TypeSetTest, AddedAndDeletedEntriesWithTheRights) {
     EXPECT_EQ(rowOf(QStringLiteral("生产部")), -1);
 }
 
-TEST_P(TypeSetTest, AnInsertedEntryTakesTheOrderAfterItsRowAndTheRestMoveDown) {
+// An inserted entry is stored with the order number after its row (the row's index plus one); the
+// entries below keep theirs.
+TEST_P(TypeSetTest, AnInsertedEntryTakesTheOrderAfterItsRow) {
     ASSERT_TRUE(open(QStringLiteral("51K"), 1001));
     grid()->SetRow(rowOf(QStringLiteral("设备部")));
     dlg->WinCmdMsg(1);
     const QString added =
         value(QStringLiteral("Select Max(ID) From Pub_TypeDetail Where ObjID=51"));
-    // In the table: every entry has its own order, the new one right after 设备部.
     auto orders = [&] {
         QStringList out;
         auto rs = conn().OpenRecordset(
@@ -189,19 +190,19 @@ TEST_P(TypeSetTest, AnInsertedEntryTakesTheOrderAfterItsRowAndTheRestMoveDown) {
         for (; rs && !rs->EOF_(); rs->MoveNext()) out << rs->Value(0).toString() + u':' + rs->Value(1).toString();
         return out.join(u' ');
     };
-    EXPECT_EQ(orders(), QStringLiteral("1:1 2:2 %1:3 3:4").arg(added));
-    // In the grid: the 顺序 column reads the same, row by row.
+    EXPECT_EQ(orders(), QStringLiteral("1:1 2:2 3:3 %1:3").arg(added));
+    // In the grid: the new row right after 设备部, showing its stored order.
     QStringList shown;
     for (int r = grid()->FixedRows(); r < grid()->Rows(); ++r) shown << cell(r, "OrderNo");
-    EXPECT_EQ(shown.join(u' '), QStringLiteral("1 2 3 4"));
-    EXPECT_EQ(cell(rowOf(QStringLiteral("生产部")), "OrderNo"), QStringLiteral("4"));
+    EXPECT_EQ(shown.join(u' '), QStringLiteral("1 2 3 3"));
+    EXPECT_EQ(rowOf(QStringLiteral("生产部")), grid()->FixedRows() + 3);
 
-    // A second insert on the first row keeps the numbers apart as well.
+    // A second insert on the first row: order number 2, nothing else moves.
     grid()->SetRow(rowOf(QStringLiteral("公司")));
     dlg->WinCmdMsg(1);
-    EXPECT_EQ(value(QStringLiteral("Select Count(Distinct OrderNo) From Pub_TypeDetail Where ObjID=51")),
-              QStringLiteral("5"));
-    EXPECT_EQ(value(QStringLiteral("Select OrderNo From Pub_TypeDetail Where ID=3")), QStringLiteral("5"));
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ObjID=51 And OrderNo=2")),
+              QStringLiteral("2"));
+    EXPECT_EQ(value(QStringLiteral("Select OrderNo From Pub_TypeDetail Where ID=3")), QStringLiteral("3"));
 }
 
 TEST_P(TypeSetTest, ACustodianHoldingEquipmentIsNotDeleted) {
@@ -463,14 +464,16 @@ TEST_P(TypeSetTest, ListsAreRenamedAndMovedFromTheNavigationMenu) {
     EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeList Where ID=86")),
               QStringLiteral("保管人'员"));
     EXPECT_EQ(nav->currentItem()->text(0), QStringLiteral("保管人'员"));
-    // Cancelled, or a name another list has: nothing changes.
+    // Cancelled: nothing changes. A name another list has is taken as it stands: renaming checks no
+    // uniqueness.
     MsgBoxCapture box;
     navRun(6);
-    answers.push_back(mdlIndex::GroupInput{QStringLiteral("BGMan"), QStringLiteral("部门")});
-    navRun(6);
-    EXPECT_EQ(box.LastPrompt(), QStringLiteral("分组[部门]已经存在，请重新输入！"));
     EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeList Where ID=86")),
               QStringLiteral("保管人'员"));
+    answers.push_back(mdlIndex::GroupInput{QStringLiteral("BGMan"), QStringLiteral("部门")});
+    navRun(6);
+    EXPECT_EQ(box.Count(), 0);
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeList Where ID=86")), QStringLiteral("部门"));
     EXPECT_EQ(value(QStringLiteral("Select Code From Pub_TypeList Where ID=86")), QStringLiteral("BGMan"));
 
     // Up past the first list, then down past the last: the tree and the table agree at each step.

@@ -61,7 +61,7 @@ std::function<void(QWidget*)> choose(const QString& caption, const QString& valu
     return [=](QWidget* box) {
         auto* field = box->findChild<QComboBox*>(QStringLiteral("cmbField"));
         auto* edit = box->findChild<QComboBox*>(QStringLiteral("cmbEdit"));
-        const int index = field->findText(caption);
+        const int index = field->findText(u'|' + caption, Qt::MatchEndsWith);
         EXPECT_GE(index, 0) << caption.toStdString();
         field->setCurrentIndex(index);
         if (fromList)
@@ -150,7 +150,7 @@ TEST_P(GridBatchEditTest, ChoosingAFieldAndAValueSetsTheSelectedRows) {
         mdlGridEx::GridBatchEdit(g.get(), "Item", "Dept");
     }
     EXPECT_EQ(prompt, "请选择对应的字段信息进行批量修改");
-    EXPECT_EQ(fields, QStringList({"序号", "名称", "数量", "分组", "颜色"}));
+    EXPECT_EQ(fields, QStringList({"ID|序号", "Name|名称", "Qty|数量", "GroupID|分组", "Color|颜色"}));
     EXPECT_EQ(field(1, "GroupID").toInt(), 1); // the group's ID
     EXPECT_EQ(field(2, "GroupID").toInt(), 0);
     EXPECT_EQ(field(3, "GroupID").toInt(), 1);
@@ -182,8 +182,8 @@ TEST_P(GridBatchEditTest, ChoosingAFieldAndAValueSetsTheSelectedRows) {
     EXPECT_EQ(field(1, "Color").toString(), "蓝"); // not a list key: the text itself
     EXPECT_EQ(g->TextMatrix(1, 5), "蓝");
 
-    // A group typed as text is stored as typed; a name typed over a chosen entry is no ID and
-    // the number field refuses it with a message.
+    // A group typed as text is stored as typed; a name typed over a chosen entry is no ID, and the
+    // number field stores its leading number (none: 0) while the grid shows the name.
     {
         ModalScript script("dlgInput", choose("分组", "2", false));
         mdlGridEx::GridBatchEdit(g.get(), "Item", "Dept");
@@ -201,10 +201,9 @@ TEST_P(GridBatchEditTest, ChoosingAFieldAndAValueSetsTheSelectedRows) {
         });
         mdlGridEx::GridBatchEdit(g.get(), "Item", "Dept");
     }
-    EXPECT_EQ(field(1, "GroupID").toInt(), 2);
-    EXPECT_EQ(g->TextMatrix(1, 4), "2");
-    ASSERT_GE(boxes.Count(), 1);
-    EXPECT_TRUE(boxes.LastPrompt().contains("不是有效的数字")) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(field(1, "GroupID").toInt(), 0);
+    EXPECT_EQ(g->TextMatrix(1, 4), "丙");
+    EXPECT_EQ(boxes.Count(), 0);
 
     // Cancel changes nothing.
     {
@@ -252,7 +251,6 @@ TEST_P(GridBatchEditTest, OrderLinesTakeTheValueInTheGridAndTheirObjects) {
     g.SetColKey(2, QStringLiteral("Amount"));
     g.SetColDataType(2, vgrid::DataType::Double);
     g.SetColKey(3, QStringLiteral("Remark"));
-    // A column without a caption is offered by its key.
     g.SetTextMatrix(0, 2, QStringLiteral("数量"));
     g.SetTextMatrix(0, 3, QStringLiteral("备注"));
     std::vector<MtlPtr> lines;
@@ -276,7 +274,7 @@ TEST_P(GridBatchEditTest, OrderLinesTakeTheValueInTheGridAndTheirObjects) {
         });
         mdlGridEx::GridBatchEditMtl(&g, 5201);
     }
-    EXPECT_EQ(fields, QStringList({"Code", "数量", "备注"}));
+    EXPECT_EQ(fields, QStringList({"Code|", "Amount|数量", "Remark|备注"}));
     EXPECT_EQ(g.TextMatrix(2, 2), "5");
     EXPECT_DOUBLE_EQ(lines[1]->Amount, 5);
     EXPECT_DOUBLE_EQ(lines[2]->Amount, 5);
@@ -285,9 +283,9 @@ TEST_P(GridBatchEditTest, OrderLinesTakeTheValueInTheGridAndTheirObjects) {
         ModalScript script("dlgInput", choose("数量", "五", false));
         mdlGridEx::GridBatchEditMtl(&g, 5201);
     }
-    EXPECT_DOUBLE_EQ(lines[1]->Amount, 5);
-    EXPECT_EQ(g.TextMatrix(2, 2), "5");
-    EXPECT_TRUE(boxes.LastPrompt().contains("不是有效的数字"));
+    EXPECT_DOUBLE_EQ(lines[1]->Amount, 0); // the text as it stands, read as a number by the line
+    EXPECT_EQ(g.TextMatrix(2, 2), "五");
+    EXPECT_EQ(boxes.Count(), 0);
     {
         ModalScript script("dlgInput", choose("备注", "加急", false));
         mdlGridEx::GridBatchEditMtl(&g, 5201);

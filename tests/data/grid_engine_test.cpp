@@ -574,9 +574,9 @@ TEST_P(GridEngineTest, LayoutListedIntoWidgetsAndReadBackFromAGrid) {
     QListWidget list;
     disp->LoadToListBox(&list);
     ASSERT_EQ(list.count(), 19);
-    EXPECT_EQ(list.item(0)->text(), QStringLiteral("序号"));
+    EXPECT_EQ(list.item(0)->text(), QStringLiteral("ID|序号"));
     EXPECT_EQ(list.item(0)->data(Qt::UserRole).toString(), QStringLiteral("ID"));
-    EXPECT_EQ(list.item(2)->text(), QStringLiteral("设备名称"));
+    EXPECT_EQ(list.item(2)->text(), QStringLiteral("Name|设备名称"));
     EXPECT_EQ(list.item(2)->data(Qt::UserRole).toString(), QStringLiteral("Name"));
 
     QTreeWidget view;

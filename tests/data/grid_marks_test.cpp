@@ -94,16 +94,15 @@ protected:
     }
 };
 
-TEST_P(MarkTest, MarksToggleMoveAndClearOnlyTheUsersOwn) {
-    gSession.UserID = 7;
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Update Recs Set MarkF=2 Where ID=2"))); // another user's mark
+TEST_P(MarkTest, MarksToggleMoveAndClearForEveryUser) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update Recs Set MarkF=2 Where ID=2"))); // 2 is no mark
     select(1, 2);
     GridMarkRow(grid.get(), conn(), QString());
-    EXPECT_EQ(stored(), QStringLiteral("7,7,0,0"));
+    EXPECT_EQ(stored(), QStringLiteral("1,1,0,0"));
     EXPECT_EQ(marks(), QStringLiteral("xx.."));
     select(2, 3); // one marked, one not: both swap
     GridMarkRow(grid.get(), conn(), QStringLiteral("Recs"));
-    EXPECT_EQ(stored(), QStringLiteral("7,0,7,0"));
+    EXPECT_EQ(stored(), QStringLiteral("1,0,1,0"));
     EXPECT_EQ(marks(), QStringLiteral("x.x."));
 
     // Moving between marks, without wrapping round.
@@ -117,10 +116,10 @@ TEST_P(MarkTest, MarksToggleMoveAndClearOnlyTheUsersOwn) {
     GridGotoMarkRow(grid.get(), 1);
     EXPECT_EQ(grid->Row(), 1);
 
-    // Clearing leaves the marks of other users (and of rows not listed) alone.
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Update Recs Set MarkF=2 Where ID=4")));
+    // Clearing clears the whole table, rows not listed too.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Recs (ID, GroupID, GroupName, Name, MarkF) Values (9, 2, '泵', 'P-9', 1)")));
     GridClearMarks(grid.get(), conn(), QString());
-    EXPECT_EQ(stored(), QStringLiteral("0,0,0,2"));
+    EXPECT_EQ(stored(), QStringLiteral("0,0,0,0,0"));
     EXPECT_EQ(marks(), QStringLiteral("...."));
 
     // A table without MarkF marks nothing; an empty grid clears nothing.
@@ -129,9 +128,10 @@ TEST_P(MarkTest, MarksToggleMoveAndClearOnlyTheUsersOwn) {
     GridMarkRow(grid.get(), conn(), QString());
     EXPECT_EQ(marks(), QStringLiteral("...."));
     grid->SetTag(QStringLiteral("Recs"));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update Recs Set MarkF=1 Where ID=9")));
     grid->SetRows(1);
     GridClearMarks(grid.get(), conn(), QString());
-    EXPECT_EQ(stored(), QStringLiteral("0,0,0,2"));
+    EXPECT_EQ(stored(), QStringLiteral("0,0,0,0,1"));
 }
 
 TEST_P(MarkTest, GridRowsDropOnlyOnAnotherRealGroup) {

@@ -295,13 +295,15 @@ TEST_P(GridRowsDbTest, InsertedRowsAreNewRecordsInTheirPlace) {
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=10")).toInt(), 1);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select ObjID From Item Where ID=10")).toInt(), 77);
 
-    // After the current row's node; the rows are numbered by their places, whatever the row argument.
+    // After the current row's node; the record's OrderNo is the row argument plus one, wherever the
+    // node lands, and no other row is renumbered.
     grid->Select(1, 2);
     const int r2 = mdlGridEx::GridAddRowToDB(grid.get(), 6, conn(), QStringLiteral("Item"), QString(), {}, 5);
     EXPECT_EQ(r2, 2);
     EXPECT_EQ(grid->TextMatrix(2, 1), QStringLiteral("11"));
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=11")).toInt(), 2);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=11")).toInt(), 6);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=10")).toInt(), 1);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=9")).toInt(), 1);
 
     // A failure at any statement adds no row and leaves the records and their order as they were.
     vrtest::FailEachStatementInTurn(
@@ -316,14 +318,15 @@ TEST_P(GridRowsDbTest, InsertedRowsAreNewRecordsInTheirPlace) {
              [&](int) {
                  EXPECT_EQ(grid->Rows(), 3);
                  EXPECT_EQ(count("Item"), 3);
-                 EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=11")).toInt(), 2);
+                 EXPECT_EQ(conn().Scalar(QStringLiteral("Select OrderNo From Item Where ID=11")).toInt(), 6);
              }});
     EXPECT_TRUE(errorLog().contains(QStringLiteral("GridAddRowToDB")));
 }
 
-TEST_P(GridRowsDbTest, DeletesAreConfirmedAndRefuseSystemRowsWhole) {
+TEST_P(GridRowsDbTest, DeletesAreConfirmedAndStopAtASystemRow) {
     MsgBoxCapture box(vbYes);
     items(5, {3});
+    const QMap<int, int> before = orderNos();
     grid->Select(2, 1, 4, 4); // rows 2 to 4, the system row 3 among them
     mdlGridEx::GridDelFromDB(grid.get(), conn(), QStringLiteral("Item"));
     ASSERT_EQ(box.Count(), 2);
@@ -332,17 +335,31 @@ TEST_P(GridRowsDbTest, DeletesAreConfirmedAndRefuseSystemRowsWhole) {
     EXPECT_EQ(box.Messages()[0].Icon(), vbQuestion);
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("不能删除系统初始化数据！"));
     EXPECT_EQ(box.Messages()[1].Icon(), vbExclamation);
-    EXPECT_EQ(count("Item"), 5);
-    EXPECT_EQ(gridIDs(), (QList<int>{1, 2, 3, 4, 5}));
+    // From the lowest row up: row 4 goes, the system row and the row above it stay, nothing is renumbered.
+    EXPECT_EQ(count("Item"), 4);
+    EXPECT_EQ(gridIDs(), (QList<int>{1, 2, 3, 5}));
+    QMap<int, int> kept = before;
+    kept.remove(4);
+    EXPECT_EQ(orderNos(), kept);
     EXPECT_TRUE(errorLog().isEmpty());
 
     // Skipping the test (the column settings' own rows) deletes it all the same.
     box.Clear();
+    grid->Select(2, 1, 3, 4);
     mdlGridEx::GridDelFromDB(grid.get(), conn(), QStringLiteral("Item"), true);
     EXPECT_EQ(count("Item"), 2);
     EXPECT_EQ(gridIDs(), (QList<int>{1, 5}));
     EXPECT_EQ(orderNos(), (QMap<int, int>{{1, 1}, {5, 2}}));
     EXPECT_EQ(grid->TextMatrix(2, 0), QStringLiteral("2"));
+
+    // An empty system mark is no truth value: the delete ends with a log line, nothing goes.
+    grid->SetTextMatrix(2, grid->ColIndex(QStringLiteral("IsSys")), QString());
+    grid->Select(2, 1);
+    mdlGridEx::GridDelFromDB(grid.get(), conn(), QStringLiteral("Item"));
+    EXPECT_EQ(count("Item"), 2);
+    EXPECT_EQ(gridIDs(), (QList<int>{1, 5}));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("GridDelFromDB")));
+    grid->SetTextMatrix(2, grid->ColIndex(QStringLiteral("IsSys")), QStringLiteral("False"));
 
     // No: nothing goes.
     {
@@ -442,7 +459,7 @@ TEST_P(GridRowsDbTest, DeletingEquipmentRowsRecountsTheirEquipment) {
     EXPECT_EQ(count("Item"), 0);
 }
 
-TEST_P(GridRowsDbTest, GridOnlyDeleteNamesTheChildRowsItTakes) {
+TEST_P(GridRowsDbTest, GridOnlyDeleteTakesTheChildRowsAndNamesTheChosenOnes) {
     MsgBoxCapture box(vbYes);
     items(11);
     grid->SetEditable(2);
@@ -454,7 +471,7 @@ TEST_P(GridRowsDbTest, GridOnlyDeleteNamesTheChildRowsItTakes) {
     grid->Select(1, 2);
     EXPECT_TRUE(mdlGridEx::GridDelSelRows(grid.get(), QString(), 2));
     EXPECT_EQ(box.LastPrompt(),
-              QStringLiteral("删除下列行：") + QString(25, ' ') + QStringLiteral("\r\rC1\rC2\rC3\r"));
+              QStringLiteral("删除下列行：") + QString(25, ' ') + QStringLiteral("\r\rC1\r"));
     EXPECT_EQ(gridIDs(), (QList<int>{4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(count("Item"), 11); // the grid only
 

@@ -178,7 +178,7 @@ TEST_P(GridStyleTest, ColumnsOnlyOneSideHasAreLeftOutAndAMissingListRowKeepsTheC
     EXPECT_EQ(mdlGridEx::GetGridDisp(5102)->Item(QStringLiteral("Qty")).Caption, QStringLiteral("新"));
 }
 
-TEST_P(GridStyleTest, AFailedLayoutIsNamedAndRolledBackWhileTheOthersImport) {
+TEST_P(GridStyleTest, AFailedLayoutIsLoggedAndRolledBackWhileTheOthersImport) {
     layout(5103, {"A"});
     MsgBoxCapture box;
     dialogs->savePath = path("all.grd");
@@ -193,10 +193,7 @@ TEST_P(GridStyleTest, AFailedLayoutIsNamedAndRolledBackWhileTheOthersImport) {
     box.Clear();
     dialogs->openPath = path("all.grd");
     mdlGridEx::GridDispExportAll(mdlGridEx::kStyleImport);
-    ASSERT_EQ(box.Count(), 1);
-    EXPECT_EQ(box.LastPrompt(),
-              QStringLiteral("以下样式导入失败，其余样式已导入：\r\r表格样式 GridType=5102"));
-    EXPECT_EQ(box.Messages()[0].Icon(), vbExclamation);
+    EXPECT_EQ(box.Count(), 0); // importing every layout tells nothing
     EXPECT_EQ(columns(conn(), 5101), (QStringList{"Code:改", "Name:改", "Price:改"}));
     EXPECT_EQ(columns(conn(), 5103), (QStringList{"A:改"}));
     EXPECT_EQ(columns(conn(), 5102), (QStringList{"Qty:Qty名", "Unit:Unit名"})); // as before, whole

@@ -6,6 +6,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/schema_def.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/codepage.h"
 #include "support/db_test_support.h"
 #include "support/program_dir.h"
 
@@ -125,8 +126,8 @@ TEST_P(GridValueListsTest, FixedAndLookupListsByColumnKey) {
     EXPECT_EQ(e->ColComboList(1), "||未知");
 }
 
-// A number no column holds (NaN, infinities, past the column's width) is refused on both engines
-// alike before anything is written; the largest money value in range is stored whole.
+// A number past what the column holds is refused on both engines alike before anything is written,
+// and the refusal goes to the error log; a text that is no number stores its leading number (0).
 TEST_P(GridValueListsTest, BatchEditRefusesNumbersTheColumnCannotHold) {
     exec("Insert Into Item (ID, Name, Qty, GroupID, Price) Values (1, 'a', 1, 0, 5), (2, 'b', 2, 0, 6)");
     auto g = grid({"ID", "Name", "Qty", "GroupID", "BuyDate", "Price"}, 2);
@@ -138,10 +139,8 @@ TEST_P(GridValueListsTest, BatchEditRefusesNumbersTheColumnCannotHold) {
     const struct {
         const char *key, *value, *message;
     } refusals[] = {
-        {"Price", "NaN", "不是有效的数字"},      {"Price", "inf", "不是有效的数字"},
-        {"Price", "-inf", "不是有效的数字"},     {"Price", "1e15", "超出了字段[Price]能保存的范围"},
+        {"Price", "1e15", "超出了字段[Price]能保存的范围"},
         {"Price", "-1e15", "超出了字段[Price]能保存的范围"}, {"Price", "1e300", "超出了字段[Price]能保存的范围"},
-        {"Qty", "nan", "不是有效的数字"},        {"Qty", "-inf", "不是有效的数字"},
         {"GroupID", "3e9", "超出了字段[GroupID]能保存的范围"},
         {"GroupID", "-2147483649", "超出了字段[GroupID]能保存的范围"},
     };
@@ -150,6 +149,7 @@ TEST_P(GridValueListsTest, BatchEditRefusesNumbersTheColumnCannotHold) {
         EXPECT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", r.key, r.value, r.value, &msg), -1)
             << r.key << " " << r.value;
         EXPECT_TRUE(msg.contains(QString::fromUtf8(r.message))) << r.value << ": " << msg.toStdString();
+        EXPECT_TRUE(vb::FromCP936(programDir.ErrorLog()).contains(QString::fromUtf8(r.message))) << r.value;
     }
     EXPECT_DOUBLE_EQ(field(1, "Price").toDouble(), 5);
     EXPECT_DOUBLE_EQ(field(2, "Qty").toDouble(), 2);
@@ -157,6 +157,12 @@ TEST_P(GridValueListsTest, BatchEditRefusesNumbersTheColumnCannotHold) {
     EXPECT_TRUE(g->TextMatrix(1, 6).isEmpty());
 
     QString msg;
+    for (const char* text : {"NaN", "inf", "-inf"}) {
+        for (int r = 1; r <= 2; ++r)
+            g->SetTextMatrix(r, 3, QString()); // the list shows no value to compare
+        EXPECT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", "Qty", text, text, &msg), 2) << text;
+        EXPECT_DOUBLE_EQ(field(2, "Qty").toDouble(), 0) << text;
+    }
     EXPECT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", "Price", "-99999999999.125", "-99999999999.125", &msg), 2)
         << msg.toStdString();
     EXPECT_DOUBLE_EQ(field(2, "Price").toDouble(), -99999999999.125);
@@ -182,10 +188,6 @@ TEST_P(GridValueListsTest, BatchEditByFieldTypeWithRefusals) {
         const char *key, *display, *stored, *message;
     };
     const Refusal refusals[] = {
-        {"Qty", "abc", "abc", "不是有效的数字"},
-        {"Qty", "", "", "不是有效的数字"},
-        {"BuyDate", "2024-02-30", "2024-02-30", "不是有效的日期"},
-        {"BuyDate", "明天", "明天", "不是有效的日期"},
         {"Nope", "1", "1", "不在表中"},
         {"Name = 'x' --", "1", "1", "无效"},
     };
@@ -219,9 +221,18 @@ TEST_P(GridValueListsTest, BatchEditByFieldTypeWithRefusals) {
         << field(3, "BuyDate").toString().toStdString();
     EXPECT_EQ(g->TextMatrix(3, 5), "2025-3-4");
     EXPECT_TRUE(field(2, "BuyDate").toString().startsWith("2024-01-02"));
-    // An empty date clears the field.
-    EXPECT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", "BuyDate", "", "", &msg), 2);
-    EXPECT_TRUE(field(1, "BuyDate").isNull() || field(1, "BuyDate").toString().isEmpty());
+    // An empty date, or a text that is no date, clears the field; a text that is no number stores 0.
+    for (const char* text : {"", "2024-02-30", "明天"}) {
+        ASSERT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", "BuyDate", "2025-3-4", "2025-3-4", &msg), 2);
+        EXPECT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", "BuyDate", text, text, &msg), 2) << text;
+        EXPECT_TRUE(field(1, "BuyDate").isNull() || field(1, "BuyDate").toString().isEmpty()) << text;
+        EXPECT_EQ(g->TextMatrix(1, 5), QString::fromUtf8(text));
+    }
+    for (const char* text : {"abc", ""}) {
+        EXPECT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", "Qty", text, text, &msg), 2) << text;
+        EXPECT_DOUBLE_EQ(field(1, "Qty").toDouble(), 0) << text;
+    }
+    ASSERT_EQ(mdlGridEx::GridBatchEditRows(g.get(), "Item", "Qty", "2.5", "2.5", &msg), 2);
 
     // A failure at any step (reading the field, starting, reading the first row under the lock)
     // changes nothing in the table or the grid.

@@ -5,6 +5,7 @@
 #include "core/input_box.h"
 #include "data/data_scope.h"
 #include "platform/db/db_values.h"
+#include "platform/vb/codepage.h"
 
 namespace {
 
@@ -51,14 +52,15 @@ TEST_P(TreeEditTest, MovesAmongSiblingsRenumberOnlyWhatMoved) {
     EXPECT_EQ(childKeys(node(tree.get(), "1K")), QStringLiteral("2K 3K 5K"));
 }
 
-TEST_P(TreeEditTest, MovesInAndOutCarryTheSubtreeAndKeepBothOrders) {
+TEST_P(TreeEditTest, MovesInAndOutCarryTheSubtreeAndChangeOnlyTheParent) {
     auto tree = lazyTree();
     node(tree.get(), "1K")->setExpanded(true); // 2K not opened yet
     tree->setCurrentItem(node(tree.get(), "3K"));
     IndexMoveLevel(tree.get(), conn(), 0); // in: below 泵, after its own children
     EXPECT_EQ(value(QStringLiteral("Select ParentID From GroupT Where ID=3")).toInt(), 2);
+    // The order numbers stay as they were, old and new siblings alike.
     EXPECT_EQ(orderOf(2), QStringLiteral("3:1 4:0"));
-    EXPECT_EQ(orderOf(1), QStringLiteral("2:0 5:1"));
+    EXPECT_EQ(orderOf(1), QStringLiteral("2:0 5:2"));
     // 泵 was not open: opening it shows the moved group in its stored place, selected.
     EXPECT_EQ(childKeys(node(tree.get(), "2K")), QStringLiteral("4K 3K"));
     EXPECT_EQ(tree->currentItem(), node(tree.get(), "3K"));
@@ -68,8 +70,8 @@ TEST_P(TreeEditTest, MovesInAndOutCarryTheSubtreeAndKeepBothOrders) {
     IndexMoveLevel(tree.get(), conn(), 1);
     EXPECT_EQ(topKeys(tree.get()), QStringLiteral("1K 2K 6K 11K"));
     EXPECT_EQ(childKeys(node(tree.get(), "2K")), QStringLiteral("4K 3K"));
-    EXPECT_EQ(orderOf(0), QStringLiteral("1:1 2:2 6:3 11:4"));
-    EXPECT_EQ(orderOf(1), QStringLiteral("5:0"));
+    EXPECT_EQ(orderOf(0), QStringLiteral("1:1 2:0 6:2 11:3"));
+    EXPECT_EQ(orderOf(1), QStringLiteral("5:2"));
     EXPECT_EQ(value(QStringLiteral("Select ParentID From GroupT Where ID=2")).toInt(), 0);
 
     // A top-level node does not go out, a first child not in: nothing changes, nothing is said.
@@ -84,7 +86,7 @@ TEST_P(TreeEditTest, MovesInAndOutCarryTheSubtreeAndKeepBothOrders) {
 
 TEST_P(TreeEditTest, AFailedMoveLeavesTableAndTreeAsTheyWere) {
     auto tree = openTree();
-    for (int failAt : {1, 2, 3, 4}) {
+    for (int failAt : {1}) {
         SCOPED_TRACE(failAt);
         const QString before = tableState();
         tree->setCurrentItem(node(tree.get(), "5K"));
@@ -190,17 +192,29 @@ TEST_P(TreeEditTest, HidingKeepsTheRecordsAndShowingKeepsTheNode) {
     tree->setCurrentItem(node(tree.get(), "1K"));
     IndexHide(tree.get(), conn(), QStringLiteral("Recs"), 1);
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("根目录不能隐藏！"));
+    // Records hung under a group are nodes under it: it is not hidden, nor deleted.
+    QTreeWidgetItem* item = AddNode(tree.get(), node(tree.get(), "5K"), QStringLiteral("5K9C"), QStringLiteral("记录"), 1, 2);
+    tree->setCurrentItem(node(tree.get(), "5K"));
+    IndexHide(tree.get(), conn(), QStringLiteral("Recs"), 1);
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("不能隐藏此目录,请先删隐藏该目录的子目录!\n\n"));
+    IndexDel(tree.get(), conn(), QStringLiteral("Recs"), true, false);
+    EXPECT_EQ(box.LastPrompt(), QStringLiteral("不能删除此目录,请先删除该目录的子目录!\n\n"));
+    EXPECT_NE(node(tree.get(), "5K"), nullptr);
+    delete item;
 
     tree->setCurrentItem(node(tree.get(), "3K"));
     IndexHide(tree.get(), conn(), QStringLiteral("Recs"), 1);
-    EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("所属的信息仍保留在该分组下")));
+    EXPECT_EQ(box.LastPrompt(),
+              QStringLiteral("确实要隐藏分组：\n\n阀吗？隐藏后该分组所属的信息将会转移到所有分组下！"));
     EXPECT_EQ(node(tree.get(), "3K"), nullptr);
     EXPECT_EQ(value(QStringLiteral("Select IsHide From GroupT Where ID=3")).toInt(), 1);
-    EXPECT_EQ(value(QStringLiteral("Select GroupID From Recs Where ID=3")).toInt(),
-              3); // what the message says
+    EXPECT_EQ(value(QStringLiteral("Select GroupID From Recs Where ID=3")).toInt(), 3);
 
+    // Showing asks the same question and keeps the node.
     tree->setCurrentItem(node(tree.get(), "5K"));
     IndexHide(tree.get(), conn(), QStringLiteral("Recs"), 0);
+    EXPECT_EQ(box.LastPrompt(),
+              QStringLiteral("确实要隐藏分组：\n\n管吗？隐藏后该分组所属的信息将会转移到所有分组下！"));
     EXPECT_NE(node(tree.get(), "5K"), nullptr);
     EXPECT_EQ(value(QStringLiteral("Select IsHide From GroupT Where ID=5")).toInt(), 0);
 }
@@ -284,20 +298,23 @@ TEST_P(TreeEditTest, ATableWithoutCodesTakesNewAndRenamedGroups) {
     EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("改名"));
 }
 
-TEST_P(TreeEditTest, RenameKeepsNamesUniqueAndTheLinkedRecordsInStep) {
+TEST_P(TreeEditTest, RenameTakesAnyNameAndKeepsTheLinkedRecordsInStep) {
     auto tree = openTree();
     MsgBoxCapture box;
-    tree->setCurrentItem(node(tree.get(), "2K"));
-    answers.push_back(GroupInput{QStringLiteral("A1"), QStringLiteral("阀")});
+    // A name another group has is taken: renaming checks no uniqueness.
+    tree->setCurrentItem(node(tree.get(), "5K"));
+    answers.push_back(GroupInput{QStringLiteral("A3"), QStringLiteral("阀")});
     IndexReName(tree.get(), conn(), QStringLiteral("Recs"));
-    EXPECT_EQ(box.LastPrompt(), QStringLiteral("分组[阀]已经存在，请重新输入！"));
-    EXPECT_EQ(presets.last(), QStringLiteral("A1|泵"));
-    EXPECT_EQ(node(tree.get(), "2K")->text(0), QStringLiteral("泵"));
+    EXPECT_EQ(box.Count(), 0);
+    EXPECT_EQ(presets.last(), QStringLiteral("A3|管"));
+    EXPECT_EQ(node(tree.get(), "5K")->text(0), QStringLiteral("阀"));
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From GroupT Where Name='阀'")).toInt(), 2);
+    tree->setCurrentItem(node(tree.get(), "2K"));
 
     // A failure in the linked records leaves the name as it was.
     const QString before = tableState();
     answers.push_back(GroupInput{QStringLiteral("A9"), QStringLiteral("水泵")});
-    conn().SetFailAfter(5); // read, uniqueness, begin, name, code, then the records
+    conn().SetFailAfter(4); // read, begin, name, code, then the records
     IndexReName(tree.get(), conn(), QStringLiteral("Recs"));
     conn().SetFailAfter(0);
     EXPECT_EQ(tableState(), before);
@@ -323,10 +340,18 @@ TEST_P(TreeEditTest, RenameKeepsNamesUniqueAndTheLinkedRecordsInStep) {
     EXPECT_EQ(node(tree.get(), "3K")->text(0), QStringLiteral("2.闸阀"));
     EXPECT_EQ(value(QStringLiteral("Select GroupName From Recs Where ID=3")).toString(),
               QStringLiteral("闸阀"));
+    // The answer is taken as typed, blanks included.
+    mdlLinks::Core().inputBox = [&](const InputBoxRequest&) -> std::optional<QString> {
+        return QStringLiteral(" 球阀 ");
+    };
+    IndexReNameEx(tree.get(), conn(), QStringLiteral("Recs"));
+    EXPECT_EQ(node(tree.get(), "3K")->text(0), QStringLiteral("2. 球阀 "));
+    EXPECT_EQ(value(QStringLiteral("Select Name From GroupT Where ID=3")).toString(), QStringLiteral(" 球阀 "));
+    EXPECT_EQ(box.Count(), 0);
 }
 
-// A name or code holding a NUL is refused before any statement, with the database layer's words, on
-// both engines alike; nothing is added or renamed.
+// A name or code holding a NUL fails before any statement, as a statement would: the database
+// layer's words go to the error log, on both engines alike; nothing is added or renamed.
 TEST_P(TreeEditTest, AGroupNameWithANulIsRefused) {
     auto tree = openTree();
     MsgBoxCapture box(vbOK);
@@ -359,8 +384,8 @@ TEST_P(TreeEditTest, AGroupNameWithANulIsRefused) {
             IndexReName(tree.get(), conn(), QStringLiteral("Recs"));
         else
             IndexReNameEx(tree.get(), conn(), QStringLiteral("Recs"));
-        EXPECT_EQ(box.LastPrompt(), why);
-        EXPECT_EQ(box.Count(), 1);
+        EXPECT_EQ(box.Count(), 0);
+        EXPECT_TRUE(vb::FromCP936(programDir.ErrorLog()).contains(why));
         EXPECT_EQ(int(AllNodes(tree.get()).size()), nodes);
         EXPECT_EQ(node(tree.get(), "2K")->text(0), QStringLiteral("泵"));
         EXPECT_EQ(tableState(), before);

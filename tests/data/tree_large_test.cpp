@@ -144,13 +144,19 @@ TEST_P(TreeLargeTest, TenThousandGroupsLoadWholeAndQuickly) {
     ExpandNode(&lazy);
     const qint64 lazyMs = clock.elapsedMs();
     EXPECT_EQ(lazy.topLevelItemCount(), 100);
-    // As many nodes opened as there were when it started, in tree order: the first group's branch.
+    // The nodes at the indexes 1 to N, N as many as there were when it started (the groups and
+    // their placeholders), in the order they were added: every first-level group opens, and then the
+    // first of the nodes its loads appended; the rest stay closed.
     ASSERT_TRUE(NodeByKey(&lazy, key(101)) && NodeByKey(&lazy, key(5001)));
     EXPECT_EQ(NodeByKey(&lazy, key(101))->parent(), NodeByKey(&lazy, key(1)));
     EXPECT_TRUE(NodeByKey(&lazy, key(101))->isExpanded());
     EXPECT_EQ(NodeByKey(&lazy, key(5001))->parent(), NodeByKey(&lazy, key(101)));
     EXPECT_EQ(NodeByKey(&lazy, key(100))->text(0), QStringLiteral("C100|组100"));
-    EXPECT_EQ(NodeByKey(&lazy, key(150)), nullptr); // the second group was not reached
+    ASSERT_TRUE(NodeByKey(&lazy, key(150)) && NodeByKey(&lazy, key(4999)));
+    EXPECT_EQ(NodeByKey(&lazy, key(150))->parent(), NodeByKey(&lazy, key(2))); // the second group opened
+    EXPECT_TRUE(NodeByKey(&lazy, key(100))->isExpanded());
+    EXPECT_FALSE(NodeByKey(&lazy, key(4999))->isExpanded()); // appended past N
+    EXPECT_EQ(NodeByKey(&lazy, key(9899)), nullptr);
     EXPECT_LT(lazyMs, 3000) << "ms " << lazyMs;
 }
 
@@ -212,8 +218,9 @@ TEST_P(TreeLargeTest, WideLevelOpensQuicklyWithStatisticsTakenBeforeItsSubGroups
     const qint64 gridMs = clock.elapsedMs();
     ASSERT_EQ(grid.Rows(), 1 + 2 * kTop); // a group and its placeholder each
     // The placeholder tells sub-groups (-2) from members only (-1).
-    EXPECT_EQ(grid.RowData(2).toInt(), -2);
-    EXPECT_EQ(grid.RowData(4).toInt(), -1);
+    // The top level comes reversed: 10000 (members only) first, then 9999 (with sub-groups).
+    EXPECT_EQ(grid.RowData(2).toInt(), -1);
+    EXPECT_EQ(grid.RowData(4).toInt(), -2);
     // A scan per group took over ten seconds of the server's processor here; the level alone takes
     // a fraction of a second.
     EXPECT_LT(treeMs, 3000) << "ms " << treeMs;

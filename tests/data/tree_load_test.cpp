@@ -108,6 +108,18 @@ TEST_P(TreeTest, CodesShowWhereTheTableHasThem) {
     SetTreeTable(&noCodeEx, QStringLiteral("NoCode"));
     LoadIndexEx(&noCodeEx, conn(), nullptr, 0, true, QString());
     EXPECT_EQ(noCodeEx.topLevelItemCount(), 0);
+
+    // A row whose key the tree holds already is passed over, and the rows after it show names only.
+    QTreeWidget twice;
+    SetTreeTable(&twice, QStringLiteral("GroupT"));
+    AddNode(&twice, nullptr, QStringLiteral("6K"), QStringLiteral("在前"), 1, 0);
+    showCode = true;
+    LoadIndex(&twice, conn(), nullptr, 0, showCode, QString(), condition);
+    EXPECT_FALSE(showCode);
+    EXPECT_EQ(topKeys(&twice), QStringLiteral("6K 1K 11K"));
+    EXPECT_EQ(twice.topLevelItem(0)->text(0), QStringLiteral("在前"));
+    EXPECT_EQ(twice.topLevelItem(1)->text(0), QStringLiteral("A|设备"));
+    EXPECT_EQ(twice.topLevelItem(2)->text(0), QStringLiteral("工具"));
 }
 
 TEST_P(TreeTest, WholeTreeLoadersAndTheIndentedCombo) {

@@ -582,20 +582,20 @@ TEST_P(TypeSetExTest, AnOutlineItemGridLoadsEachOpenedGroupOnce) {
         const int x = rect.left() + (g->RowOutlineLevel(r) + 1) * 14 - 7;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(x, rect.center().y()));
     };
-    EXPECT_EQ(outline(), QStringLiteral("华北@0 @1 华南@0 @1"));
+    EXPECT_EQ(outline(), QStringLiteral("华南@0 @1 华北@0 @1")); // the top level reversed
 
     clickBox(QStringLiteral("华南")); // members only: its employees in their order
-    EXPECT_EQ(outline(), QStringLiteral("华北@0 @1 华南@0 李四@1 张三@1"));
+    EXPECT_EQ(outline(), QStringLiteral("华南@0 李四@1 张三@1 华北@0 @1"));
     clickBox(QStringLiteral("华北")); // sub-groups: the sub-groups, each closed over its placeholder
-    EXPECT_EQ(outline(), QStringLiteral("华北@0 北京@1 @2 华南@0 李四@1 张三@1"));
+    EXPECT_EQ(outline(), QStringLiteral("华南@0 李四@1 张三@1 华北@0 北京@1 @2"));
     EXPECT_EQ(g->IsCollapsed(rowOf(QStringLiteral("华北"))), vgrid::Collapse::Expanded);
     clickBox(QStringLiteral("华北")); // closing loads nothing
     clickBox(QStringLiteral("华北")); // nor does opening again
     clickBox(QStringLiteral("华南"));
     clickBox(QStringLiteral("华南"));
-    EXPECT_EQ(outline(), QStringLiteral("华北@0 北京@1 @2 华南@0 李四@1 张三@1"));
+    EXPECT_EQ(outline(), QStringLiteral("华南@0 李四@1 张三@1 华北@0 北京@1 @2"));
     clickBox(QStringLiteral("北京"));
-    EXPECT_EQ(outline(), QStringLiteral("华北@0 北京@1 王五@2 华南@0 李四@1 张三@1"));
+    EXPECT_EQ(outline(), QStringLiteral("华南@0 李四@1 张三@1 华北@0 北京@1 王五@2"));
     EXPECT_FALSE(QFile::exists(env->programDir.filePath(QStringLiteral("Log/ErrorOper.log"))));
 }
 
@@ -677,10 +677,11 @@ public:
     bool OpenFile(int) override { return false; }
 };
 
-// A right-click while the item grid menu's Add still renumbers the rows (its progress turning the
+// A right-click while the item grid menu's Delete still renumbers the rows (its progress turning the
 // event loop) opens the next menu; the menu whose command runs stays until the command is over.
 TEST_P(TypeSetExTest, AMenuOutlivesItsCommandWhenTheNextOneOpensMeanwhile) {
     open();
+    MsgBoxCapture box(vbYes); // the delete's confirmation
     BusyMainWindow mainWindow;
     mdlLinks::KeepLinks<AppLinks> keep{mdlLinks::App()};
     mdlLinks::App().mainWindow = &mainWindow;
@@ -696,10 +697,11 @@ TEST_P(TypeSetExTest, AMenuOutlivesItsCommandWhenTheNextOneOpensMeanwhile) {
     QTest::mouseClick(cells, Qt::RightButton, {}, QPoint(10, 30));
     QPointer<QMenu> first = shownPopup();
     ASSERT_TRUE(first);
-    QAction* add = nullptr;
+    QAction* del = nullptr;
     for (QAction* a : first->actions())
-        if (a->text() == QStringLiteral("增加")) add = a;
-    ASSERT_TRUE(add);
+        if (a->text() == QStringLiteral("删除")) del = a;
+    ASSERT_TRUE(del);
+    const int stored = scalar(QStringLiteral("Select Count(*) From GZ_ZTB")).toInt();
     QPointer<QMenu> second;
     bool firstStayed = false;
     mainWindow.meanwhile = [&] {
@@ -707,9 +709,9 @@ TEST_P(TypeSetExTest, AMenuOutlivesItsCommandWhenTheNextOneOpensMeanwhile) {
         second = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         firstStayed = !first.isNull();
     };
-    QTest::mouseClick(first, Qt::LeftButton, {}, first->actionGeometry(add).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->grdLeft->Rows() == before + 1; }, 60000));
-    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From GZ_ZTB")).toInt(), 3);
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->actionGeometry(del).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->grdLeft->Rows() == before - 1; }, 60000));
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From GZ_ZTB")).toInt(), stored - 1);
     ASSERT_TRUE(second) << "the right-click meanwhile opens the next menu";
     EXPECT_NE(second, first);
     EXPECT_TRUE(firstStayed) << "the menu went while its command still ran";
