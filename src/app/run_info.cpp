@@ -174,9 +174,11 @@ void RegisterComponents() {
 void ReadDbConfig() {
     if (!gSysIni) vb::Err().Raise(91, QStringLiteral("Object variable not set: gSysIni"));
     gSession.DBSource = readText(kDBSet, QStringLiteral("DBSource"), QStringLiteral("127.0.0.1"));
-    // A value that is not a number counts as the single-user edition.
-    gSession.DBType =
-        mdlConvert::WholeOf(readText(kDBSet, QStringLiteral("DBType"), QStringLiteral("0"))).value_or(0);
+    // A value that is not a number is an error for the caller: start-up logs it and stops its stages.
+    const QString type = readText(kDBSet, QStringLiteral("DBType"), QStringLiteral("0"));
+    const auto whole = mdlConvert::WholeOf(type);
+    if (!whole) vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("[DBSet] DBType=") + type);
+    gSession.DBType = *whole;
     gSession.DBUser = readText(kDBSet, QStringLiteral("DBUser"), QStringLiteral("sa"));
     gSession.DBPwd = mdlString::DecodeText(readText(kDBSet, QStringLiteral("DBPwd"), QString()));
     gSession.DBProj = readText(kDBSet, QStringLiteral("DBProj"), exeName() + QStringLiteral("_mgr"));

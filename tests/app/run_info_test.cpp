@@ -10,6 +10,7 @@
 #include "support/desktop_spy.h"
 #include "support/user_store.h"
 #include "platform/vb/codepage.h"
+#include "platform/vb/vb_error.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -226,6 +227,7 @@ TEST_F(RunInfoTest, UnwritableProgramFolderEndsTheProgram) {
 
 TEST_F(RunInfoTest, DatabaseSettings) {
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    constexpr int kRaises = -1;
     struct Case {
         QString lines;
         int type;
@@ -236,8 +238,8 @@ TEST_F(RunInfoTest, DatabaseSettings) {
         {"DBType=1\nDBSource=db.local:5432\nDBUser=vr\nDBProj=vr_dbmng\nDBPwd=" +
              mdlString::EncodeText("口令pw"),
          1, "db.local:5432", "vr", "口令pw", "vr_dbmng"},
-        {"DBType=abc", 0, "127.0.0.1", "sa", "", exe + "_mgr"}, // not a number: the single-user edition
-        {"DBType=1abc", 0, "127.0.0.1", "sa", "", exe + "_mgr"},
+        {"DBType=abc", kRaises, "127.0.0.1", "", "", ""}, // not a number: an error, the type unchanged
+        {"DBType=1abc", kRaises, "127.0.0.1", "", "", ""},
         {"DBType= 1 ", 1, "127.0.0.1", "sa", "", exe + "_mgr"},
         {"DBType=", 0, "127.0.0.1", "sa", "", exe + "_mgr"},
         {"DBType=0.5", 0, "127.0.0.1", "sa", "", exe + "_mgr"},
@@ -249,7 +251,14 @@ TEST_F(RunInfoTest, DatabaseSettings) {
         writeSysInfo("[DBSet]\n" + c.lines + "\n");
         ASSERT_TRUE(mdlSystem::InitIniInfo());
         gSession.DBType = -1;
-        mdlSystem::ReadDbConfig();
+        gSession.DBUser.clear();
+        gSession.DBPwd.clear();
+        gSession.DBProj.clear();
+        if (c.type == kRaises) {
+            EXPECT_THROW(mdlSystem::ReadDbConfig(), vb::VbError);
+        } else {
+            mdlSystem::ReadDbConfig();
+        }
         EXPECT_EQ(gSession.DBType, c.type);
         EXPECT_EQ(gSession.DBSource, c.source);
         EXPECT_EQ(gSession.DBUser, c.user);

@@ -8,6 +8,7 @@
 #include "app/soft_const.h"
 #include "app/soft_parm.h"
 #include "app/sys_db.h"
+#include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
@@ -377,6 +378,24 @@ TEST(Startup, TheSplashIsPaintedBeforeTheStagesRun) {
     for (QPoint at : {QPoint(6, 299), QPoint(474, 299)})
         EXPECT_TRUE(near(shown.pixel(at), 12, 40, 80)) << at.x() << " " << qPrintable(QColor(shown.pixel(at)).name());
     EXPECT_TRUE(near(shown.pixel(6, 150), 22, 63, 115)) << "the middle row halfway between";
+}
+
+// A database type that is not a number stops the stages at the database settings: logged, and
+// the user settings and everything after them are not read.
+TEST(Startup, AnUnreadableDatabaseTypeEndsTheSequence) {
+    StartupFolder folder;
+    gSession = SessionRecord();
+    gSettings = UserSettingsRecord();
+    QFile ini(QDir(folder.bin).filePath(QStringLiteral("SysInfo.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[SysInfo]\r\nRunInfo=1\r\nFirstRun=0\r\n[DBSet]\r\nDBType=abc\r\n");
+    ini.close();
+    mdlSystem::InitSysInfo();
+    EXPECT_TRUE(gSettings.DftPathWork.isEmpty());
+    EXPECT_FALSE(gDbSys);
+    EXPECT_TRUE(gSession.PcName.isEmpty());
+    EXPECT_EQ(folder.boxes.Count(), 0);
+    EXPECT_TRUE(vb::FromCP936(folder.errorLog()).contains(QStringLiteral(" mdlSystemInitSysInfo() Err(13):")));
 }
 
 TEST(Startup, AFailingStageIsLoggedAndEndsTheSequence) {
