@@ -75,6 +75,8 @@ void InstallProgramLinks() {
     app.createMainWindow = [] { return new frmMain; };
     app.loginBeforeMainWindow = mdlShell::LoginBeforeMainWindow;
     app.showWzdFile = [](bool showManager) { mdlSystem::ShowWzdFile(showManager); };
+    app.openTarget = mdlSystem::OpenTarget;
+    app.startProgram = [](const QString& program) { return mdlSystem::StartProgram(program, {}); };
     app.initGridDispFromDB = mdlGridEx::InitGridDispFromDB;
 
     DataLinks& data = mdlLinks::Data();

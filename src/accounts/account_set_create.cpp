@@ -89,11 +89,6 @@ std::optional<DbListRow> createFile(const QString& listTitle, const QString& tem
         MsgBox(QStringLiteral("帐套") + file + QStringLiteral(" 已经存在,请重新输入!"), vbExclamation);
         return std::nullopt;
     }
-    // Two rows of one code would be deleted together: a listed code is refused as well.
-    if (detail::IsListed(code)) {
-        MsgBox(QStringLiteral("帐套") + code + QStringLiteral(" 已经存在,请重新输入!"), vbExclamation);
-        return std::nullopt;
-    }
     QDir().mkpath(QFileInfo(file).absolutePath());
     // The account set is written to, and read by its owner only, from its first byte.
     if (!mdlFile::CopyPrivate(templatePath, file))
@@ -115,7 +110,7 @@ std::optional<DbListRow> createServer(const QString& listTitle, int counter) {
     QString code;
     do {
         code = CodeStem() + QString::number(counter++);
-    } while (serverDbExists(code) || detail::IsListed(code)); // a listed code would be refused
+    } while (serverDbExists(code));
     if (gSession.RunInfo == 1 && !serverDbExists(QStringLiteral("vr_tmpdata")))
         code = QStringLiteral("vr_tmpdata");
     QString name;
@@ -164,27 +159,11 @@ bool login() {
     return mdlSystem::ShowLogin(mdlMainWnd::Owner()).LoggedIn();
 }
 
-bool confirmDelete(const DbListRow& row) {
-    return MsgBox(QStringLiteral("确实要删除帐套[") + row.DBName + QStringLiteral("] ") + row.ChineseName +
-                      QStringLiteral(" 吗？删除后不能恢复！"),
-                  vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
-}
-
 void removeFile(const QString& file) {
     if (QFileInfo::exists(file) && !QFile::remove(file))
         vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("无法删除文件 ") + file);
     for (const char* suffix : {"-wal", "-shm"})
         QFile::remove(file + QLatin1String(suffix));
-}
-
-// Other sessions on the server database; the drop ends them, so the user is told first.
-bool confirmOtherSessions(const QString& code) {
-    vdb::Vollex11Conn& mng = detail::Manager();
-    const int others = mng.OtherSessions(code);
-    if (others <= 0) return true;
-    return MsgBox(QStringLiteral("帐套[") + code + QStringLiteral("]还有") + QString::number(others) +
-                      QStringLiteral("个其他用户的连接正在使用，删除帐套将断开这些连接！确信要继续吗？"),
-                  vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
 }
 
 void deleteListRow(const DbListRow& row) {
@@ -202,7 +181,7 @@ bool accountSetGone(const DbListRow& row) {
     return !QFileInfo::exists(row.DBSource);
 }
 
-bool deleteRow(const DbListRow& row) {
+bool deleteRow(const DbListRow& row, const std::function<bool()>& removeGridRows) {
     if (row.DBName.isEmpty()) {
         MsgBox(QStringLiteral("请选定要删除的帐套！"), vbExclamation);
         return false;
@@ -211,17 +190,16 @@ bool deleteRow(const DbListRow& row) {
     if (gSession.DBType != 1 || !row.DBSource.isEmpty()) gSession.DBSource = row.DBSource;
     gSession.DBName = row.DBName;
     if (!mdlSystem::DBAdoConnect(gSession.DbConn)) {
-        MsgBox(mdlSystem::ConnectFailedText(QStringLiteral("连接数据库服务器 ") + gSession.DBSource +
-                                            QStringLiteral(" 失败,无法删除！")),
+        MsgBox(QStringLiteral("连接数据库服务器 ") + gSession.DBSource + QStringLiteral(" 失败,无法删除！"),
                vbExclamation);
-        if (!accountSetGone(row) || !confirmDelete(row)) return false;
+        if (!accountSetGone(row) || !removeGridRows()) return false;
         deleteListRow(row);
         return true;
     }
     QString notice = QStringLiteral("在删除帐套前，请先备份该帐套，然后再删除该帐套，点击确定开始备份帐套");
     if (gSession.DbConn->DBType == 1) {
         const QString server = serverAddress();
-        if (server == QLatin1String("127.0.0.1") || (!server.isEmpty() && server == gSession.LocalIP)) {
+        if (server == QLatin1String("127.0.0.1") || server == gSession.LocalIP) {
             notice = QStringLiteral("只能在安装PostgreSQL数据库服务器的机器上删除帐套，") + notice;
         } else {
             MsgBox(QStringLiteral("只能在安装PostgreSQL数据库服务器的机器上删除帐套，在删除帐套前，请先备份该"
@@ -251,16 +229,16 @@ bool deleteRow(const DbListRow& row) {
     }
     gSession.DbConn->Close();
     mdlGridEx::QueryRows::CloseIdleConnections(); // lists' readers kept open are no other users
-    if (!confirmDelete(row)) return false;
+    if (!removeGridRows()) return false;
+    deleteListRow(row);
     if (gSession.DBType == 1) {
-        if (!confirmOtherSessions(row.DBName)) return false;
+        // The drop ends every session on the database first.
         BusyCursor busy;
         vdb::Vollex11Conn& mng = detail::Manager();
         if (serverDbExists(row.DBName) && !mng.DropDatabase(row.DBName)) vdb::RaiseDbError(mng);
     } else {
         removeFile(row.DBSource);
     }
-    deleteListRow(row);
     return true;
 }
 
@@ -349,8 +327,8 @@ bool MakeWorkingDatabase(QString* error) {
     });
 }
 
-bool DeleteAccountSet(const DbListRow& row) {
-    return ErrorBlock(kSource, "ProcAddDelFile", 4, false, [&] { return deleteRow(row); });
+bool DeleteAccountSet(const DbListRow& row, const std::function<bool()>& removeGridRows) {
+    return ErrorBlock(kSource, "ProcAddDelFile", 4, false, [&] { return deleteRow(row, removeGridRows); });
 }
 
 bool CheckAccountCode(const QString& code) {

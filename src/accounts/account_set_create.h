@@ -27,9 +27,10 @@ struct DbListRow {
 std::optional<DbListRow> CreateAccountSet(const QString& listTitle);
 
 // Deletes the account set of the chosen row after the backup offer, a login to it and the rights
-// check. Removes its file or database, then its DBList row; true when the row is gone (the window
-// then removes its grid row). Leaves gSession pointing at that account set, as the opening does.
-bool DeleteAccountSet(const DbListRow& row);
+// check. removeGridRows asks the window to remove the selected grid rows (it asks the user) and says
+// whether it did; then the DBList row goes, then the file or database. True when the row is gone.
+// Leaves gSession pointing at that account set, as the opening does.
+bool DeleteAccountSet(const DbListRow& row, const std::function<bool()>& removeGridRows);
 
 // Run mode 1 of the network edition works in the server database "tmpvr", whatever row is opened:
 // made from the template, like a new account set, when the server lacks it. False with *error.

@@ -60,16 +60,17 @@ std::optional<DbListRow> importFile(const QString& chosen) {
         code = CodeStem() + QString::number(counter++);
         target = AccountFilePath(code);
     } while (QFileInfo(target).absoluteFilePath() != chosenPath && QFileInfo::exists(target));
-    if (detail::IsListed(code)) {
-        warnExists(target);
-        return std::nullopt;
-    }
     if (!QFileInfo::exists(target)) {
         QDir().mkpath(QFileInfo(target).absolutePath());
         // The chosen file may be in use: what its log holds is copied too.
         if (const QString why = vdb::CopyDatabaseFile(chosen, target); !why.isEmpty())
             vb::Err().Raise(vb::ErrNo::InvalidArgument,
                             QStringLiteral("无法复制文件到 ") + target + QStringLiteral("\r\n") + why);
+    }
+    // A listed code is refused after the copy: the copy stays, unlisted.
+    if (detail::IsListed(code)) {
+        warnExists(target);
+        return std::nullopt;
     }
     return DbListRow{code, QString(), target, QDateTime::currentDateTime()};
 }
@@ -86,11 +87,6 @@ std::optional<DbListRow> importBackup(const QString& listTitle, const QString& b
     if (!CheckAccountCode(code)) return std::nullopt;
     code = detail::ServerCode(code);
     if (mng.IsExistDB(code)) {
-        warnExists(code);
-        return std::nullopt;
-    }
-    // Tested before the restore, so that no restored database is left unlisted.
-    if (detail::IsListed(code)) {
         warnExists(code);
         return std::nullopt;
     }
@@ -114,6 +110,12 @@ std::optional<DbListRow> importBackup(const QString& listTitle, const QString& b
     }
     if (!valid) {
         MsgBox(notOurs(), vbExclamation);
+        return std::nullopt;
+    }
+    // A listed code is refused after the restore (the target path of a server row is empty): the
+    // restored database stays, unlisted.
+    if (detail::IsListed(code)) {
+        warnExists(QString());
         return std::nullopt;
     }
     return DbListRow{code, name, QString(), QDateTime::currentDateTime()};

@@ -44,13 +44,6 @@ void defaultCursor() {
         QApplication::restoreOverrideCursor();
 }
 
-// One log line for a connection that did not open: where it went and the engine's reason.
-void logConnectFailure(const char* procedure, const vdb::Vollex11Conn& conn) {
-    const QString where =
-        conn.DBType == 1 ? conn.DataSource + QLatin1Char('/') + conn.Database : conn.DataSource;
-    mdlFile::WriteErrorLog("mdlSystem", QString::fromLatin1(procedure), where, conn.LastError());
-}
-
 // Opens the manager database; one made by an earlier build gains this build's tables, keeping its list.
 void openManager(vdb::Vollex11Conn& mng) {
     if (mng.Open()) UpgradeDataDb(mng, QStringLiteral("dbmng"));
@@ -90,14 +83,9 @@ Step jetBranch(bool showManager) {
         UpgradeDataDb(mng, QStringLiteral("dbmng"));
     else
         openManager(mng);
-    // The connecting is done; the login that follows is no wait for the program.
-    mdlMainWnd::SetProgressOff(QString());
     if (!showManager) return {Next::Finish, mdlMainWnd::OpenFile(0)};
     if (!mng.Open()) {
-        logConnectFailure("ShowWzdFile", mng);
-        MsgBox(QStringLiteral("打开系统文件失败,请确认是否安装好！") + kNewLine + kNewLine +
-                   QStringLiteral("错误信息：") + mng.LastError(),
-               vbExclamation);
+        MsgBox(QStringLiteral("打开系统文件失败,请确认是否安装好！"), vbExclamation);
         return {Next::End};
     }
     return {Next::Manager};
@@ -198,7 +186,6 @@ Step managerTail() {
     auto& mng = managerConn();
     openManager(mng);
     if (!mng.IsOpen()) {
-        logConnectFailure("ShowWzdFile", mng);
         MsgBox(QStringLiteral("数据库可能处于装载状态中,请先删除") + mng.Database +
                    QStringLiteral("再重新创建项目库！") + kNewLine + mng.LastError(),
                vbOKOnly);
@@ -297,9 +284,7 @@ bool ConnectDBMng(bool showDialog) {
                 mng.User = gSession.DBUser;
                 mng.Password = gSession.DBPwd;
             }
-            if (mng.Open()) return true;
-            logConnectFailure("ConnectDBMng", mng);
-            return false;
+            return mng.Open();
         },
         ErrOptions{0, showError});
     mdlMainWnd::SetProgressOff(QString());

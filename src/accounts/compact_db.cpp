@@ -30,7 +30,7 @@ bool CompactDatabase(std::shared_ptr<vdb::Vollex11Conn>& conn) {
         error = compactor.LastError();
     if (!error.isEmpty()) {
         mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("CompactDatabase"), compactor.DataSource, error);
-        MsgBox(QStringLiteral("压缩数据库失败！") + QStringLiteral("\r\n") + error, vbCritical);
+        MsgBox(QStringLiteral("压缩数据库失败！"), vbCritical);
         return false;
     }
     MsgBox(QStringLiteral("已经成功压缩数据库了！"), vbInformation);

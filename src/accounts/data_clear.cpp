@@ -161,7 +161,7 @@ void dlgDBClear::cmdOK_Click() {
     }
     if (!ok) {
         mdlFile::WriteErrorLog(this, QStringLiteral("cmdOK_Click"), QString(), error);
-        MsgBox(QStringLiteral("清除数据失败！") + QStringLiteral("\r\n") + error, vbCritical);
+        MsgBox(QStringLiteral("清除数据失败！"), vbCritical);
         return;
     }
     MsgBox(QStringLiteral("清除数据成功！"), vbInformation);

@@ -207,8 +207,10 @@ void dlgBackRestore::openFolder() {
     const QString folder = cmbFilePath->currentText();
     if (folder.isEmpty()) return;
     const auto& open = mdlLinks::Accounts().openTarget;
-    if (!(open ? open(folder) : QDesktopServices::openUrl(QUrl::fromLocalFile(folder))))
-        MsgBox(QStringLiteral("无法打开目录：") + folder, vbExclamation);
+    if (open)
+        open(folder);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void dlgBackRestore::cmdBackup_Click() {
@@ -231,7 +233,6 @@ void dlgBackRestore::cmdBackup_Click() {
         mblnSuccess = error.isEmpty();
         if (!mblnSuccess) {
             mdlFile::WriteErrorLog(this, QStringLiteral("cmdBackup_Click"), target, error);
-            MsgBox(QStringLiteral("数据库备份失败！") + QStringLiteral("\r\n") + error, vbCritical);
             return;
         }
         MsgBox(QStringLiteral("数据库") + source + QStringLiteral("备份成功！"), vbInformation);
@@ -241,7 +242,7 @@ void dlgBackRestore::cmdBackup_Click() {
         runWithProgress([&] { error = mdlSystem::DBBackupDatabase(target, database, *m_conn, false); });
         mblnSuccess = error.isEmpty();
         if (!mblnSuccess) {
-            MsgBox(QStringLiteral("数据库备份失败！") + QStringLiteral("\r\n") + error, vbCritical);
+            MsgBox(QStringLiteral("数据库备份失败！"), vbCritical);
             return;
         }
         MsgBox(QStringLiteral("数据库") + database + QStringLiteral("备份成功！"), vbInformation);
@@ -306,20 +307,17 @@ void dlgBackRestore::cmdRestore_Click() {
 }
 
 void dlgBackRestore::runWithProgress(const std::function<void()>& work) {
-    // The copy or the server's tool runs beside the window, which keeps drawing itself and its
-    // moving bar; the buttons wait for the end.
+    // The copy or the server's tool runs beside the window, which keeps drawing itself; the buttons
+    // wait for the end.
     const QList<QPushButton*> buttons{cmdBackup, cmdRestore, cmdClose, cmdBrowFolder};
     for (QPushButton* b : buttons)
         b->setEnabled(false);
-    ProgBar->setRange(0, 0); // how long it takes is not known
     std::exception_ptr failure;
     try {
         mdlLongWork::RunBeside(work);
     } catch (...) {
         failure = std::current_exception(); // raised again once the buttons are back
     }
-    ProgBar->setRange(0, 100);
-    ProgBar->setValue(failure ? 0 : 100);
     for (QPushButton* b : buttons)
         b->setEnabled(true);
     if (failure) std::rethrow_exception(failure);

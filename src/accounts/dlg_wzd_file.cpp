@@ -16,6 +16,7 @@
 #include "core/msg_box.h"
 #include "data/grid_apply.h"
 #include "data/grid_load.h"
+#include "data/grid_write.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/vb_error.h"
@@ -160,6 +161,7 @@ void dlgWzdFile::Form_Load() {
             MsgBox(QStringLiteral("系统检测到您还未创建帐套数据！单击确定将自动创建一个新的帐套！"),
                    vbOKCancel | vbQuestion) == vbOK)
             ProcAddDelFile(2);
+        mdlReg::LoadFormPos(*this);
     });
 }
 
@@ -254,17 +256,14 @@ void dlgWzdFile::ProcOpenFile() {
                     gSession.DBName = QStringLiteral("tmpvr");
                     QString error;
                     if (!mdlAccountSet::MakeWorkingDatabase(&error)) {
-                        MsgBox(QStringLiteral("连接数据库 ") + gSession.DBSource + QStringLiteral(" 失败！") +
-                                   QStringLiteral("\r\n\r\n错误信息：") + error,
+                        MsgBox(QStringLiteral("连接数据库 ") + gSession.DBSource + QStringLiteral(" 失败！"),
                                vbExclamation);
                         return;
                     }
                 }
             }
             if (!mdlSystem::DBAdoConnect(gSession.DbConn)) {
-                MsgBox(mdlSystem::ConnectFailedText(QStringLiteral("连接数据库 ") + gSession.DBSource +
-                                                    QStringLiteral(" 失败！")),
-                       vbExclamation);
+                MsgBox(QStringLiteral("连接数据库 ") + gSession.DBSource + QStringLiteral(" 失败！"), vbExclamation);
                 return;
             }
             // The login records itself by the account set's version.
@@ -284,8 +283,9 @@ void dlgWzdFile::ProcReNameFile() {
     const int r = grdPage->Row();
     const QString name = InputBox(QStringLiteral("请输入新的帐套名称"), mdlApp::AppTitle(), QString());
     if (name.isEmpty()) return;
-    // The name is a bound value: a quote in it is stored as typed.
-    ErrorBlock(this, "ProcReNameFile", name, [&] {
+    // The name is a bound value: a quote in it is stored as typed. A failure is passed over; the
+    // list shows the new name only when it was stored.
+    vdb::SkipFailure([&] {
         vdb::Vollex11Conn& mng = managerConn();
         if (!mng.ExecuteP(QStringLiteral("Update DBList Set ChineseName=? Where ") + rowWhere(r),
                           QVariantList{name} + rowKey(r)))
@@ -331,19 +331,11 @@ void dlgWzdFile::grdPage_AfterEdit(int row, int col) {
 }
 
 void dlgWzdFile::grdPage_DblClick() {
-    const int r = grdPage->MouseRow();
-    if (r < grdPage->FixedRows() || r >= grdPage->Rows()) return;
-    // A double click on the check box only ticks it.
-    if (grdPage->ColKey(grdPage->MouseCol()).compare(QLatin1String(kIsDft), Qt::CaseInsensitive) == 0) return;
     ProcOpenFile();
 }
 
 void dlgWzdFile::grdPage_MouseDown(int button, int, int, int) {
-    if (button != 2) return;
-    // The menu acts on the row the user pointed at.
-    const int r = grdPage->MouseRow();
-    if (r >= grdPage->FixedRows() && r < grdPage->Rows()) grdPage->SetRow(r);
-    ShowPopupMenu(0);
+    if (button == 2) ShowPopupMenu(0);
 }
 
 void dlgWzdFile::ShowPopupMenu(int) {
@@ -422,13 +414,11 @@ void dlgWzdFile::ProcAddDelFile(int operation) {
         row.DBName = cell(r, kDBName);
         row.ChineseName = cell(r, kChineseName);
         row.DBSource = cell(r, kDBSource);
-        if (!mdlAccountSet::DeleteAccountSet(row)) return;
-        if (grdPage->DataSource()) {
-            LoadDbList();
-        } else {
-            grdPage->RemoveItem(r);
+        mdlAccountSet::DeleteAccountSet(row, [this] {
+            if (!mdlGridEx::GridDelSelRows(grdPage, QString(), 0)) return false;
             numberRows();
-        }
+            return true;
+        });
     }
 }
 

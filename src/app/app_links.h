@@ -4,6 +4,7 @@
 // struct (mdlLinks::KeepLinks restores them). An empty link has the default named here.
 #include "app/main_window_link.h"
 
+#include <QString>
 #include <functional>
 
 class QMainWindow;
@@ -20,6 +21,10 @@ struct AppLinks {
     std::function<void(bool showManager)> showWzdFile;
     // Called before the program ends at once; tests throw from it to stay alive.
     std::function<void(int code)> endProgram;
+    // The shell's "open" of a file or folder; empty: the desktop's. False when it could not.
+    std::function<bool(const QString& target)> openTarget;
+    // Starts a program or batch file of the program folder; empty: a detached process.
+    std::function<bool(const QString& program)> startProgram;
     // The start-up stage that loads the grid layouts (data layer); empty: skipped.
     std::function<void()> initGridDispFromDB;
 };

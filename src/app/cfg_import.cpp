@@ -351,27 +351,24 @@ void DBSysInit() {
         if (!info->EOF_()) flag = mdlConvert::LeadingValue(info->Value(QStringLiteral("ValueF")).toString());
         info->Close();
         if (flag == 1) return;
-        // The done-flag lands with the import, in its transaction: a failed import is tried again.
+        // The done-flag lands with the import, in its transaction: an import that failed and was
+        // rolled back is tried again. A table without rows keeps no flag: the next start imports again.
         auto setFlag = [] {
             if (!gDbSys->Execute(QStringLiteral("Update SysInfo Set ValueF=1"), 600))
-                RaiseDb(gDbSys->LastError());
-            if (gDbSys->RowsAffected() == 0 &&
-                !gDbSys->Execute(QStringLiteral("Insert Into SysInfo (ValueF) Values (1)"), 600))
                 RaiseDb(gDbSys->LastError());
         };
         BusyCursor cursor;
 
-        if (gSoftParm.DftCfgFile.trimmed().isEmpty()) {
-            setFlag(); // nothing to import: done
-            return;
-        }
+        // A file that is not there or does not open: done all the same, and nothing is said.
         const QString file = DataPath() + gSoftParm.DftCfgFile;
-        if (!QFileInfo(file).isFile()) RaiseDb(QStringLiteral("默认配置文件不存在：") + file);
         vdb::Vollex11Conn source;
         source.DBType = 0;
         source.DataSource = file;
         source.Password = DataDbPassword();
-        if (!source.Open()) RaiseDb(source.LastError());
+        if (gSoftParm.DftCfgFile.trimmed().isEmpty() || !QFileInfo(file).isFile() || !source.Open()) {
+            setFlag();
+            return;
+        }
 
         struct Pair {
             const char* main;

@@ -13,12 +13,20 @@ LateMainWindow::~LateMainWindow() {
     m_window.reset();
 }
 
-QMainWindow* LateMainWindow::Make() {
+QMainWindow* LateMainWindow::Load() {
     if (m_window) return m_window.get();
     // A real main window links itself; a bare one leaves no link, as before it was made.
     if (mdlLinks::App().mainWindow == this) mdlLinks::App().mainWindow = nullptr;
     m_window.reset(m_create ? m_create() : new QMainWindow);
-    m_window->show();
+    return m_window.get();
+}
+
+QMainWindow* LateMainWindow::Make() {
+    Load();
+    if (!m_shown) {
+        m_shown = true;
+        m_window->show();
+    }
     return m_window.get();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The main window made after the login: until it is made, this stands in its place for the lower
-// layers (no owner, no progress bar) and its OpenFile asks for the login first, then makes the main
-// window and lets it open the account set.
+// The main window made on demand: until it is made, this stands in its place for the lower layers
+// (no owner, no progress bar) and its OpenFile asks for the login first, then makes the main window
+// and lets it open the account set. Start-up loads it before the account set is opened.
 #include "app/main_window_link.h"
 
 #include <QMainWindow>
@@ -18,7 +18,10 @@ public:
     LateMainWindow(const LateMainWindow&) = delete;
     LateMainWindow& operator=(const LateMainWindow&) = delete;
 
-    // Makes and shows the main window the first time; afterwards it only returns it.
+    // Makes the main window without showing it (its load); afterwards it only returns it.
+    QMainWindow* Load();
+    // Makes the main window when not loaded yet and shows it the first time; afterwards it only
+    // returns it.
     QMainWindow* Make();
     QMainWindow* Made() const { return m_window.get(); }
 
@@ -31,6 +34,7 @@ public:
 private:
     std::function<QMainWindow*()> m_create;
     std::unique_ptr<QMainWindow> m_window;
+    bool m_shown = false;
 };
 
 } // namespace mdlMain

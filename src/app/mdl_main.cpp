@@ -75,10 +75,23 @@ QString GetCommandFile(const QString& commandLine) {
 
 void ComeToFront(QWidget* window) {
     if (!window) return;
-    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    if (window->isHidden()) window->show();
+    window->showNormal();
     window->raise();
     window->activateWindow();
+}
+
+QWidget* LoginWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmLogin") && w->isVisible()) return w;
+    return nullptr;
+}
+
+void ShowAndOpen(LateMainWindow& main, const QString& file) {
+    step([&] { main.Make(); });
+    // A file named on the command line: no account set is opened, the main window stays empty.
+    step([&] {
+        if (file.isEmpty() && mdlLinks::App().showWzdFile) mdlLinks::App().showWzdFile(false);
+    });
 }
 
 int Main(int argc, char** argv) {
@@ -113,29 +126,18 @@ int Main(int argc, char** argv) {
         mdlSystem::InitSysInfo();
         QCoreApplication::processEvents();
     });
-    // The main window is made once the login has succeeded: the login needs nothing of it, and
-    // making it first kept the user waiting for the login.
     LateMainWindow main(mdlLinks::App().createMainWindow);
+    step([&] { main.Load(); });
     step([&] {
         splash.reset();
         QCoreApplication::processEvents();
     });
     QString file;
     step([&] { file = GetCommandFile(CommandLine(argc, argv)); });
-    // A file named on the command line: no account set is opened, the main window shows at once.
-    step([&] {
-        if (!file.isEmpty()) main.Make();
-    });
-    // A later start of the program brings this one's front window forward.
-    guard.OnActivateRequest([&main] {
-        ComeToFront(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main.Made());
-    });
-    step([&] {
-        if (file.isEmpty() && mdlLinks::App().showWzdFile) mdlLinks::App().showWzdFile(false);
-    });
+    // A later start of the program brings this one's login window forward.
+    guard.OnActivateRequest([] { ComeToFront(LoginWindow()); });
+    ShowAndOpen(main, file);
     mdlSystem::DropEarlyOpened(); // what the opening did not take
-    // Whatever the opening did not reach (no account set opened), the main window is there.
-    step([&] { main.Make(); });
     step([] { mdlSystem::ReadDefaultPrinters(); });
     QCoreApplication::processEvents();
     return app.exec();

@@ -18,9 +18,15 @@ QString GetCommandFile(const QString& commandLine);
 // The command line as one text, as the program received it.
 QString CommandLine(int argc, char** argv);
 
-// Brings the window to the front for a later start of the program: a minimised one comes back to
-// the state it had, a maximised or normal one keeps its state.
+class LateMainWindow;
+
+// Shows the window in its normal size and brings it to the front (a later start of the program).
 void ComeToFront(QWidget* window);
+// The login window when one is shown, else none.
+QWidget* LoginWindow();
+// Start-up once the main window is loaded: shows it, then, without a file named on the command
+// line, opens an account set; a failing step is told and the next one runs.
+void ShowAndOpen(LateMainWindow& main, const QString& file);
 
 // Ends the program at once, without the main window's closing question (after the endProgram link).
 [[noreturn]] void EndProgram(int code = 0);

@@ -1,7 +1,9 @@
 #include "sys_db.h"
 #include "app/early_open.h"
 
+#include "app/app_links.h"
 #include "app/mdl_main.h"
+#include "app/run_info.h"
 #include "app/rights_upgrade.h"
 #include "app/session.h"
 #include "core/app_info.h"
@@ -15,10 +17,12 @@
 #include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QUrl>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -42,6 +46,11 @@ std::shared_ptr<vdb::Vollex11Conn> openFile(const QString& file, const QString& 
     conn->Password = password;
     conn->Open();
     return conn;
+}
+
+bool shellOpen(const QString& target) {
+    const auto& open = mdlLinks::App().openTarget;
+    return open ? open(target) : QDesktopServices::openUrl(QUrl::fromLocalFile(target));
 }
 
 void missingFile(const QString& file) {
@@ -898,17 +907,23 @@ QString DataDbPassword() {
 bool OpenDbSys() {
     const QString file = DataPath() + QStringLiteral("vrcfg.sys");
     bool opened = false;
-    const bool ok = ErrorBlock("mdlSystem", "OpenDbSys", file, [&] {
-        gDbSys = std::make_shared<vdb::Vollex11Conn>();
-        if (!EnsureDataFile(QStringLiteral("vrcfg.sys"))) {
-            missingFile(file);
-            return;
-        }
-        clearAttributes(file);
-        gDbSys = openFile(file, CfgDbPassword());
-        OpenDbLan();
-        opened = gDbSys->IsOpen();
-    });
+    const bool ok = ErrorBlock(
+        "mdlSystem", "OpenDbSys", file,
+        [&] {
+            gDbSys = std::make_shared<vdb::Vollex11Conn>();
+            if (!EnsureDataFile(QStringLiteral("vrcfg.sys"))) {
+                missingFile(file);
+                return;
+            }
+            clearAttributes(file);
+            gDbSys = openFile(file, CfgDbPassword());
+            OpenDbLan();
+            opened = gDbSys->IsOpen();
+        },
+        ErrOptions{0, [](int, const QString&) {
+                       RegisterComponents();
+                       shellOpen(mdlApp::PathJoin(mdlApp::AppPath(), QStringLiteral("说明.txt")));
+                   }});
     if (!ok) mdlMain::EndProgram(0);
     return opened;
 }
@@ -944,26 +959,12 @@ bool OpenDbTemp() {
     return opened;
 }
 
-bool FolderWritable(const QString& folder) {
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".vrwrite_XXXXXX")));
-    return probe.open();
-}
-
 void InitDbSys() {
     const bool ok = ErrorBlock("mdlSystem", "InitDbSys", mdlApp::AppPath(), [] {
         if (!OpenDbSys()) {
-            // The usual cause here is a data folder this user may not write to: say so plainly.
-            const QString folder = QDir::toNativeSeparators(QDir(DataPath()).absolutePath());
-            const QString reason = gDbSys ? gDbSys->LastError() : QString();
-            const QString text =
-                FolderWritable(folder)
-                    ? QStringLiteral("初始化系统文件失败，请修复系统！") +
-                          QStringLiteral("\r\n\r\n错误信息：") + reason
-                    : QStringLiteral("数据文件夹[") + folder +
-                          QStringLiteral(
-                              "]不能写入，系统无法初始化！请让当前用户可以写入该文件夹后重新启动程序。");
-            mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("InitDbSys"), folder, text);
-            MsgBox(text, vbExclamation);
+            MsgBox(QStringLiteral("初始化系统文件失败，请修复系统!可以到软件的安装目录点击强制绿化！"), vbInformation);
+            // The shell's "open" of no file, in the program folder: the folder is shown.
+            shellOpen(mdlApp::AppPath());
             mdlMain::EndProgram(0);
             return;
         }
@@ -1058,10 +1059,6 @@ bool DBAdoConnect(std::shared_ptr<vdb::Vollex11Conn>& conn) {
             return true;
         }
         lastConnectError() = conn->LastError();
-        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("DBAdoConnect"),
-                               conn->DBType == 1 ? conn->DataSource + QLatin1Char('/') + conn->Database
-                                                 : conn->DataSource,
-                               lastConnectError());
         if (gSession.DBType == 0) {
             MsgBox(QStringLiteral("连接失败！") + lastConnectError());
             conn->Close();

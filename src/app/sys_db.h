@@ -45,8 +45,6 @@ QString DataDbPassword();
 bool OpenDbSys();
 bool OpenDbLan();
 bool OpenDbTemp();
-// True when a file can be made in the folder (permissions, a read-only medium).
-bool FolderWritable(const QString& folder);
 // Start-up stage: opens the configuration database, reads its versions and upgrades its tables.
 void InitDbSys();
 

@@ -223,6 +223,8 @@ bool WriteParmValue(const QString& code, const QString& value) {
 
 void SetParmValue(const QString& code, const QString& value) {
     WriteParmValue(code, value);
+    // The cache takes the value even when the table refused it, until the next load.
+    gParmCache.insert(code, value);
 }
 
 void InitParmTable() {

@@ -104,9 +104,7 @@ void LoadSysSetting(bool askPrinters) {
     f.Text(s.SkinColor, QStringLiteral("SkinColor"), QStringLiteral("Blue"));
     f.Text(s.SkinFontSize, QStringLiteral("SkinFontSize"), QStringLiteral("NormalSize"));
     f.Text(s.SysFontSize, QStringLiteral("SysFontSize"), QStringLiteral("NormalSize"));
-    // The shipped toolbar layout (SysInfo.ini) holds the variant's list shortcuts: read unless the
-    // user turned it off.
-    f.Whole(s.SkinSaveToolBar, QStringLiteral("SkinSaveToolBar"), QStringLiteral("1"));
+    f.Whole(s.SkinSaveToolBar, QStringLiteral("SkinSaveToolBar"), QStringLiteral("0"));
     f.Whole(s.VisualTheme, QStringLiteral("VisualTheme"), 2);
     f.Whole(s.ShowIconSize, QStringLiteral("ShowIconSize"), 1);
 

@@ -389,9 +389,8 @@ void LoadFormPos(QWidget& window, bool keepPosition, int dftLeft, int dftTop, in
 void LoadFormPosEx(QWidget& window, const QString& suffix, bool keepPosition, int dftLeft, int dftTop,
                    int dftWidth, int dftHeight, int dftState) {
     if (RegUseDB()) {
-        // The caller's defaults serve the first load in the table too: a main window that has never
-        // been closed opens maximised.
-        LoadFormPosDB(window, suffix, false, dftLeft, dftTop, dftWidth, dftHeight, dftState);
+        // In the table the window's own place serves as the default: the caller's are left aside.
+        LoadFormPosDB(window, suffix, false, 0, 0, 0, 0, 0);
         return;
     }
     const QString key = FormName(window) + suffix;

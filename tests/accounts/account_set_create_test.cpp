@@ -111,8 +111,9 @@ TEST_P(CreateAccountSetTest, ProposesTheNextFreeCode) {
     EXPECT_EQ(caption, QStringLiteral("帐套新建"));
     // Run mode 1 on a server proposes the working database's name while the server lacks it (the
     // first-run tests make it on the same server meanwhile: then the next free code).
+    // The server proposes a code no database has (3 is only listed); a file needs a free file name.
     if (!isPg() || proposed != QLatin1String("vr_tmpdata")) {
-        EXPECT_EQ(proposed, stem + QStringLiteral("4"));
+        EXPECT_EQ(proposed, stem + (isPg() ? QStringLiteral("3") : QStringLiteral("4")));
     }
 }
 
@@ -125,6 +126,12 @@ TEST_P(CreateAccountSetTest, RefusesAListedOrExistingCode) {
     EXPECT_EQ(folder->boxes.LastPrompt(),
               QStringLiteral("帐套") + what + QStringLiteral(" 已经存在,请重新输入!"));
     EXPECT_EQ(listCount(code), 1);
+    if (isPg()) return;
+    // A file account set is refused by its file alone: a listed code whose file is gone is listed again.
+    ASSERT_TRUE(QFile::remove(what));
+    folder->boxes.Clear();
+    EXPECT_TRUE(create(code, QStringLiteral("second")));
+    EXPECT_EQ(listCount(code), 2);
 }
 
 TEST_P(CreateAccountSetTest, MissingTemplateIsReported) {
@@ -143,6 +150,8 @@ TEST_P(CreateAccountSetTest, MissingTemplateIsReported) {
 // chosen account set goes.
 class DeleteAccountSetTest : public CreateAccountSetTest {
 protected:
+    // Stands for the window's grid-row removal, which asks before it removes.
+    static bool removeRows() { return MsgBox(QStringLiteral("删除下列行："), vbYesNo | vbQuestion) == vbYes; }
     void addUsers(const DbListRow& row) {
         auto c = openAccount(row);
         ASSERT_TRUE(c);
@@ -188,7 +197,7 @@ TEST_P(DeleteAccountSetTest, RightsDecideAndOnlyTheChosenOneGoes) {
         folder->boxes.Clear();
         folder->boxes.Queue({vbOK, vbYes});
         answerLogin(QString::fromUtf8(user), QStringLiteral("pw"));
-        EXPECT_FALSE(mdlAccountSet::DeleteAccountSet(*gone));
+        EXPECT_FALSE(mdlAccountSet::DeleteAccountSet(*gone, removeRows));
         ASSERT_EQ(folder->boxes.Count(), 3);
         EXPECT_TRUE(folder->boxes.Messages()[0].prompt.endsWith(QStringLiteral("点击确定开始备份帐套")));
         EXPECT_EQ(
@@ -205,13 +214,13 @@ TEST_P(DeleteAccountSetTest, RightsDecideAndOnlyTheChosenOneGoes) {
     folder->boxes.Clear();
     folder->boxes.Queue({vbOK, vbYes, vbNo});
     answerLogin(QStringLiteral("boss"), QStringLiteral("pw"));
-    EXPECT_FALSE(mdlAccountSet::DeleteAccountSet(*gone));
+    EXPECT_FALSE(mdlAccountSet::DeleteAccountSet(*gone, removeRows));
     EXPECT_TRUE(accountExists(goCode, gone->DBSource));
 
     folder->boxes.Clear();
     folder->boxes.Queue({vbOK, vbYes, vbYes});
     answerLogin(QStringLiteral("boss"), QStringLiteral("pw"));
-    EXPECT_TRUE(mdlAccountSet::DeleteAccountSet(*gone)) << folder->boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(mdlAccountSet::DeleteAccountSet(*gone, removeRows)) << folder->boxes.LastPrompt().toStdString();
     EXPECT_EQ(gSession.UserName, QStringLiteral("boss"));
     EXPECT_FALSE(accountExists(goCode, gone->DBSource));
     EXPECT_EQ(listCount(goCode), 0);
@@ -220,18 +229,18 @@ TEST_P(DeleteAccountSetTest, RightsDecideAndOnlyTheChosenOneGoes) {
 }
 
 TEST_P(DeleteAccountSetTest, NoRowOrNoAnswerDeletesNothing) {
-    EXPECT_FALSE(mdlAccountSet::DeleteAccountSet(DbListRow{}));
+    EXPECT_FALSE(mdlAccountSet::DeleteAccountSet(DbListRow{}, removeRows));
     EXPECT_EQ(folder->boxes.LastPrompt(), QStringLiteral("请选定要删除的帐套！"));
     const QString code = uniqueCode(QStringLiteral("stay"));
     const std::optional<DbListRow> row = create(code, QStringLiteral("x"));
     ASSERT_TRUE(row);
     folder->boxes.Clear();
     folder->boxes.Queue({vbOK, vbNo});
-    EXPECT_FALSE(mdlAccountSet::DeleteAccountSet(*row));
+    EXPECT_FALSE(mdlAccountSet::DeleteAccountSet(*row, removeRows));
     EXPECT_EQ(folder->script.shown, 1); // only the name dialog of the creation: no login
     // Login cancelled.
     folder->boxes.Queue({vbOK, vbYes});
-    EXPECT_FALSE(mdlAccountSet::DeleteAccountSet(*row));
+    EXPECT_FALSE(mdlAccountSet::DeleteAccountSet(*row, removeRows));
     EXPECT_EQ(folder->script.shown, 2);
     EXPECT_TRUE(accountExists(code, row->DBSource));
     EXPECT_EQ(listCount(code), 1);
@@ -252,17 +261,17 @@ TEST_P(DeleteAccountSetTest, AGoneAccountSetIsUnlisted) {
         folder->boxes.Queue({vbOK, vbYes});
     else
         folder->boxes.Queue({vbOK, vbOK, vbYes});
-    EXPECT_TRUE(mdlAccountSet::DeleteAccountSet(*row));
+    EXPECT_TRUE(mdlAccountSet::DeleteAccountSet(*row, removeRows));
     bool warned = false;
     for (const auto& m : folder->boxes.Messages())
         warned |= m.prompt.startsWith(QStringLiteral("连接数据库服务器 ") + gSession.DBSource +
-                                      QStringLiteral(" 失败,无法删除！\r\n\r\n错误信息："));
+                                      QStringLiteral(" 失败,无法删除！"));
     EXPECT_TRUE(warned);
     EXPECT_EQ(listCount(code), 0);
 }
 
-// On the server, other users' sessions are ended only after a question that says so.
-TEST_P(DeleteAccountSetTest, OtherSessionsNeedTheirOwnConfirmation) {
+// On the server, other users' sessions are ended by the deletion without a question of its own.
+TEST_P(DeleteAccountSetTest, OtherSessionsAreEndedWithTheDatabase) {
     if (!isPg()) GTEST_SKIP() << "server sessions only";
     const QString code = uniqueCode(QStringLiteral("busy"));
     const std::optional<DbListRow> row = create(code, QStringLiteral("x"));
@@ -270,15 +279,13 @@ TEST_P(DeleteAccountSetTest, OtherSessionsNeedTheirOwnConfirmation) {
     addUsers(*row);
     auto other = openAccount(*row);
     ASSERT_TRUE(other);
-    for (int answer : {vbNo, vbYes}) {
-        folder->boxes.Clear();
-        folder->boxes.Queue({vbOK, vbYes, vbYes, answer});
-        answerLogin(QStringLiteral("boss"), QStringLiteral("pw"));
-        EXPECT_EQ(mdlAccountSet::DeleteAccountSet(*row), answer == vbYes);
-        ASSERT_EQ(folder->boxes.Count(), 4);
-        EXPECT_TRUE(folder->boxes.LastPrompt().contains(QStringLiteral("删除帐套将断开这些连接")));
-        EXPECT_EQ(accountExists(code, QString()), answer != vbYes);
-    }
+    folder->boxes.Clear();
+    folder->boxes.Queue({vbOK, vbYes, vbYes});
+    answerLogin(QStringLiteral("boss"), QStringLiteral("pw"));
+    EXPECT_TRUE(mdlAccountSet::DeleteAccountSet(*row, removeRows));
+    EXPECT_EQ(folder->boxes.Count(), 3);
+    EXPECT_FALSE(accountExists(code, QString()));
+    EXPECT_EQ(listCount(code), 0);
 }
 
 class PrepareAccountSetTest : public AccountSetTest {};

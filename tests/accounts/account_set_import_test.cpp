@@ -84,6 +84,36 @@ TEST_P(ImportAccountSetTest, ImportsAValidSource) {
     EXPECT_TRUE(account->IsExistTable(QStringLiteral("Pub_CJB")));
 }
 
+// A code already listed is refused only after the copy or the restore, which stays in place
+// unlisted; the message names the target path (empty for the server).
+TEST_P(ImportAccountSetTest, AListedCodeIsRefusedAfterTheCopy) {
+    const QString stem = mdlAccountSet::CodeStem();
+    QString code;
+    if (isPg()) {
+        dialog->path = backup(true);
+        code = uniqueCode(QStringLiteral("dup"));
+        ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into DBList (DBName) Values (?)"), {code}));
+        answerNameDialog(code, QStringLiteral("导入的帐套"));
+    } else {
+        // Listed 0, 1 and 3: the counter stops past 2 and proposes 3, which is listed.
+        for (const char* n : {"0", "1", "3"})
+            ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into DBList (DBName) Values (?)"),
+                                        {stem + QLatin1String(n)}));
+        dialog->path = outside(QStringLiteral("mine.sys"));
+        makeFile(dialog->path, QStringLiteral("tmpvr"));
+        code = stem + QStringLiteral("3");
+    }
+    EXPECT_FALSE(mdlAccountSet::ImportAccountSet(QStringLiteral("帐套")));
+    const QString target = isPg() ? QString() : folder->work + QStringLiteral("/") + code + QStringLiteral(".sys");
+    EXPECT_EQ(folder->boxes.LastPrompt(), QStringLiteral("帐套") + target + QStringLiteral(" 已经存在,请重新输入!"));
+    EXPECT_EQ(listCount(code), 1);
+    if (isPg()) {
+        EXPECT_TRUE(accountExists(code, QString()));
+    } else {
+        EXPECT_TRUE(QFileInfo::exists(target));
+    }
+}
+
 // A file still in use elsewhere, its latest work only in its write-ahead log, comes over whole.
 TEST_P(ImportAccountSetTest, ALiveFileComesWithWhatItsLogHolds) {
     if (isPg()) GTEST_SKIP() << "file account sets only";

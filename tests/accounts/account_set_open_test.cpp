@@ -78,8 +78,8 @@ TEST(ShowWzdFile, SingleUserOpensTheDefaultAccountSet) {
         EXPECT_EQ(mdlSystem::ShowWzdFile(false), c.openResult);
 
         EXPECT_EQ(folder.link.kinds, std::vector<int>{0});
-        // The connecting caption is gone while the main window logs the user in.
-        EXPECT_EQ(folder.link.progressAtOpen, std::vector<QString>{QString()});
+        // The connecting caption stays while the main window logs the user in.
+        EXPECT_EQ(folder.link.progressAtOpen, std::vector<QString>{QStringLiteral("正在连接数据库，请稍候...")});
         EXPECT_EQ(folder.boxes.Count(), 0) << folder.boxes.LastPrompt().toStdString();
         ASSERT_TRUE(QFileInfo::exists(file));
         EXPECT_TRUE(QFileInfo(file).isWritable());

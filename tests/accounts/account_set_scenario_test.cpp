@@ -73,8 +73,7 @@ protected:
             file = QDir(dlg.cmbFilePath->currentText()).filePath(dlg.txtFileName->text());
             QTest::mouseClick(dlg.cmdBackup, Qt::LeftButton);
             EXPECT_TRUE(dlg.mblnSuccess) << folder->boxes.LastPrompt().toStdString();
-            // The bar ran to its end and the buttons are back.
-            EXPECT_EQ(dlg.ProgBar->value(), 100);
+            // The buttons are back.
             EXPECT_TRUE(dlg.cmdClose->isEnabled());
             QTest::mouseClick(dlg.cmdClose, Qt::LeftButton);
         });

@@ -4,9 +4,11 @@
 #include "accounts_fixture.h"
 #include "app/session.h"
 #include "app/window_placement.h"
+#include "core/error_log.h"
 #include "core/settings_store.h"
 #include "document_windows.h"
 #include "platform/db/schema_def.h"
+#include "platform/vb/codepage.h"
 #include "support/db_test_support.h"
 #include "support/desktop_spy.h"
 #include "support/other_program_sqlite.h"
@@ -600,14 +602,22 @@ TEST_P(BackupRestoreTest, BackupThatCannotBeWrittenReportsFailure) {
     });
     mdlSystem::ShowBackRestore(0, 1);
     EXPECT_FALSE(success);
-    EXPECT_TRUE(folder->boxes.LastPrompt().startsWith(QStringLiteral("数据库备份失败！")))
-        << folder->boxes.LastPrompt().toStdString();
-    EXPECT_EQ(folder->boxes.Messages().back().Icon(), vbCritical);
+    if (isPg()) {
+        ASSERT_EQ(folder->boxes.Count(), 1);
+        EXPECT_EQ(folder->boxes.LastPrompt(), QStringLiteral("数据库备份失败！"));
+        EXPECT_EQ(folder->boxes.Messages().back().Icon(), vbCritical);
+    } else {
+        // A file copy that fails goes to the error log only.
+        EXPECT_EQ(folder->boxes.Count(), 0) << folder->boxes.LastPrompt().toStdString();
+        QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(vb::FromCP936(log.readAll()).contains(QStringLiteral("cmdBackup_Click")));
+    }
 }
 
-// 打开 opens the backup folder; where the desktop cannot, the user is told and the dialog keeps its
+// 打开 opens the backup folder; where the desktop cannot, nothing is said and the dialog keeps its
 // folder and name.
-TEST_P(BackupRestoreTest, OpenButtonSaysWhenTheDesktopCannotOpenTheFolder) {
+TEST_P(BackupRestoreTest, OpenButtonOpensTheFolderAndSaysNothing) {
     vrtest::DesktopSpy desktop{mdlLinks::Accounts().openTarget};
     for (const bool opens : {true, false}) {
         SCOPED_TRACE(opens);
@@ -627,13 +637,7 @@ TEST_P(BackupRestoreTest, OpenButtonSaysWhenTheDesktopCannotOpenTheFolder) {
         EXPECT_EQ(desktop.asked, QStringList{backupFolder});
         EXPECT_EQ(after, name);
         EXPECT_TRUE(stays);
-        if (opens) {
-            EXPECT_EQ(folder->boxes.Count(), 0);
-        } else {
-            ASSERT_EQ(folder->boxes.Count(), 1);
-            EXPECT_EQ(folder->boxes.LastPrompt(), QStringLiteral("无法打开目录：") + backupFolder);
-            EXPECT_EQ(folder->boxes.Messages().back().Icon(), vbExclamation);
-        }
+        EXPECT_EQ(folder->boxes.Count(), 0);
     }
 }
 

@@ -37,7 +37,7 @@ TEST_P(CompactDbTest, CompactsTheFileAndReportsTheOutcome) {
     ASSERT_EQ(folder.boxes.Count(), 1);
     if (isPg()) {
         EXPECT_FALSE(ok);
-        EXPECT_TRUE(folder.boxes.LastPrompt().startsWith(QStringLiteral("压缩数据库失败！")));
+        EXPECT_EQ(folder.boxes.LastPrompt(), QStringLiteral("压缩数据库失败！"));
         EXPECT_EQ(folder.boxes.Messages()[0].Icon(), vbCritical);
         return;
     }
@@ -64,7 +64,7 @@ TEST(CompactDb, MissingFileOrNoConnectionReportsFailure) {
         EXPECT_FALSE(mdlSystem::CompactDatabase(conn));
         EXPECT_FALSE(conn);
         ASSERT_EQ(folder.boxes.Count(), 1);
-        EXPECT_TRUE(folder.boxes.LastPrompt().startsWith(QStringLiteral("压缩数据库失败！")));
+        EXPECT_EQ(folder.boxes.LastPrompt(), QStringLiteral("压缩数据库失败！"));
     }
 }
 

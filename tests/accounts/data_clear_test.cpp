@@ -157,8 +157,7 @@ TEST_P(DataClearTest, FailureMidwayLeavesEveryTableAsItWas) {
                      },
                  .afterFailure =
                      [&](int) {
-                         EXPECT_TRUE(folder->boxes.LastPrompt().startsWith(QStringLiteral("清除数据失败！")))
-                             << folder->boxes.LastPrompt().toStdString();
+                         EXPECT_EQ(folder->boxes.LastPrompt(), QStringLiteral("清除数据失败！"));
                          EXPECT_EQ(folder->boxes.Messages().back().Icon(), vbCritical);
                          ASSERT_EQ(counts(), (std::vector<int>{3, 3, 3, 0}));
                      },

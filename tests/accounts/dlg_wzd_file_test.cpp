@@ -129,8 +129,9 @@ protected:
     }
     std::shared_ptr<QString> promptHolder;
 
-    // Right-clicks the row and chooses the popup menu's rename item.
+    // Selects the row, right-clicks it and chooses the popup menu's rename item.
     void renameThroughMenu(dlgWzdFile& w, int r) {
+        clickCell(w, r, "ChineseName");
         clickCell(w, r, "ChineseName", Qt::RightButton);
         ASSERT_TRUE(w.CmdBars->isVisible());
         ASSERT_EQ(w.CmdBars->actions().size(), 1);
@@ -365,9 +366,9 @@ TEST_P(WzdFileTest, MissingAccountSetIsReported) {
     EXPECT_TRUE(w->isVisible());
 }
 
-// An account set that is there but does not connect: the message carries the connection's own
-// reason, and the error log gets a line.
-TEST_P(WzdFileTest, ConnectionFailureCarriesItsReason) {
+// An account set that is there but does not connect: the window's own message (after the
+// connection routine's for a file), nothing logged, no login.
+TEST_P(WzdFileTest, ConnectionFailureIsReported) {
     addThree();
     if (isPg()) {
         gSession.DBPwd = QStringLiteral("not-the-password");
@@ -381,15 +382,16 @@ TEST_P(WzdFileTest, ConnectionFailureCarriesItsReason) {
     auto w = openWindow();
     clickCell(*w, rowOf(*w, rows[0].DBName), "DBName");
     clickButton(*w, "OK");
-    const QString head = QStringLiteral("连接数据库 ") + gSession.DBSource + QStringLiteral(" 失败！");
-    const QString shown = folder->boxes.LastPrompt();
-    EXPECT_TRUE(shown.startsWith(head + QStringLiteral("\r\n\r\n错误信息："))) << shown.toStdString();
-    EXPECT_GT(shown.size(), head.size() + 10) << shown.toStdString();
-    EXPECT_FALSE(shown.contains(QStringLiteral("not-the-password")));
+    EXPECT_EQ(folder->boxes.LastPrompt(), QStringLiteral("连接数据库 ") + gSession.DBSource + QStringLiteral(" 失败！"));
+    EXPECT_EQ(folder->boxes.Messages().back().Icon(), vbExclamation);
+    if (isPg()) {
+        EXPECT_EQ(folder->boxes.Count(), 1);
+    } else {
+        ASSERT_EQ(folder->boxes.Count(), 2);
+        EXPECT_TRUE(folder->boxes.Messages()[0].prompt.startsWith(QStringLiteral("连接失败！")));
+    }
     EXPECT_EQ(folder->script.shown, 0); // no login without a connection
-    QFile f(log);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(vb::FromCP936(f.readAll()).contains(QStringLiteral("DBAdoConnect")));
+    EXPECT_FALSE(QFile::exists(log));
     EXPECT_EQ(w->ModalResult, 0);
     EXPECT_TRUE(w->isVisible());
 }

@@ -305,29 +305,29 @@ TEST_P(CfgImportTest, ImportsOnceAndReplacesTheKeysRows) {
     EXPECT_EQ(configuration(), imported);
 }
 
-TEST_P(CfgImportTest, WithoutAFlagRowTheImportMakesOne) {
+TEST_P(CfgImportTest, WithoutAFlagRowTheImportRunsAtEveryStart) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From SysInfo")));
     mdlSystem::DBSysInit();
-    EXPECT_EQ(flag(), 1);
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From SysInfo")).toInt(), 1);
-    ASSERT_TRUE(file->Execute(QStringLiteral("Update GridDisp Set Width=1")));
-    mdlSystem::DBSysInit(); // done: the changed file is not taken
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From SysInfo")).toInt(), 0);
     EXPECT_EQ(gridDisp(), (QStringList{"7|99002|Keep|20", "8|99001|Code|900", "9|99001|Name|1500"}));
+    ASSERT_TRUE(file->Execute(QStringLiteral("Update GridDisp Set Width=1")));
+    mdlSystem::DBSysInit(); // no flag kept: the changed file is taken again
+    EXPECT_EQ(dump(QStringLiteral("Select GridType, [Key], Width From GridDisp Order By GridType, [Key]")),
+              (QStringList{"99001|Code|1", "99001|Name|1", "99002|Keep|20"}));
 }
 
-TEST_P(CfgImportTest, NoFileToImportSetsTheFlagAMissingFileDoesNot) {
+TEST_P(CfgImportTest, NoFileOrAMissingFileSetsTheFlagSilently) {
     const QStringList before = configuration();
-    gSoftParm.DftCfgFile.clear();
-    mdlSystem::DBSysInit();
-    EXPECT_EQ(flag(), 1);
-    EXPECT_EQ(configuration(), before);
-
-    ASSERT_TRUE(conn().Execute(QStringLiteral("Update SysInfo Set ValueF=0")));
-    gSoftParm.DftCfgFile = QStringLiteral("missing.sys");
-    mdlSystem::DBSysInit();
-    EXPECT_EQ(flag(), 0); // tried again at the next start
-    EXPECT_EQ(configuration(), before);
+    for (const char* name : {"", "missing.sys"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Update SysInfo Set ValueF=0")));
+        gSoftParm.DftCfgFile = QString::fromLatin1(name);
+        mdlSystem::DBSysInit();
+        EXPECT_EQ(flag(), 1); // not tried again
+        EXPECT_EQ(configuration(), before);
+    }
     EXPECT_FALSE(QFile::exists(programDir.filePath(QStringLiteral("Data/missing.sys"))));
+    EXPECT_FALSE(QFile::exists(programDir.filePath(QStringLiteral("Log/ErrorOper.log"))));
 }
 
 TEST_P(CfgImportTest, AFailingImportLeavesTheConfigurationAsItWas) {

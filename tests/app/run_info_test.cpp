@@ -1,4 +1,5 @@
 // The run-information file read into the session record and the start-up globals.
+#include "app/app_links.h"
 #include "app/run_info.h"
 #include "app/session.h"
 #include "core/app_info.h"
@@ -6,8 +7,10 @@
 #include "core/msg_box.h"
 #include "core/password_text.h"
 #include "core/settings_store.h"
+#include "support/desktop_spy.h"
 #include "support/user_store.h"
 #include "platform/vb/codepage.h"
+#include "platform/vb/vb_error.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,7 +50,12 @@ protected:
     QTemporaryDir dir;
     vrtest::UserStore userStore;
     MsgBoxCapture box;
+    vrtest::DesktopSpy desktop{mdlLinks::App().openTarget};
+    vrtest::DesktopSpy programs{mdlLinks::App().startProgram};
 };
+
+const QString kRegisterHead =
+    QStringLiteral("系统正在初始化配置控件，请在配置完后再重新启动程序，在第一次运行程序时会出现该提示，以后将不会出现！\r");
 
 TEST_F(RunInfoTest, MissingFileIsMadeAndEveryKeyTakesItsDefault) {
     ASSERT_TRUE(mdlSystem::InitIniInfo());
@@ -138,14 +146,23 @@ TEST_F(RunInfoTest, FirstRunClearsTheSettingsAndEnds) {
     writeSysInfo("[SysInfo]\nFirstRun=1\nRunInfo=0\n");
 
     EXPECT_FALSE(mdlSystem::InitIniInfo());
-    ASSERT_EQ(box.Count(), 1);
-    EXPECT_EQ(box.LastPrompt(), "系统检测到您这是第一次运行系统，将做一些初始化的操作，请稍后重新启动程序！");
+    // The component registration first, then the first-run message.
+    ASSERT_EQ(box.Count(), 2);
+    EXPECT_TRUE(box.Messages()[0].prompt.startsWith(kRegisterHead));
+    EXPECT_EQ(box.Messages()[0].prompt.count(u'\r'), 4);
     EXPECT_EQ(box.Messages()[0].Icon(), vbInformation);
+    EXPECT_EQ(box.LastPrompt(), "系统检测到您这是第一次运行系统，将做一些初始化的操作，请稍后重新启动程序！");
+    EXPECT_EQ(box.Messages()[1].Icon(), vbInformation);
+    EXPECT_EQ(desktop.asked, QStringList{dir.filePath("说明.txt")});
+    ASSERT_EQ(programs.asked.size(), 2);
+    EXPECT_EQ(programs.asked[0], dir.filePath("绿化.bat"));
+    EXPECT_TRUE(programs.asked[1].endsWith(".bat"));
 
     clsIniFile file;
     file.SpecifyIni(sysInfo());
     EXPECT_EQ(file.ReadString("SysInfo", "FirstRun"), "0");
     EXPECT_EQ(file.ReadString("SysInfo", "RunInfo"), "0");
+    EXPECT_EQ(file.ReadString("SysInfo", "RegTimes"), "1");
     EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, RegSettingPath(), "Color", "gone", true), QVariant("gone"));
     EXPECT_FALSE(OpenRegKey(HKEY_CURRENT_USER, RegPostionPath() + "\\frmMain"));
     EXPECT_EQ(GetRegSetting("Color", "").toString(), "Red"); // Config.ini keeps its contents
@@ -156,18 +173,37 @@ TEST_F(RunInfoTest, FirstRunClearsTheSettingsAndEnds) {
     EXPECT_EQ(box.Count(), 0);
 }
 
-TEST_F(RunInfoTest, NumberBeyondRangeEndsTheProgramWithAMessage) {
-    for (const char* key : {"RunInfo", "ShowDebug"}) {
-        SCOPED_TRACE(key);
+// A failure while reading runs the component registration and ends; from its second run on the
+// registration shows how to run it by hand and ends the program itself.
+TEST_F(RunInfoTest, AReadFailureRunsTheComponentRegistration) {
+    struct Ended {};
+    int ends = 0;
+    mdlLinks::App().endProgram = [&ends](int) {
+        ++ends;
+        throw Ended{};
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
         box.Clear();
-        writeSysInfo(QStringLiteral("[SysInfo]\n%1=99999999999\n").arg(QLatin1String(key)));
-        EXPECT_FALSE(mdlSystem::InitIniInfo());
-        ASSERT_EQ(box.Count(), 1);
-        EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("读取系统文件 SysInfo.ini 失败")));
-        EXPECT_TRUE(box.LastPrompt().contains(QLatin1String(key)));
-        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("99999999999")));
-        EXPECT_EQ(box.Messages().back().Icon(), vbCritical);
+        writeSysInfo(QStringLiteral("[SysInfo]\nRunInfo=99999999999\nRegTimes=%1\n").arg(run - 1));
+        bool ended = false;
+        try {
+            EXPECT_FALSE(mdlSystem::InitIniInfo());
+        } catch (const Ended&) {
+            ended = true;
+        }
+        EXPECT_EQ(ended, run == 2);
+        ASSERT_EQ(box.Count(), run);
+        EXPECT_TRUE(box.Messages()[0].prompt.startsWith(kRegisterHead));
+        if (run == 2) {
+            EXPECT_EQ(box.LastPrompt(), QStringLiteral("如果您用的是WIN7、WIN8、WIN10操作系统，请鼠标左键选中【强制绿化.bat_64位】，再点击右键【以管理员身份运行】即可!"));
+        }
+        clsIniFile file;
+        file.SpecifyIni(sysInfo());
+        EXPECT_EQ(file.ReadString("SysInfo", "RegTimes"), QString::number(run));
     }
+    EXPECT_EQ(ends, 1);
+    mdlLinks::App().endProgram = nullptr;
 }
 
 TEST_F(RunInfoTest, AByteOrderMarkKeepsTheFirstSection) {
@@ -184,13 +220,14 @@ TEST_F(RunInfoTest, AByteOrderMarkKeepsTheFirstSection) {
 TEST_F(RunInfoTest, UnwritableProgramFolderEndsTheProgram) {
     mdlApp::SetAppPath(dir.filePath("no/such/folder"));
     EXPECT_FALSE(mdlSystem::InitIniInfo());
-    ASSERT_EQ(box.Count(), 2); // the missing file, then why the program ends
-    EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("读取系统文件 SysInfo.ini 失败")));
+    ASSERT_EQ(box.Count(), 2); // the missing file, then the component registration
+    EXPECT_TRUE(box.LastPrompt().startsWith(kRegisterHead));
     EXPECT_FALSE(gSysIni);
 }
 
 TEST_F(RunInfoTest, DatabaseSettings) {
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    constexpr int kRaises = -1;
     struct Case {
         QString lines;
         int type;
@@ -201,8 +238,8 @@ TEST_F(RunInfoTest, DatabaseSettings) {
         {"DBType=1\nDBSource=db.local:5432\nDBUser=vr\nDBProj=vr_dbmng\nDBPwd=" +
              mdlString::EncodeText("口令pw"),
          1, "db.local:5432", "vr", "口令pw", "vr_dbmng"},
-        {"DBType=abc", 0, "127.0.0.1", "sa", "", exe + "_mgr"}, // not a number: the single-user edition
-        {"DBType=1abc", 0, "127.0.0.1", "sa", "", exe + "_mgr"},
+        {"DBType=abc", kRaises, "127.0.0.1", "", "", ""}, // not a number: an error, the type unchanged
+        {"DBType=1abc", kRaises, "127.0.0.1", "", "", ""},
         {"DBType= 1 ", 1, "127.0.0.1", "sa", "", exe + "_mgr"},
         {"DBType=", 0, "127.0.0.1", "sa", "", exe + "_mgr"},
         {"DBType=0.5", 0, "127.0.0.1", "sa", "", exe + "_mgr"},
@@ -214,7 +251,14 @@ TEST_F(RunInfoTest, DatabaseSettings) {
         writeSysInfo("[DBSet]\n" + c.lines + "\n");
         ASSERT_TRUE(mdlSystem::InitIniInfo());
         gSession.DBType = -1;
-        mdlSystem::ReadDbConfig();
+        gSession.DBUser.clear();
+        gSession.DBPwd.clear();
+        gSession.DBProj.clear();
+        if (c.type == kRaises) {
+            EXPECT_THROW(mdlSystem::ReadDbConfig(), vb::VbError);
+        } else {
+            mdlSystem::ReadDbConfig();
+        }
         EXPECT_EQ(gSession.DBType, c.type);
         EXPECT_EQ(gSession.DBSource, c.source);
         EXPECT_EQ(gSession.DBUser, c.user);

@@ -2,17 +2,20 @@
 #include "app/app_links.h"
 #include "app/frm_splash.h"
 #include "app/instance_guard.h"
+#include "app/late_main_window.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
 #include "app/soft_const.h"
 #include "app/soft_parm.h"
 #include "app/sys_db.h"
+#include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/codepage.h"
 #include "platform/vb/vb_error.h"
+#include "support/desktop_spy.h"
 #include "support/test_dirs.h"
 #include "support/user_store.h"
 #include "support/wait.h"
@@ -79,38 +82,73 @@ TEST(Startup, ASecondInstanceIsRefusedAndWakesTheFirst) {
     EXPECT_EQ(woken, 1);
 }
 
-// A later start brings the running window forward as it is: maximised stays maximised, and a
-// minimised one comes back to the state it had before.
-TEST(Startup, ALaterStartLeavesTheRunningWindowsStateAsItIs) {
+// A later start brings the running program's login window forward in its normal size; with no
+// login window shown, the running windows are left as they are.
+TEST(Startup, ALaterStartBringsTheLoginWindowForward) {
     const QString key = QStringLiteral("vrequip-front-%1").arg(QCoreApplication::applicationPid());
     mdlMain::InstanceGuard first(key);
     ASSERT_TRUE(first.IsFirst());
-    QMainWindow w;
+    QMainWindow main;
+    main.setObjectName(QStringLiteral("frmMain"));
+    QWidget login;
+    login.setObjectName(QStringLiteral("frmLogin"));
     int woken = 0;
     first.OnActivateRequest([&] {
-        mdlMain::ComeToFront(&w);
+        mdlMain::ComeToFront(mdlMain::LoginWindow());
         ++woken;
     });
-    const struct {
-        const char* what;
-        Qt::WindowStates before;
-        Qt::WindowStates after;
-    } cases[] = {
-        {"maximised", Qt::WindowMaximized, Qt::WindowMaximized},
-        {"normal", Qt::WindowNoState, Qt::WindowNoState},
-        {"minimised from maximised", Qt::WindowMinimized | Qt::WindowMaximized, Qt::WindowMaximized},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        w.setWindowState(c.before);
-        w.show();
-        QTest::qWait(10);
+    auto laterStart = [&] {
         const int before = woken;
         { mdlMain::InstanceGuard second(key); }
         ASSERT_TRUE(QTest::qWaitFor([&] { return woken == before + 1; }, vrtest::kWaitMs));
-        EXPECT_EQ(w.windowState() & ~Qt::WindowActive, c.after);
-        EXPECT_TRUE(w.isVisible());
+    };
+    main.setWindowState(Qt::WindowMinimized);
+    main.show();
+    laterStart();
+    EXPECT_TRUE(main.windowState() & Qt::WindowMinimized) << "no login window: nothing changes";
+
+    for (Qt::WindowStates state : {Qt::WindowMaximized, Qt::WindowMinimized}) {
+        SCOPED_TRACE(int(state));
+        login.setWindowState(state);
+        login.show();
+        laterStart();
+        EXPECT_EQ(login.windowState() & ~Qt::WindowActive, Qt::WindowNoState);
+        EXPECT_TRUE(login.isVisible());
+        EXPECT_TRUE(main.windowState() & Qt::WindowMinimized);
     }
+}
+
+// Once the main window is loaded, start-up shows it and then, without a file on the command line,
+// opens an account set over it; with a file it opens none.
+TEST(Startup, TheMainWindowShowsBeforeTheAccountSetIsOpened) {
+    auto& links = mdlLinks::App();
+    const auto keptOpen = links.showWzdFile;
+    const auto keptCreate = links.createMainWindow;
+    QMainWindow* made = nullptr;
+    links.createMainWindow = [&made] { return made = new QMainWindow; };
+    int opened = 0;
+    bool shownWhenOpened = false;
+    links.showWzdFile = [&](bool manager) {
+        EXPECT_FALSE(manager);
+        ++opened;
+        shownWhenOpened = made && made->isVisible();
+    };
+    for (const QString& file : {QString(), QStringLiteral("a.sys")}) {
+        SCOPED_TRACE(file.toStdString());
+        opened = 0;
+        made = nullptr;
+        mdlMain::LateMainWindow main(links.createMainWindow);
+        ASSERT_EQ(main.Load(), made);
+        EXPECT_FALSE(made->isVisible()) << "loaded, not shown";
+        mdlMain::ShowAndOpen(main, file);
+        EXPECT_TRUE(made->isVisible());
+        EXPECT_EQ(opened, file.isEmpty() ? 1 : 0);
+        if (file.isEmpty()) {
+            EXPECT_TRUE(shownWhenOpened);
+        }
+    }
+    links.showWzdFile = keptOpen;
+    links.createMainWindow = keptCreate;
 }
 
 TEST(Startup, ALockFileLeftByAnEndedRunDoesNotRefuseTheNext) {
@@ -281,29 +319,33 @@ TEST(Startup, AMissingConfigurationDatabaseEndsTheProgram) {
     EXPECT_TRUE(folder.boxes.Messages()[0].prompt.endsWith(QStringLiteral("vrcfg.sys】，请重新安装软件！")));
 }
 
-// A configuration file that does not open: the engine's reason, a log line, no remedy that does
-// not exist here. A data folder that cannot be written is named as such.
-TEST(Startup, AnUnopenableConfigurationDatabaseSaysWhy) {
+// A configuration file that does not open: the repair message, the program folder shown by the
+// shell, the end of the program.
+TEST(Startup, AnUnopenableConfigurationDatabaseEndsTheProgram) {
     StartupFolder folder(false);
+    gSession = SessionRecord();
+    vrtest::DesktopSpy desktop(mdlLinks::App().openTarget);
     const QString data = QDir(folder.dir.path()).filePath(QStringLiteral("Data"));
     QFile f(data + QStringLiteral("/vrcfg.sys"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(8192, 'z'));
     f.close();
+    int ends = 0;
+    mdlLinks::App().endProgram = [&ends](int code) {
+        ++ends;
+        throw ProgramEnded{code};
+    };
     try {
         mdlSystem::InitSysInfo();
     } catch (const ProgramEnded&) {
     }
-    ASSERT_GE(folder.boxes.Count(), 1);
-    const QString shown = folder.boxes.Messages()[0].prompt;
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("初始化系统文件失败，请修复系统！\r\n\r\n错误信息：")))
-        << shown.toStdString();
-    EXPECT_GT(shown.size(), 30);
-    EXPECT_FALSE(shown.contains(QStringLiteral("强制绿化")));
-    EXPECT_TRUE(vb::FromCP936(folder.errorLog()).contains(QStringLiteral("InitDbSys")));
-    // The test for the folder: a file can be made in a folder of ours, not in one that is not there.
-    EXPECT_TRUE(mdlSystem::FolderWritable(data));
-    EXPECT_FALSE(mdlSystem::FolderWritable(data + QStringLiteral("/no/such/folder")));
+    EXPECT_GE(ends, 1);
+    ASSERT_EQ(folder.boxes.Count(), 1);
+    EXPECT_EQ(folder.boxes.Messages()[0].prompt,
+              QStringLiteral("初始化系统文件失败，请修复系统!可以到软件的安装目录点击强制绿化！"));
+    EXPECT_EQ(folder.boxes.Messages()[0].Icon(), vbInformation);
+    EXPECT_EQ(desktop.asked, QStringList{folder.bin});
+    EXPECT_TRUE(gSession.PcName.isEmpty()) << "the stages after it did not run";
 }
 
 // The splash is on screen with its texts painted before start-up goes on.
@@ -336,6 +378,24 @@ TEST(Startup, TheSplashIsPaintedBeforeTheStagesRun) {
     for (QPoint at : {QPoint(6, 299), QPoint(474, 299)})
         EXPECT_TRUE(near(shown.pixel(at), 12, 40, 80)) << at.x() << " " << qPrintable(QColor(shown.pixel(at)).name());
     EXPECT_TRUE(near(shown.pixel(6, 150), 22, 63, 115)) << "the middle row halfway between";
+}
+
+// A database type that is not a number stops the stages at the database settings: logged, and
+// the user settings and everything after them are not read.
+TEST(Startup, AnUnreadableDatabaseTypeEndsTheSequence) {
+    StartupFolder folder;
+    gSession = SessionRecord();
+    gSettings = UserSettingsRecord();
+    QFile ini(QDir(folder.bin).filePath(QStringLiteral("SysInfo.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[SysInfo]\r\nRunInfo=1\r\nFirstRun=0\r\n[DBSet]\r\nDBType=abc\r\n");
+    ini.close();
+    mdlSystem::InitSysInfo();
+    EXPECT_TRUE(gSettings.DftPathWork.isEmpty());
+    EXPECT_FALSE(gDbSys);
+    EXPECT_TRUE(gSession.PcName.isEmpty());
+    EXPECT_EQ(folder.boxes.Count(), 0);
+    EXPECT_TRUE(vb::FromCP936(folder.errorLog()).contains(QStringLiteral(" mdlSystemInitSysInfo() Err(13):")));
 }
 
 TEST(Startup, AFailingStageIsLoggedAndEndsTheSequence) {

@@ -127,11 +127,11 @@ TEST_P(SysParmsTest, FieldListsStayOutOfTheCacheButRemainReadable) {
     EXPECT_EQ(gParms.MoneyLen, 3);
 }
 
-TEST_P(SysParmsTest, WriteThatTheTableRefusesLeavesTheCacheAsItWas) {
+TEST_P(SysParmsTest, WriteThatTheTableRefusesStillReachesTheCache) {
     gParmCache.insert(QStringLiteral("SysLock"), QStringLiteral("0"));
     gSession.DbConn = std::make_shared<vdb::Vollex11Conn>(); // never opened
     mdlSystem::SetParmValue(QStringLiteral("SysLock"), QStringLiteral("1"));
-    EXPECT_EQ(mdlSystem::GetParmStr(QStringLiteral("SysLock"), QStringLiteral("0")), QStringLiteral("0"));
+    EXPECT_EQ(mdlSystem::GetParmStr(QStringLiteral("SysLock"), QStringLiteral("0")), QStringLiteral("1"));
     EXPECT_FALSE(mdlSystem::GetParmValue(QStringLiteral("SysLock"), QStringLiteral("0")).isValid());
 }
 

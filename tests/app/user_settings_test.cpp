@@ -89,7 +89,7 @@ TEST_F(UserSettingsTest, DefaultsWhenNothingIsStored) {
                    {"KeyEnter", s.KeyEnter, 0},
                    {"SkinType", s.SkinType, mdlSystem::IsWow64() ? 2 : 0},
                    {"SkinFile", s.SkinFile, 0},
-                   {"SkinSaveToolBar", s.SkinSaveToolBar, 1},
+                   {"SkinSaveToolBar", s.SkinSaveToolBar, 0},
                    {"VisualTheme", s.VisualTheme, 2},
                    {"ShowIconSize", s.ShowIconSize, 1},
                    {"ShowHideRpt", s.ShowHideRpt, 0},

@@ -238,20 +238,19 @@ TEST_P(PlacementTest, StoredValuesAndTheirRules) {
         EXPECT_EQ(w.size(), QSize(px3000, int(qRound64(3000 * probe.screen()->logicalDotsPerInchY() / 1440.0))));
         EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
     }
-    // The main window's first start in table mode takes its defaults: it opens maximised, its
-    // normal place the default one.
+    // The main window's first start in table mode leaves its defaults aside: its current place is
+    // stored and it opens normal.
     QWidget main;
     main.setObjectName(QStringLiteral("frmMain"));
     main.setGeometry(20, 30, 500, 400);
     mdlReg::LoadFormPos(main, false, 1000, 1000, 10000, 7000, 2);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return Row(QStringLiteral("frmMain"), "Width").isValid(); }, vrtest::kWaitMs));
-    EXPECT_EQ(Row(QStringLiteral("frmMain"), "Width").toInt(), 10000);
-    EXPECT_EQ(Row(QStringLiteral("frmMain"), "State").toInt(), 2);
+    EXPECT_EQ(Row(QStringLiteral("frmMain"), "Width").toInt(), Twips(main, 500, true));
+    EXPECT_EQ(Row(QStringLiteral("frmMain"), "State").toInt(), 0);
     main.show();
-    EXPECT_TRUE(main.windowState() & Qt::WindowMaximized);
-    main.showNormal();
-    EXPECT_EQ(main.width(), int(qRound64(10000 * main.screen()->logicalDotsPerInchX() / 1440.0)));
+    EXPECT_FALSE(main.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(main.width(), 500);
 }
 
 TEST_P(PlacementTest, AWindowOpenedAgainAndAgainKeepsItsSize) {

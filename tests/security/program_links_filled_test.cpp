@@ -121,7 +121,7 @@ TEST(ProgramLinks, EveryLinkOfEveryLayerLeadsSomewhereAfterStartUp) {
           LINK(c, workPeriod)}},
         {"/src/app/app_links.h", QStringLiteral("AppLinks"),
          {LINK(a, mainWindow), LINK(a, createMainWindow), LINK(a, loginBeforeMainWindow), LINK(a, showWzdFile),
-          LINK(a, endProgram), LINK(a, initGridDispFromDB)}},
+          LINK(a, endProgram), LINK(a, openTarget), LINK(a, startProgram), LINK(a, initGridDispFromDB)}},
         {"/src/data/data_links.h", QStringLiteral("DataLinks"),
          {LINK(d, permissions), LINK(d, verifyPassword), LINK(d, calcEquipSBAmount), LINK(d, refreshGridTotalRow),
           LINK(d, groupDialog), LINK(d, procExportExcel), LINK(d, procExport), LINK(d, inputTreeEntry), LINK(d, importEntries),

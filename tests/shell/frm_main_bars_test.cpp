@@ -169,7 +169,7 @@ TEST(FrmMainBars, TheShippedLayoutAddsTheEquipmentShortcuts) {
     QFile::setPermissions(folder.ini, QFile::ReadOwner | QFile::WriteOwner);
     gSysIni->SpecifyIni(folder.ini);
     EXPECT_EQ(gSysIni->ReadString("SysInfo", "RunInfo"), QStringLiteral("1"));
-    gSettings.SkinSaveToolBar = 1; // what the settings give when the user chose nothing
+    gSettings.SkinSaveToolBar = 1; // the user keeps saved toolbars
     frmMain w;
     const QStringList captions = ToolBarCaptions(*w.CmdBars);
     ASSERT_EQ(captions.size(), 28) << captions.join(u',').toStdString();

@@ -233,16 +233,15 @@ TEST_P(MainReachTest, TheMainWindowsCommandsOpenTheirWindowsThroughTheOpeners) {
     }
 }
 
-// The first start has no stored place: the main window opens maximised; closed in its normal
-// state, it comes back as it was left. Placement is in the configuration database's table then, as
-// start-up hands it over before the main window loads.
-TEST_P(MainReachTest, TheMainWindowStartsMaximisedThenAsItWasLeft) {
+// The first start has no stored place: placement is in the configuration database's table then (as
+// start-up hands it over before the main window loads), where the main window's own defaults are
+// left aside and it opens normal; closed, it comes back as it was left.
+TEST_P(MainReachTest, TheMainWindowStartsNormalThenAsItWasLeft) {
     mdlReg::SetRegDB(gDbSys);
     {
         frmMain w;
         w.show();
-        EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
-        w.showNormal();
+        EXPECT_FALSE(w.windowState() & Qt::WindowMaximized);
         w.setGeometry(40, 50, 700, 450);
         folder->boxes.Queue({vbOK});
         ASSERT_TRUE(w.close());

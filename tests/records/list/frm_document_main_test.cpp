@@ -192,8 +192,9 @@ TEST(FrmDocumentMain, ModuleListsFillTheirTabsWhateverPlaceTheyWereLastClosedIn)
                                      {QString::fromLatin1(name)}))
             << gDbSys->LastError().toStdString();
 
+    // The main window as a user works in it, maximised (its first start opens it at its own size).
     frmMain w;
-    w.show();
+    w.showMaximized();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     ASSERT_TRUE(w.OpenFile(0)) << folder.boxes.LastPrompt().toStdString();
