@@ -9,6 +9,8 @@
 #include "core/error_log.h"
 #include "core/file_paths.h"
 #include "core/msg_box.h"
+#include "platform/db/database_switch.h"
+#include "platform/db/db_file_copy.h"
 #include "platform/db/vollex11_conn.h"
 
 #include <QDir>
@@ -83,7 +85,7 @@ QString restoreOnServer(const QString& backupFile, const QString& database, bool
     const QString target = existing.isEmpty() ? database.toLower() : existing;
 
     // The dump goes into a database of its own first; the live one is untouched until it has been read.
-    const QString staging = target.left(40) + QStringLiteral("_rs_") + uniqueSuffix().toLower();
+    const QString staging = vdb::StagedDatabaseName(target);
     if (!server.CreateDatabase(staging)) return server.LastError();
     // Read on the restore's own connection, with no more rights than the restore had.
     bool verified = true;
@@ -101,27 +103,18 @@ QString restoreOnServer(const QString& backupFile, const QString& database, bool
         return error;
     }
 
-    if (!existing.isEmpty()) {
-        const QString old = target.left(40) + QStringLiteral("_old_") + uniqueSuffix().toLower();
-        if (!server.RenameDatabase(existing, old)) {
-            error = server.LastError();
-            dropDatabase(server, staging);
-            return error;
-        }
-        if (!server.RenameDatabase(staging, target)) {
-            error = server.LastError();
-            server.RenameDatabase(old, existing);
-            dropDatabase(server, staging);
-            return error;
-        }
-        dropDatabase(server, old);
-        return QString();
-    }
-    if (!server.RenameDatabase(staging, target)) {
+    // The live database steps aside and the restored one takes its name in one step: a program or
+    // server session cut off between the two would leave no account set under the name.
+    const QString old = vdb::RetiredDatabaseName(target);
+    const QList<QPair<QString, QString>> renames =
+        existing.isEmpty() ? QList<QPair<QString, QString>>{{staging, target}}
+                           : QList<QPair<QString, QString>>{{existing, old}, {staging, target}};
+    if (!server.RenameDatabases(renames)) {
         error = server.LastError();
         dropDatabase(server, staging);
         return error;
     }
+    if (!existing.isEmpty()) dropDatabase(server, old);
     return QString();
 }
 
@@ -153,10 +146,15 @@ FileRestoreResult RestoreDbFile(const QString& backupFile, const QString& target
     }
     const QString staging = targetFile + QStringLiteral(".") + uniqueSuffix() + QStringLiteral(".restore");
     if (!mdlFile::CopyPrivate(backupFile, staging, &r.error)) return r;
-    Vollex11Conn check;
-    check.DBType = 0;
-    check.DataSource = staging;
-    r.error = verifyDatabase(check);
+    // A copy broken off within its last page opens and passes every check of the engine, which
+    // reads the missing bytes as zeros.
+    r.error = vdb::SqliteFileSizeFault(staging);
+    if (r.error.isEmpty()) {
+        Vollex11Conn check;
+        check.DBType = 0;
+        check.DataSource = staging;
+        r.error = verifyDatabase(check);
+    }
     if (r.error.isEmpty() && QFileInfo::exists(targetFile)) {
         // Written into the account set through a connection under the engine's locks, never by
         // swapping the file: a connection that opened the old file, even one that has read nothing

@@ -13,6 +13,7 @@
 #include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "core/text_convert.h"
+#include "platform/db/database_switch.h"
 #include "platform/db/schema_def.h"
 #include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
@@ -1038,6 +1039,20 @@ int LoadDBVer(vdb::Vollex11Conn& conn) {
     return v;
 }
 
+// A server account set that is missing because a restore was cut off between its renames is put
+// back as it was before that restore. True when it was.
+static bool repairCutSwitch(const vdb::Vollex11Conn& conn) {
+    if (conn.DBType != 1) return false;
+    vdb::Vollex11Conn server;
+    server.ConfigureLike(conn, QStringLiteral("master"));
+    const bool repaired = vdb::RepairCutSwitch(server, conn.Database);
+    if (repaired || !server.LastError().isEmpty())
+        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("DBAdoConnect"),
+                               conn.DataSource + QLatin1Char('/') + conn.Database,
+                               repaired ? QStringLiteral("恢复中断，已放回恢复前的账套") : server.LastError());
+    return repaired;
+}
+
 static QString& lastConnectError() {
     static QString s;
     return s;
@@ -1053,7 +1068,7 @@ bool DBAdoConnect(std::shared_ptr<vdb::Vollex11Conn>& conn) {
         conn->Database = gSession.DBName;
         conn->User = gSession.DBUser;
         conn->Password = conn->DBType == 1 ? gSession.DBPwd : DataDbPassword();
-        if (conn->IsOpen() || conn->Open()) {
+        if (conn->IsOpen() || conn->Open() || (repairCutSwitch(*conn) && conn->Open())) {
             // An account set made by an earlier build gains the tables and columns of this one.
             UpgradeDataDb(*conn, QStringLiteral("tmpvr"));
             return true;

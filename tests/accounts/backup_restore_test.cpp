@@ -3,6 +3,7 @@
 #include "accounts/dlg_back_restore.h"
 #include "accounts_fixture.h"
 #include "app/session.h"
+#include "app/sys_db.h"
 #include "app/window_placement.h"
 #include "core/error_log.h"
 #include "core/settings_store.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <thread>
@@ -56,6 +58,36 @@ QStringList contentOf(const QString& file) {
         }
     }
     return out;
+}
+
+// Restores file over the session's file account set through the dialog as the user does: true when
+// the program ended (the restore succeeded).
+bool restoreFileThroughDialog(AppFolder& folder, const QString& file) {
+    bool ended = false;
+    folder.boxes.Queue({vbYes});
+    folder.script.steps.push_back([&](QDialog& d) {
+        auto& dlg = static_cast<dlgBackRestore&>(d);
+        dlg.txtFileName->setText(file);
+        try {
+            QTest::mouseClick(dlg.cmdRestore, Qt::LeftButton);
+        } catch (const ProgramEnded&) {
+            ended = true;
+        }
+    });
+    mdlSystem::ShowBackRestore(1, 1);
+    return ended;
+}
+
+// A file account set with the table T holding one row.
+std::shared_ptr<Vollex11Conn> makeFileAccountSet(const QString& file, const QString& row) {
+    auto conn = std::make_shared<Vollex11Conn>();
+    conn->DataSource = file;
+    conn->CreateIfMissing = true;
+    if (!conn->Open() ||
+        !conn->ExecuteScript(QStringLiteral("Create Table Sys_DBInfo (DBVer integer); Create Table T (Name text);")) ||
+        !conn->ExecuteP(QStringLiteral("Insert Into T (Name) Values (?)"), {row}))
+        ADD_FAILURE() << conn->LastError().toStdString();
+    return conn;
 }
 
 class BackupRestoreTest : public vrtest::DbTest {
@@ -677,6 +709,65 @@ TEST_P(BackupRestoreTest, DatabaseListOffersOnlyThisProgramsDatabases) {
     gSession.DbMngConn.reset();
 }
 
+// An older program cut off between renaming the live account set aside and the restored one into its
+// place left no account set under the name. The next open puts back the newest database retired from
+// it, the account set as it stood before that restore, and leaves the rest alone; with the name there,
+// or with nothing retired from it, it renames nothing.
+TEST_P(BackupRestoreTest, AnOpenPutsBackTheAccountSetACutRestoreLeftAside) {
+    if (!isPg()) GTEST_SKIP() << "server account sets only";
+    const QString file = backupThroughDialog(); // holds 原值
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    setRowName(QStringLiteral("改过"));
+    db->conn->Close();
+    Vollex11Conn server;
+    vrtest::ConfigureServer(server);
+    ASSERT_TRUE(server.Open());
+    const QString live = db->dbName;
+    const QString stem = live.toLower().left(40);
+    const QString olderOld = stem + QStringLiteral("_old_0000aaaa"), lastOld = stem + QStringLiteral("_old_ffff0000"),
+                  staged = stem + QStringLiteral("_rs_12345678");
+    auto cleanUp = qScopeGuard([&] {
+        for (const QString& name : server.DatabasesStartingWith(stem + QStringLiteral("_")))
+            server.DropDatabase(name);
+    });
+    // The account set as it was before the cut restore, made after an older retired one.
+    ASSERT_TRUE(server.EndOtherSessions(live));
+    ASSERT_TRUE(server.ExecuteScript(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(lastOld, live)))
+        << server.LastError().toStdString();
+    setRowName(QStringLiteral("更早"));
+    ASSERT_TRUE(server.RenameDatabase(live, olderOld)) << server.LastError().toStdString();
+    // The restored copy the cut restore had made and checked.
+    ASSERT_TRUE(server.CreateDatabase(staged));
+    ASSERT_TRUE(server.RestoreDatabase(file, staged)) << server.LastError().toStdString();
+
+    gSession.DBName = live;
+    const auto opensWith = [&]() -> QString {
+        if (!mdlSystem::DBAdoConnect(gSession.DbConn)) return QStringLiteral("<not opened>");
+        const QString name = gSession.DbConn->Scalar(QStringLiteral("Select Name From Sys_Info Where ID=1")).toString();
+        gSession.DbConn->Close();
+        return name;
+    };
+    const auto present = [&](const QString& name) { return server.IsExistDB(name); };
+    EXPECT_EQ(opensWith(), QStringLiteral("改过"));
+    EXPECT_FALSE(present(lastOld));
+    EXPECT_TRUE(present(olderOld));
+    EXPECT_TRUE(present(staged));
+
+    // The name is there: nothing is renamed.
+    EXPECT_EQ(opensWith(), QStringLiteral("改过"));
+    EXPECT_TRUE(present(olderOld));
+    EXPECT_TRUE(present(staged));
+
+    // Only a restored copy and a name that merely looks retired: neither is taken for the account set.
+    ASSERT_TRUE(server.DropDatabase(olderOld));
+    const QString lookalike = stem + QStringLiteral("_old_backup01");
+    ASSERT_TRUE(server.RenameDatabase(live, lookalike)) << server.LastError().toStdString();
+    EXPECT_EQ(opensWith(), QStringLiteral("<not opened>"));
+    EXPECT_FALSE(present(live));
+    EXPECT_TRUE(present(staged));
+    EXPECT_TRUE(present(lookalike));
+}
+
 VR_INSTANTIATE_DB_TEST(BackupRestoreTest);
 
 // Single-user edition: connections left open on the file go on and read the restored content; one
@@ -769,6 +860,72 @@ TEST(BackupRestoreFile, ALogLeftBesideTheTargetIsNotReplayed) {
     EXPECT_EQ(c.Scalar(QStringLiteral("Select Name From T")).toString(), QStringLiteral("备份"));
     EXPECT_FALSE(c.IsExistTable(QStringLiteral("Other")));
     EXPECT_TRUE(c.CheckIntegrity()) << c.LastError().toStdString();
+}
+
+// A backup broken off within its last page opens and passes the engine's own checks, which read the
+// missing bytes as zeros: its row would come back changed. It is refused and the account set stays.
+TEST(BackupRestoreFile, ABackupCutShortWithinItsLastPageIsRefused) {
+    for (const int cut : {1, 2}) {
+        SCOPED_TRACE(cut);
+        AppFolder folder(1);
+        const QString live = QDir(folder.work).filePath(QStringLiteral("live.sys"));
+        const QString bak = QDir(folder.work).filePath(QStringLiteral("live.bak"));
+        auto conn = makeFileAccountSet(live, QStringLiteral("BAK"));
+        ASSERT_EQ(mdlSystem::BackupDbFile(live, bak), QString());
+        {
+            QFile f(bak);
+            ASSERT_TRUE(f.resize(f.size() - cut));
+        }
+        {
+            // The row is the last thing in the file: the engine reads it back changed and finds no fault.
+            vrtest::OtherProgramSqlite cutFile(bak);
+            EXPECT_EQ(cutFile.scalar(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+            EXPECT_EQ(cutFile.scalar(QStringLiteral("Select hex(Name) From T")),
+                      QStringLiteral("42414B").left(6 - 2 * cut) + QStringLiteral("00").repeated(cut));
+        }
+        ASSERT_TRUE(conn->Execute(QStringLiteral("Update T Set Name='当前'")));
+        gSession.DbConn = conn;
+
+        EXPECT_FALSE(restoreFileThroughDialog(folder, bak));
+        EXPECT_EQ(folder.boxes.LastPrompt(),
+                  QStringLiteral("导入数据库失败 失败原因!\r\n备份文件不完整或已损坏：文件大小与其页数不符，不能恢复"));
+        ASSERT_TRUE(conn->IsOpen());
+        EXPECT_EQ(conn->Scalar(QStringLiteral("Select Name From T")).toString(), QStringLiteral("当前"));
+        EXPECT_TRUE(conn->CheckIntegrity()) << conn->LastError().toStdString();
+        EXPECT_EQ(QDir(folder.work).entryList({QStringLiteral("*.restore*")}, QDir::Files), QStringList());
+    }
+}
+
+// A backup in another text encoding would leave every connection already open on the account set
+// failing each statement: it is refused, and they go on reading and writing the account set.
+TEST(BackupRestoreFile, ABackupInAnotherTextEncodingIsRefused) {
+    AppFolder folder(1);
+    const QString live = QDir(folder.work).filePath(QStringLiteral("live.sys"));
+    const QString bak = QDir(folder.work).filePath(QStringLiteral("utf16.bak"));
+    auto conn = makeFileAccountSet(live, QStringLiteral("当前"));
+    {
+        QFile empty(bak);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    {
+        vrtest::OtherProgramSqlite made(bak);
+        ASSERT_TRUE(made.exec(QStringLiteral("PRAGMA encoding='UTF-16le'; Create Table Sys_DBInfo (DBVer integer);"
+                                             "Create Table T (Name text); Insert Into T Values ('备份');")))
+            << made.lastError.toStdString();
+        ASSERT_EQ(made.scalar(QStringLiteral("PRAGMA encoding")), QStringLiteral("UTF-16le"));
+    }
+    vrtest::OtherProgramSqlite other(live);
+    ASSERT_EQ(other.scalar(QStringLiteral("Select Name From T")), QStringLiteral("当前"));
+    gSession.DbConn = conn;
+
+    EXPECT_FALSE(restoreFileThroughDialog(folder, bak));
+    EXPECT_EQ(folder.boxes.LastPrompt(),
+              QStringLiteral("导入数据库失败 失败原因!\r\n备份的文字编码（UTF-16le）与当前账套（UTF-8）不同，不能恢复"));
+    EXPECT_EQ(other.scalar(QStringLiteral("Select Name From T")), QStringLiteral("当前")) << other.lastError.toStdString();
+    EXPECT_TRUE(other.exec(QStringLiteral("Insert Into T (Name) Values ('又写')"))) << other.lastError.toStdString();
+    ASSERT_TRUE(conn->IsOpen());
+    EXPECT_EQ(conn->Scalar(QStringLiteral("Select Count(*) From T")).toInt(), 2);
+    EXPECT_EQ(conn->Scalar(QStringLiteral("PRAGMA encoding")).toString(), QStringLiteral("UTF-8"));
 }
 
 // An existing backup file: No keeps it, Yes replaces it even when it is read-only.

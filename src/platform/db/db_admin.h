@@ -4,6 +4,8 @@
 #include "db_driver.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -35,9 +37,14 @@ public:
     virtual bool createDatabase(const QString& name, QString* error) = 0;
     virtual bool dropDatabase(const QString& name, QString* error) = 0;
     virtual bool renameDatabase(const QString& from, const QString& to, QString* error) = 0;
+    // Several renames, in order, that land together or not at all (on the server one transaction);
+    // each to-name stands as given. Ends the other sessions on each from-name first.
+    virtual bool renameDatabases(const QList<QPair<QString, QString>>& renames, QString* error) = 0;
     // The database as the engine stores it, empty when there is none (or on failure, with *error).
     virtual QString databaseName(const QString& name, QString* error) = 0;
     virtual QStringList databaseNames(QString* error) = 0;
+    // The databases whose names begin with prefix (in any case), the newest first (none for files).
+    virtual QStringList databasesStartingWith(const QString& prefix, QString* error) = 0;
     // A database that belongs to the engine itself, never to the program.
     virtual bool isSystemDatabase(const QString& name) const = 0;
     // Other sessions on a database: -1 when they cannot be counted.

@@ -313,19 +313,29 @@ public:
     }
 
     bool renameDatabase(const QString& from, const QString& to, QString* error) override {
-        if (!checkName(from, error) || !checkName(to, error)) return false;
-        const QString stored = databaseName(from, error);
-        if (stored.isEmpty()) {
-            if (error && error->isEmpty()) *error = QStringLiteral("数据库不存在：") + from;
-            return false;
+        return renameDatabases({{from, to.toLower()}}, error);
+    }
+
+    bool renameDatabases(const QList<QPair<QString, QString>>& renames, QString* error) override {
+        QList<QPair<QString, QString>> stored;
+        for (const auto& [from, to] : renames) {
+            if (!checkName(from, error) || !checkName(to, error)) return false;
+            const QString name = databaseName(from, error);
+            if (name.isEmpty()) {
+                if (error && error->isEmpty()) *error = QStringLiteral("数据库不存在：") + from;
+                return false;
+            }
+            stored.append({name, to});
         }
         // Sessions that come back between ending them and the rename make it fail: a few more tries.
         for (int attempt = 0; attempt < 10; ++attempt) {
-            QString ignored;
-            endOtherSessions(stored, &ignored);
-            if (run(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(ident(stored), ident(to.toLower())),
-                    error))
-                return true;
+            for (const auto& r : stored) {
+                QString ignored;
+                endOtherSessions(r.first, &ignored);
+            }
+            bool inUse = false;
+            if (renameInOneTransaction(stored, &inUse, error)) return true;
+            if (!inUse) return false;
             QThread::msleep(200);
         }
         return false;
@@ -347,6 +357,18 @@ public:
         if (!m_d.exec(
                 QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate ORDER BY datname"),
                 {}, &r, error, 60))
+            return names;
+        for (const auto& row : r.rows)
+            names << row[0].toString();
+        return names;
+    }
+
+    QStringList databasesStartingWith(const QString& prefix, QString* error) override {
+        QueryResult r;
+        QStringList names;
+        if (!m_d.exec(QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate AND "
+                                     "left(lower(datname), length($1)) = lower($1) ORDER BY oid DESC"),
+                      {prefix}, &r, error, 60))
             return names;
         for (const auto& row : r.rows)
             names << row[0].toString();
@@ -510,6 +532,25 @@ private:
         if (!run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(ident(role)), &dropError))
             return QStringLiteral("无法删除恢复用的数据库角色 ") + role + QStringLiteral("：") + dropError;
         return e.isEmpty() ? QString() : e;
+    }
+
+    // The server renames databases inside a transaction: a program or session cut off before the
+    // commit leaves every name as it was.
+    // *inUse: a session on one of the databases stopped it.
+    bool renameInOneTransaction(const QList<QPair<QString, QString>>& renames, bool* inUse, QString* error) {
+        if (!run(QStringLiteral("BEGIN"), error)) return false;
+        bool done = true;
+        for (const auto& [from, to] : renames) {
+            done = run(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(ident(from), ident(to)), error);
+            if (!done) {
+                *inUse = m_d.lastCode == QLatin1String("55006"); // object_in_use
+                break;
+            }
+        }
+        if (done && run(QStringLiteral("COMMIT"), error)) return true;
+        QString ignored;
+        run(QStringLiteral("ROLLBACK"), &ignored);
+        return false;
     }
 
     static bool fail(QString* error, const QString& text) {

@@ -112,6 +112,19 @@ public:
         return true;
     }
 
+    // Files are renamed one by one; a failure puts back those already renamed.
+    bool renameDatabases(const QList<QPair<QString, QString>>& renames, QString* error) override {
+        for (qsizetype i = 0; i < renames.size(); ++i) {
+            if (renameDatabase(renames[i].first, renames[i].second, error)) continue;
+            for (qsizetype j = i - 1; j >= 0; --j) {
+                QString ignored;
+                renameDatabase(renames[j].second, renames[j].first, &ignored);
+            }
+            return false;
+        }
+        return true;
+    }
+
     QString databaseName(const QString& name, QString* error) override {
         if (error) error->clear();
         const QFileInfo fi(file(name));
@@ -119,6 +132,7 @@ public:
     }
 
     QStringList databaseNames(QString*) override { return {}; } // files are found by their folders
+    QStringList databasesStartingWith(const QString&, QString*) override { return {}; }
 
     bool isSystemDatabase(const QString&) const override { return false; }
 

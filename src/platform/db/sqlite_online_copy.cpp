@@ -16,6 +16,16 @@ int pragmaValue(sqlite3* db, const char* pragma) {
     return value;
 }
 
+// The first value of a pragma's answer as text, empty when it gave none.
+QString pragmaText(sqlite3* db, const char* pragma) {
+    sqlite3_stmt* st = nullptr;
+    QString value;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return value;
+}
+
 bool failed(int rc, const QString& message, QString* error, int* code) {
     *code = rc;
     *error = message.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : message;
@@ -34,6 +44,17 @@ bool OverwriteFromFile(sqlite3* dest, const QString& file, QString* error, int* 
     const int opened = sqlite3_open_v2(file.toUtf8().constData(), &source, SQLITE_OPEN_READWRITE, nullptr);
     if (opened != SQLITE_OK) return source ? failedOn(source, error, code) : failed(opened, {}, error, code);
     sqlite3_extended_result_codes(source, 1);
+
+    // The text encoding is the file's for good, and connections already open on dest keep the one
+    // they read: after a copy in another they could attach nothing, and no statement of theirs runs.
+    const QString encoding = pragmaText(dest, "PRAGMA encoding");
+    if (encoding.isEmpty()) return failedOn(dest, error, code);
+    const QString sourceEncoding = pragmaText(source, "PRAGMA encoding");
+    if (sourceEncoding.isEmpty()) return failedOn(source, error, code);
+    if (sourceEncoding != encoding)
+        return failed(SQLITE_MISMATCH,
+                      QStringLiteral("备份的文字编码（%1）与当前账套（%2）不同，不能恢复").arg(sourceEncoding, encoding),
+                      error, code);
 
     const int pageSize = pragmaValue(dest, "PRAGMA main.page_size");
     if (pageSize <= 0) return failedOn(dest, error, code);

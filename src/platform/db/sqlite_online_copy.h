@@ -12,8 +12,8 @@ namespace vdb {
 // content on its next read; one inside a read keeps what it read until that ends and cannot write
 // from it. Waits for another writer as long as dest's busy time-out allows. The commit is on the
 // disk when it returns. dest keeps its page size and log mode: a file of another page size is
-// rebuilt to dest's first, so it must be the caller's own copy. False with *error and the engine's
-// result *code.
+// rebuilt to dest's first, so it must be the caller's own copy; a file in another text encoding is
+// refused. False with *error and the engine's result *code.
 bool OverwriteFromFile(sqlite3* dest, const QString& file, QString* error, int* code);
 
 } // namespace vdb

@@ -714,6 +714,9 @@ bool Vollex11Conn::DropDatabase(const QString& name) {
 bool Vollex11Conn::RenameDatabase(const QString& from, const QString& to) {
     VR_ADMIN(renameDatabase(from, to, &err));
 }
+bool Vollex11Conn::RenameDatabases(const QList<QPair<QString, QString>>& renames) {
+    VR_ADMIN(renameDatabases(renames, &err));
+}
 bool Vollex11Conn::EndOtherSessions(const QString& name) {
     VR_ADMIN(endOtherSessions(name, &err));
 }
@@ -746,6 +749,15 @@ QStringList Vollex11Conn::DatabaseNames() {
     if (!a) return {};
     QString err;
     const QStringList names = a->databaseNames(&err);
+    if (!err.isEmpty()) fail(err);
+    return names;
+}
+
+QStringList Vollex11Conn::DatabasesStartingWith(const QString& prefix) {
+    DbAdmin* a = admin();
+    if (!a) return {};
+    QString err;
+    const QStringList names = a->databasesStartingWith(prefix, &err);
     if (!err.isEmpty()) fail(err);
     return names;
 }

@@ -9,6 +9,8 @@
 
 #include <QHash>
 #include <QIODevice>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -168,10 +170,15 @@ public:
     bool DropDatabase(const QString& name);
     // Ends the other sessions on from first.
     bool RenameDatabase(const QString& from, const QString& to);
+    // Several renames in order that land together or not at all (on the server in one transaction);
+    // each to-name stands as given. Ends the other sessions on each from-name first.
+    bool RenameDatabases(const QList<QPair<QString, QString>>& renames);
     // The name as the engine stores it (case may differ), empty when there is no such database.
     QString DatabaseName(const QString& name);
     // Every database of the server (none for the file engine).
     QStringList DatabaseNames();
+    // The server's databases whose names begin with prefix (in any case), the newest first.
+    QStringList DatabasesStartingWith(const QString& prefix);
     // The engine's own databases ("postgres", the templates …), never an account set (asked of an open
     // connection).
     bool IsSystemDatabase(const QString& name);
@@ -192,7 +199,8 @@ public:
     // connections on it read the new content on their next read and none can write the old back; one
     // inside a read keeps what it read until that ends. Waits for another writer as a write does;
     // refused while that goes on (LastFailure IsBusy). The database keeps its page size and log mode
-    // (`file`, the caller's own copy, is rebuilt to that page size when it differs).
+    // (`file`, the caller's own copy, is rebuilt to that page size when it differs); a file in another
+    // text encoding is refused.
     bool OverwriteFrom(const QString& file);
     // Writes what the write-ahead log holds into the database file (nothing to do on the server).
     bool Checkpoint();

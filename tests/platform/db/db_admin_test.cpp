@@ -6,9 +6,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <thread>
 
 using vrtest::DbTest;
 
@@ -37,6 +39,38 @@ protected:
         return m_made.last();
     }
     int rows(Vollex11Conn& c) { return c.Scalar(QStringLiteral("Select Count(*) From Kept")).toInt(); }
+    void configureFor(Vollex11Conn& c, const QString& name) {
+        db->Configure(c);
+        if (isPg())
+            c.Database = name;
+        else
+            c.DataSource = server().DatabaseName(name);
+    }
+    // A new database that holds its own name, to tell it by after renames.
+    void makeMarked(const QString& name) {
+        ASSERT_TRUE(server().CreateDatabase(name)) << server().LastError().toStdString();
+        Vollex11Conn c;
+        configureFor(c, name);
+        ASSERT_TRUE(c.Open()) << c.LastError().toStdString();
+        ASSERT_TRUE(vdb::InstallPgFunctions(c)) << c.LastError().toStdString(); // the text type
+        ASSERT_TRUE(c.Execute(QStringLiteral("Create Table Kept (Body varchar(60))"))) << c.LastError().toStdString();
+        ASSERT_TRUE(c.ExecuteP(QStringLiteral("Insert Into Kept (Body) Values (?)"), {name}));
+    }
+    // The name each database answers to holds: the mark of the database that has it, empty when none.
+    QStringList marks(const QStringList& names) {
+        QStringList found;
+        for (const QString& name : names) {
+            if (!server().IsExistDB(name)) {
+                found << QString();
+                continue;
+            }
+            Vollex11Conn c;
+            configureFor(c, name);
+            found << (c.Open() ? c.Scalar(QStringLiteral("Select Body From Kept")).toString()
+                               : QStringLiteral("<cannot open>"));
+        }
+        return found;
+    }
 
     Vollex11Conn m_server;
     QStringList m_made;
@@ -119,6 +153,70 @@ TEST_P(DbAdminTest, ADumpRestoresIntoAnotherDatabase) {
 
     EXPECT_FALSE(server().RestoreDatabase(dir.filePath(QStringLiteral("none.bak")), copy));
     EXPECT_FALSE(server().LastError().isEmpty());
+}
+
+// The live database steps aside and its replacement takes the name in one step: when the second
+// rename cannot land, the first is undone with it.
+TEST_P(DbAdminTest, RenamesLandTogetherOrNotAtAll) {
+    const QString live = newName(), staged = newName(), retired = newName(), taken = newName();
+    for (const QString& name : {live, staged, taken})
+        ASSERT_NO_FATAL_FAILURE(makeMarked(name));
+    const QStringList names{live, staged, retired, taken};
+    const QStringList before{live, staged, QString(), taken};
+
+    EXPECT_FALSE(server().RenameDatabases({{live, retired}, {staged, taken}}));
+    EXPECT_FALSE(server().LastError().isEmpty());
+    EXPECT_EQ(marks(names), before);
+
+    ASSERT_TRUE(server().RenameDatabases({{live, retired}, {staged, live}})) << server().LastError().toStdString();
+    EXPECT_EQ(marks(names), (QStringList{staged, QString(), live, taken}));
+}
+
+// On the server both renames are one transaction: its session killed between them (as when the
+// program dies there) leaves every name as it was, and no one ever sees the live name missing.
+TEST_P(DbAdminTest, ASwitchCutBetweenItsRenamesChangesNothing) {
+    if (!isPg()) GTEST_SKIP() << "server databases only";
+    const QString live = newName(), staged = newName(), retired = newName();
+    for (const QString& name : {live, staged})
+        ASSERT_NO_FATAL_FAILURE(makeMarked(name));
+    // Another session holds the replacement's name, so the second rename waits behind it.
+    Vollex11Conn holder;
+    vrtest::ConfigureServer(holder);
+    ASSERT_TRUE(holder.Open());
+    ASSERT_TRUE(holder.ExecuteScript(QStringLiteral("BEGIN; COMMENT ON DATABASE %1 IS 'held'").arg(staged)))
+        << holder.LastError().toStdString();
+
+    Vollex11Conn switcher;
+    vrtest::ConfigureServer(switcher);
+    ASSERT_TRUE(switcher.Open());
+    bool switched = true;
+    std::thread run([&] { switched = switcher.RenameDatabases({{live, retired}, {staged, live}}); });
+    auto release = qScopeGuard([&] {
+        holder.Close();
+        run.join();
+    });
+    // The switch's session waiting on its second rename: the first has run.
+    int pid = 0;
+    const QDeadlineTimer deadline(vrtest::kWaitMs);
+    while (pid == 0 && !deadline.hasExpired()) {
+        RecordsetPtr rs = server().OpenRecordset(
+            QStringLiteral("Select pid, query From pg_stat_activity Where wait_event_type='Lock'"));
+        for (; rs && !rs->EOF_(); rs->MoveNext())
+            if (rs->Value(1).toString().startsWith(QStringLiteral("ALTER DATABASE \"%1\"").arg(staged)))
+                pid = rs->Value(0).toInt();
+        if (pid == 0) QThread::msleep(20);
+    }
+    ASSERT_NE(pid, 0);
+    // Read from the catalogue: a connection to either would wait for the switch to end.
+    EXPECT_TRUE(server().IsExistDB(live));
+    EXPECT_FALSE(server().IsExistDB(retired));
+    // The program dies: its server session goes with it.
+    EXPECT_TRUE(server().Execute(QStringLiteral("Select pg_terminate_backend(%1)").arg(pid)));
+    release.dismiss();
+    holder.Close();
+    run.join();
+    EXPECT_FALSE(switched);
+    EXPECT_EQ(marks({live, staged, retired}), (QStringList{live, staged, QString()}));
 }
 
 VR_INSTANTIATE_DB_TEST(DbAdminTest);
