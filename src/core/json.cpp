@@ -217,7 +217,7 @@ private:
     }
 
     // After a backslash: the escaped character goes to out. An unknown escape drops the backslash
-    // and leaves the character to be read as it stands; a broken \\u escape throws.
+    // and leaves the character to be read as it stands.
     void readEscape(QString& out) {
         switch (cur()) {
         case '"':
@@ -248,22 +248,14 @@ private:
             ++pos;
             break;
         case 'u': {
-            // Exactly four hex digits; anything else fails here rather than eating what follows.
+            // The hex digits among the next four characters, up to the first other one; the
+            // position passes all four whatever they are.
             const QString hex = midFrom(pos + 1, 4);
             char16_t unit = 0;
-            bool valid = hex.size() == 4;
             for (QChar h : hex) {
                 const int d = QStringLiteral("0123456789abcdef").indexOf(h.toLower());
-                if (d < 0) {
-                    valid = false;
-                    break;
-                }
+                if (d < 0) break;
                 unit = char16_t(unit * 16 + d);
-            }
-            if (!valid) {
-                --pos; // back on the backslash, so the error line shows the escape
-                throw vb::VbError(vb::ErrNo::InvalidArgument,
-                                  QStringLiteral("Invalid Unicode escape at position %1").arg(pos));
             }
             out += QChar(unit);
             pos += 5;

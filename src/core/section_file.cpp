@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 
-#include "core/settings_store.h"
 #include "platform/vb/codepage.h"
 #include "platform/vb/vb_error.h"
 
@@ -20,7 +19,7 @@ constexpr int kSectNameMax = 11;
 constexpr int kShortTextMax = 255;
 constexpr int kIndexEntry = 16;
 constexpr int kWrongType = 1101;
-const QString kDefaultPwdKey = QStringLiteral("mirhul4726");
+const QByteArray kPwdKey("mirhul4726");
 
 // The longest leading part of the text whose code-page-936 form fits the limit, never splitting
 // a double-byte character.
@@ -79,9 +78,7 @@ bool clsBinaryFile::readRaw(qint64 n, QByteArray& out) {
 }
 
 QByteArray clsBinaryFile::Scramble(const QByteArray& bytes) {
-    QString key = mdlReg::GetRegSetting(QStringLiteral("BinaryFilePwdKey"), kDefaultPwdKey).toString();
-    if (key.isEmpty()) key = kDefaultPwdKey;
-    const QByteArray k = vb::ToCP936(key);
+    const QByteArray k = kPwdKey;
     QByteArray out = bytes;
     for (qsizetype i = 0; i < out.size(); ++i)
         out[i] = char(quint8(out[i]) ^ quint8(k[i % k.size()]));
@@ -143,8 +140,7 @@ int clsBinaryFile::OpenFileForRead(const QString& sFileName) {
         return fail(75, QStringLiteral("Path/File access error"));
     }
     const QByteArray head = m_file.read(16);
-    if (!head.startsWith(kMagic) || m_file.size() < kHeaderSize)
-        return fail(kWrongType, QStringLiteral("文件类型错误"));
+    if (!head.startsWith(kMagic)) return fail(kWrongType, QStringLiteral("文件类型错误"));
 
     auto readShort = [&](QByteArray& out) {
         QByteArray n;
@@ -160,7 +156,7 @@ int clsBinaryFile::OpenFileForRead(const QString& sFileName) {
     qint32 major = 0, minor = 0;
     if (!m_file.seek(16) || !readShort(type) || !m_file.seek(32) || !readLe32(major) || !readLe32(minor) ||
         !m_file.seek(192) || !readShort(pwdAll) || !readShort(pwdRead))
-        return fail(kWrongType, QStringLiteral("文件类型错误"));
+        return fail(62, QStringLiteral("Input past end of file"));
     FileType = vb::FromCP936(type);
     VerMajor = major;
     VerMinor = minor;

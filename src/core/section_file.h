@@ -31,7 +31,7 @@ public:
     // 0, or the failure's number (also left as the current error with its description); no file
     // stays open after a failure. A file still open for writing is finished first.
     int OpenFileForWrite(const QString& sFileName);
-    // 1101 "文件类型错误" for a file that is not of this format (wrong magic, shorter than the header).
+    // 1101 "文件类型错误" for a wrong magic; 62 when the header ends before the passwords.
     int OpenFileForRead(const QString& sFileName);
     // Written mode: writes the index and the header. Ignores failures.
     void CloseFile();
@@ -64,8 +64,8 @@ public:
     void WritePicture(const QImage& pic);
     QImage ReadPicture();
 
-    // The password transform: exclusive-or of the code-page-936 bytes with the key (setting
-    // "BinaryFilePwdKey"); applied twice it gives the bytes back.
+    // The password transform: exclusive-or of the code-page-936 bytes with the fixed key of the
+    // format; applied twice it gives the bytes back.
     static QByteArray Scramble(const QByteArray& bytes);
 
 private:

@@ -220,8 +220,6 @@ QString UrlEncodeUtf8(const QString& text) {
             put(0x80 + ((c >> 6) & 0x3F));
             put(0x80 + (c & 0x3F));
         } else {
-            // A lone surrogate has no UTF-8 form: the replacement character stands in for it.
-            if (QChar::isSurrogate(c)) c = 0xFFFD;
             put(0xE0 + (c >> 12));
             put(0x80 + ((c >> 6) & 0x3F));
             put(0x80 + (c & 0x3F));

@@ -140,11 +140,13 @@ TEST_F(SectionFile, ValuesAndPasswordsRoundTrip) {
     EXPECT_EQ(b.mid(stringAt + 4 + textLen + 4 + 4 + 4, 4), QByteArray(4, '\0'));
 }
 
-TEST_F(SectionFile, KeyComesFromTheSettings) {
+TEST_F(SectionFile, KeyIsFixedAndRepeatsEveryTenBytes) {
     const QByteArray plain("abc");
     EXPECT_EQ(clsBinaryFile::Scramble(plain), QByteArray("\x0c\x0b\x11"));
+    // A setting of the same name as an old option changes nothing.
     mdlReg::SaveRegSetting(QStringLiteral("BinaryFilePwdKey"), QStringLiteral("zz"));
-    EXPECT_EQ(clsBinaryFile::Scramble(plain), QByteArray("\x1b\x18\x19"));
+    EXPECT_EQ(clsBinaryFile::Scramble(plain), QByteArray("\x0c\x0b\x11"));
+    EXPECT_EQ(clsBinaryFile::Scramble("mirhul4726mi"), QByteArray(12, '\0'));
     EXPECT_EQ(clsBinaryFile::Scramble(clsBinaryFile::Scramble(plain)), plain);
 }
 
@@ -213,7 +215,6 @@ TEST_F(SectionFile, CorruptOrMissingFilesAreRefused) {
         {"magic.dat", wrongMagic},
         {"empty.dat", QByteArray()},
         {"short.dat", QByteArray("Tavenk DA")},
-        {"header.dat", valid.left(500)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +232,20 @@ TEST_F(SectionFile, CorruptOrMissingFilesAreRefused) {
     clsBinaryFile rd;
     EXPECT_EQ(rd.OpenFileForRead(path("missing.dat")), 53);
     EXPECT_FALSE(rd.IsOpening());
+
+    // The right magic with a header cut before the passwords fails as a read past the end; cut
+    // after them the file opens, its index out of reach.
+    for (const auto& [cut, number] : {std::pair{100, 62}, std::pair{500, 0}}) {
+        SCOPED_TRACE(cut);
+        QFile cutFile(path("cut.dat"));
+        ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cutFile.write(valid.left(cut));
+        cutFile.close();
+        clsBinaryFile cutRd;
+        EXPECT_EQ(cutRd.OpenFileForRead(path("cut.dat")), number);
+        EXPECT_EQ(cutRd.IsOpening(), number == 0);
+        EXPECT_EQ(cutRd.SectCount(), 0);
+    }
 
     // A damaged index (huge section count) gives the sections that lie inside the file.
     QByteArray badIndex = valid;

@@ -139,7 +139,7 @@ TEST(UrlEncodeUtf8, EscapesOnlyNonAscii) {
         {"a中b", "a%E4%B8%ADb"},
         {QString(QChar(0xFFFF)), "%EF%BF%BF"},
         {QString::fromUtf8("\xF0\x9F\x98\x80"), "%F0%9F%98%80"},
-        {QString(QChar(0xDC00)) + "x", "%EF%BF%BDx"},
+        {QString(QChar(0xDC00)) + "x", "%ED%B0%80x"}, // a lone unit: three bytes of its own
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(mdlString::UrlEncodeUtf8(text), expected) << expected.toStdString();
