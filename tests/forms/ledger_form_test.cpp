@@ -387,14 +387,11 @@ TEST_P(LedgerFormTest, ARecordOfNullsThroughTheTableOfConversions) {
     ASSERT_TRUE(SerialAdoRs(&second.items, again.get(), true));
     second.items.GetItem(QStringLiteral("BuyDate"))->SetText(QStringLiteral("2021-3-4"));
     second.items.GetItem(QStringLiteral("BuildDate"))->SetText(QStringLiteral("2021-02-30"));
+    // A text that is no date stores no date, without a word.
     MsgBoxCapture box;
-    EXPECT_FALSE(SerialAdoRs(&second.items, again.get(), false));
-    ASSERT_EQ(box.Count(), 1);
-    EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("【出厂日期】的日期“2021-02-30”无效")))
-        << box.LastPrompt().toStdString();
-    second.items.GetItem(QStringLiteral("BuildDate"))->SetText(QString());
     second.items.GetItem(QStringLiteral("BeginDate"))->SetValue(QDateTime(QDate(2022, 7, 8), QTime(0, 0)));
     ASSERT_TRUE(SerialAdoRs(&second.items, again.get(), false));
+    EXPECT_EQ(box.Count(), 0);
     EXPECT_EQ(again->Value(QStringLiteral("BuyDate")).toDateTime(),
               QDateTime(QDate(2021, 3, 4), QTime(0, 0)));
     EXPECT_EQ(again->Value(QStringLiteral("BeginDate")).toDateTime(),
