@@ -396,6 +396,18 @@ TEST_P(TypeSetTest, TypeSetsKeepTheirEntriesAndTemplatesInsideTheReportFolder) {
     EXPECT_TRUE(QFile::exists(env->programDir.filePath(QStringLiteral("Report/外部/tpl.tab"))));
     EXPECT_EQ(grid()->TextMatrix(row, fileCol), QStringLiteral("tpl"));
     EXPECT_EQ(value(QStringLiteral("Select FileName From AnlyDftRptFile Where ID=1")), QStringLiteral("tpl"));
+
+    // A cancelled choice leaves cell and table as they were; the copy that did not happen is logged.
+    auto log = [&] {
+        QFile f(env->programDir.filePath(QStringLiteral("Log/ErrorOper.log")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const int logged = int(log().count("grdPage_ValidateEdit"));
+    dialogs->path.clear();
+    emit grid()->CellButtonClick(row, fileCol);
+    EXPECT_EQ(grid()->TextMatrix(row, fileCol), QStringLiteral("tpl"));
+    EXPECT_EQ(value(QStringLiteral("Select FileName From AnlyDftRptFile Where ID=1")), QStringLiteral("tpl"));
+    EXPECT_EQ(int(log().count("grdPage_ValidateEdit")), logged + 1);
 }
 
 TEST_P(TypeSetTest, CheckModeAndTheFormOfAList) {
