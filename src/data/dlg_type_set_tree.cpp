@@ -175,7 +175,6 @@ void dlgTypeSet::IndexAddDlg(QTreeWidget* tree, vdb::Vollex11Conn& conn, int lAd
 void dlgTypeSet::IndexEdit(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& strTblChild) {
     (void)strTblChild;
     ErrorBlock(kModule, "IndexEdit", {}, [&] {
-        if (mlngReadMode == 1) return;
         QTreeWidgetItem* node = tree->currentItem();
         if (!node) return;
         const QString table = mdlIndex::TreeTable(tree);

@@ -5,11 +5,15 @@
 
 #include "app/pane_sizes.h"
 #include "core/file_dialogs.h"
+#include "support/wait.h"
 
 #include <QFile>
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
+#include <QTimer>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -137,6 +141,49 @@ TEST_P(TypeSetTest, AFailedWriteIsLoggedAndTheCellKeepsTheText) {
     EXPECT_TRUE(log.readAll().contains("grdPage_ValidateEdit"));
 }
 
+// The search code of a renamed entry and a picked colour show in their cells before they are
+// written: a write that fails is only logged and the cell keeps what it shows.
+TEST_P(TypeSetTest, TheSearchCodeAndAPickedColourShowEvenWhenTheirWriteFails) {
+    // The entries' layout with a search code, which the table lacks, and a background colour.
+    exec("Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, IsHidden, "
+         "SqlNo, SQLFlag, DBNotExist) Values (6, 12, 6, 'SName', '简码', 1000, 8, 1, 0, 0, 0, 0), "
+         "(7, 12, 7, 'BackColor', '背景色', 1000, 5, 1, 0, 0, 0, 0)");
+    ASSERT_TRUE(open(QStringLiteral("51K")));
+    MsgBoxCapture box;
+    auto logged = [&] {
+        QFile log(env->programDir.filePath(QStringLiteral("Log/ErrorOper.log")));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("grdPage_ValidateEdit")) : 0;
+    };
+    const int r = rowOf(QStringLiteral("公司"));
+    ASSERT_TRUE(typeInto(r, "Name", QStringLiteral("总公司")));
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeDetail Where ID=1")), QStringLiteral("总公司"));
+    EXPECT_EQ(cell(r, "SName"), QStringLiteral("ZGS"));
+    EXPECT_EQ(logged(), 1);
+
+    // The colour dialog answered with a colour, its write refused.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+            d->setCurrentColor(QColor(10, 20, 30));
+            d->accept();
+        }
+    });
+    answer.start(5);
+    grid()->SetRow(r);
+    grid()->SetCol(grid()->ColIndex(QStringLiteral("BackColor")));
+    grid()->EditCell();
+    ASSERT_TRUE(grid()->EditWindow());
+    auto* button = grid()->EditWindow()->findChild<QToolButton*>(QStringLiteral("CellButton"));
+    ASSERT_TRUE(button);
+    conn().Driver()->failAfter = 1;
+    QTest::mouseClick(button, Qt::LeftButton);
+    conn().Driver()->failAfter = 0;
+    EXPECT_EQ(cell(r, "BackColor"), QString::number((30 << 16) | (20 << 8) | 10)); // blue-green-red
+    EXPECT_EQ(value(QStringLiteral("Select BackColor From Pub_TypeDetail Where ID=1")).toDouble(), 0.0);
+    EXPECT_EQ(logged(), 2);
+    EXPECT_TRUE(box.Messages().empty());
+}
+
 // Without the edit right the grid is read-only and adding and deleting are refused, but moves stay.
 TEST_P(TypeSetTest, RightsRefuseEditsAddsAndDeletesButNotMoves) {
     rights.denied = {{1001, 2}, {1001, 3}, {1001, 4}};
@@ -257,6 +304,33 @@ TEST_P(TypeSetTest, ReadModeHidesTheButtonsButTheMenusStillAddAndDelete) {
     run(dlg->treeRight, 9);
     EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ObjID=611")),
               QStringLiteral("4"));
+}
+
+// Read mode hides Add, Edit and Delete when the window opens; a tree list the user picks later shows
+// its Edit button and "增加下级" again, and Edit renames the entry.
+TEST_P(TypeSetTest, ATreeListChosenLaterInReadModeShowsEditAndAddChild) {
+    ASSERT_TRUE(open(QStringLiteral("51K"), 0, true));
+    QWidget* edit = dlg->tbrTop->widgetForAction(dlg->Button(QStringLiteral("Edit")));
+    ASSERT_TRUE(edit);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_FALSE(dlg->AddMenuItem(QStringLiteral("AddChild"))->isVisible());
+    // The user clicks the tree list in the navigation.
+    QTreeWidget* nav = dlg->treeNavigate;
+    QTreeWidgetItem* node = mdlIndex::NodeByKey(nav, QStringLiteral("611K"));
+    ASSERT_TRUE(node);
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    nav->scrollToItem(node);
+    QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(node).center());
+    ASSERT_TRUE(dlg->treeRight->isVisible());
+    // The toolbar shows a button again at its next layout.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, vrtest::kWaitMs));
+    EXPECT_TRUE(dlg->AddMenuItem(QStringLiteral("AddChild"))->isVisible());
+    // Edit renames the selected entry.
+    dlg->treeRight->setCurrentItem(mdlIndex::NodeByKey(dlg->treeRight, QStringLiteral("21K")));
+    answers.push_back(mdlIndex::GroupInput{QStringLiteral("B"), QStringLiteral("二号楼东")});
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeDetail Where ID=21")), QStringLiteral("二号楼东"));
 }
 
 TEST_P(TypeSetTest, TreeEntriesAreAddedAndMoved) {
