@@ -111,6 +111,15 @@ bool dlgTypeSetEx::writeCell(vgrid::FlexGrid* grid, const QString& table, int ro
                                       lower == QLatin1String("datatype") || lower == QLatin1String("alignment"))
                                    : !list.isEmpty() && list != QLatin1String("...");
         if (byList) {
+            // No entry chosen (text typed into the list): the statement has no number and fails, as
+            // it is logged; nothing is stored.
+            if (grid->ComboData().isEmpty()) {
+                const QString proc =
+                    detail ? QStringLiteral("grdPage_ValidateEdit") : QStringLiteral("grdLeft_ValidateEdit");
+                mdlFile::WriteErrorLog(this, proc, QStringLiteral("strSql") + sql,
+                                       QStringLiteral("没有选中的列表项"));
+                return true;
+            }
             params = {grid->ComboData(), id};
         } else if (detail) {
             // The typed text is the number written; text that is no number fails as such a statement

@@ -21,8 +21,10 @@
 #include "support/db_test_support.h"
 #include "window_env.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -342,6 +344,66 @@ TEST_P(TypeSetExTest, ATypeSetIsEditedInPlace) {
 
     w->close();
     EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("ObjID")).toInt(), 1);
+}
+
+// A detail column of kinds stores the number of the entry the user picks from its list.
+TEST_P(TypeSetExTest, APickedKindStoresItsEntrysNumber) {
+    // The detail layout with an alignment column too.
+    exec(QStringLiteral(
+        "Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, IsHidden, "
+        "SqlNo, SQLFlag, DBNotExist) Values (950, 8003, 9, 'Alignment', '对齐', 1000, 5, 1, 0, 0, 0, 0)"));
+    open();
+    vgrid::FlexGrid* g = w->grdPage[0];
+    MsgBoxCapture box;
+    const struct {
+        const char* key;
+        const char* entry;
+        int stored;
+    } picks[] = {{"TypeF", "所得税项目", -1},
+                 {"TypeF", "计算项目", 1},
+                 {"State", "维修", 4},
+                 {"Alignment", "居中", 4}};
+    for (const auto& p : picks) {
+        SCOPED_TRACE(std::string(p.key) + " " + p.entry);
+        const QString key = QString::fromLatin1(p.key);
+        g->SetRow(rowOfID(g, 2));
+        g->SetCol(g->ColIndex(key));
+        g->EditCell();
+        auto* combo = qobject_cast<QComboBox*>(g->EditWindow());
+        ASSERT_NE(combo, nullptr);
+        const int index = combo->findText(QString::fromUtf8(p.entry));
+        ASSERT_GE(index, 0);
+        // Opened and chosen with the keys, as the user does.
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(
+            scalar(QStringLiteral("Select ") + key + QStringLiteral(" From GZ_ZTDetail Where ID=2")).toInt(),
+            p.stored);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor goes
+    }
+    // Text typed into the list that is no entry picks nothing: logged, nothing stored, the cell keeps
+    // the text, no message.
+    const QByteArray logBefore = errorLog();
+    g->SetRow(rowOfID(g, 2));
+    g->SetCol(g->ColIndex(QStringLiteral("TypeF")));
+    g->EditCell();
+    auto* combo = qobject_cast<QComboBox*>(g->EditWindow());
+    ASSERT_TRUE(combo && combo->lineEdit());
+    combo->lineEdit()->setText(QStringLiteral("abc"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(scalar(QStringLiteral("Select TypeF From GZ_ZTDetail Where ID=2")).toString(),
+              QStringLiteral("1"));
+    EXPECT_EQ(g->TextMatrix(rowOfID(g, 2), g->ColIndex("TypeF")), QStringLiteral("abc"));
+    EXPECT_TRUE(errorLog().mid(logBefore.size()).contains("grdPage_ValidateEdit"));
+    EXPECT_EQ(box.Count(), 0);
 }
 
 TEST_P(TypeSetExTest, DeletingDetailRowsRespectsOccupiedAndSalaryColumns) {
