@@ -227,10 +227,9 @@ vdb::Vollex11Conn& dlgTypeSet::accountSet() const {
     return *gSession.DbConn;
 }
 
-// Adding (2), editing (3), deleting (4) and moving (3) the entries: never in read mode, and only
-// with the right of the command the window was opened for.
+// Adding (2), editing (3) and deleting (4) the entries: only with the right of the command the window
+// was opened for.
 bool dlgTypeSet::editDenied(int nOper) {
-    if (mlngReadMode == 1) return true;
     return mlngMsgID > 0 && mdlSystem::RightDeniedMsg(mlngMsgID, nOper);
 }
 
@@ -442,7 +441,6 @@ void dlgTypeSet::WinCmdMsg(int id) {
                 MsgBox(QStringLiteral("更新成功,请先关闭该窗体然后重新打开查看更新效果！"), vbInformation);
             break;
         case 6:
-            if (mlngReadMode == 1) break;
             mdlIndex::IndexReName(treeNavigate, accountSet(), QString());
             break;
         case 7:
@@ -489,13 +487,10 @@ std::unique_ptr<QMenu> dlgTypeSet::PopupMenu(QWidget* control) {
                 a->setChecked(mlngShowCode != 0);
             }
         };
-        const bool readOnly = mlngReadMode == 1;
         if (control == grdPage) {
             if (mlngHasParent == 1) add("选择", 7);
-            if (!readOnly) {
-                add("增加", 1);
-                add("删除", 3);
-            }
+            add("增加", 1);
+            add("删除", 3);
             add("显示隐藏列", 4, true);
             if (mstrTableName.compare(QLatin1String("JXC_CK"), Qt::CaseInsensitive) == 0)
                 add("用户仓库权限设置", 1034);
@@ -505,15 +500,13 @@ std::unique_ptr<QMenu> dlgTypeSet::PopupMenu(QWidget* control) {
             add("上移", 1041, true);
             add("下移", 1042);
         } else if (control == treeRight) {
-            if (!readOnly) {
-                add("增加同级", 9);
-                add("增加下级", 10);
-                add("删除", 14);
-                add("修改", 13);
-            }
+            add("增加同级", 9);
+            add("增加下级", 10);
+            add("删除", 14);
+            add("修改", 13);
             add("上移", 11, true);
             add("下移", 12);
-            if (!readOnly) add("修复数据", 17, true);
+            add("修复数据", 17, true);
         }
     });
     return menu;

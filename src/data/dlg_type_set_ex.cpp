@@ -106,8 +106,6 @@ QToolBar* dlgTypeSetEx::makeToolbar(const QString& name, bool detail, int index)
         a->setData(key);
         a->setToolTip(QString::fromUtf8(b.tip));
         a->setVisible(shown == 1);
-        // 设置 has nothing behind it in a type set: shown as the toolbar's look has it, never live.
-        if (key == QLatin1String("Set")) a->setEnabled(false);
         if (detail)
             connect(a, &QAction::triggered, this, [this, key, index] {
                 if (index == m_pageIndex) tbrTop_ButtonClick(key);
@@ -395,6 +393,7 @@ void dlgTypeSetEx::grdLeft_ValidateEdit(int row, int col, bool& cancel) {
     if (m_detailTable.isEmpty() || !mDbAdo) return;
     const QString text = grdLeft->EditText();
     if (text == grdLeft->TextMatrix(row, col)) return;
+    // Only a rewrite of the row's own ID is refused: its detail rows hang on it.
     if (!writeCell(grdLeft, m_itemTable, row, col, text, false)) cancel = true;
 }
 

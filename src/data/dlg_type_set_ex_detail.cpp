@@ -85,12 +85,13 @@ void dlgTypeSetEx::grdPage_BeforeEdit(int row, int col, bool& cancel) {
     if (DetailGrid()->ColKey(col).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) cancel = true;
 }
 
-void dlgTypeSetEx::grdPage_ValidateEdit(int row, int col, bool& cancel) {
+// The edit stands whatever was stored: a failed write is only logged.
+void dlgTypeSetEx::grdPage_ValidateEdit(int row, int col, bool& /*cancel*/) {
     if (m_detailTable.isEmpty() || !mDbAdo) return;
     vgrid::FlexGrid* grid = DetailGrid();
     const QString text = grid->EditText();
     if (text == grid->TextMatrix(row, col)) return;
-    if (!writeCell(grid, m_detailTable, row, col, text, true)) cancel = true;
+    writeCell(grid, m_detailTable, row, col, text, true);
 }
 
 bool dlgTypeSetEx::writeCell(vgrid::FlexGrid* grid, const QString& table, int row, int col,
@@ -104,14 +105,35 @@ bool dlgTypeSetEx::writeCell(vgrid::FlexGrid* grid, const QString& table, int ro
         QStringLiteral("Update ") + table + QStringLiteral(" Set ") + key + QStringLiteral(" = ? Where ID=?");
     QVariantList params;
     if (vgrid::DataType::IsNumeric(type)) {
-        QVariant value;
-        if (!numberOf(text, &value)) {
-            MsgBox(QStringLiteral("【") + grid->TextMatrix(0, col) +
-                       QStringLiteral("】只能输入数字，请重新输入！"),
-                   vbExclamation);
-            return false;
+        const QString lower = key.toLower();
+        const QString list = grid->ColComboList(col);
+        const bool byList = detail ? (lower == QLatin1String("typef") || lower == QLatin1String("state") ||
+                                      lower == QLatin1String("datatype") || lower == QLatin1String("alignment"))
+                                   : !list.isEmpty() && list != QLatin1String("...");
+        if (byList) {
+            // No entry chosen (text typed into the list): the statement has no number and fails, as
+            // it is logged; nothing is stored.
+            if (grid->ComboData().isEmpty()) {
+                const QString proc =
+                    detail ? QStringLiteral("grdPage_ValidateEdit") : QStringLiteral("grdLeft_ValidateEdit");
+                mdlFile::WriteErrorLog(this, proc, QStringLiteral("strSql") + sql,
+                                       QStringLiteral("没有选中的列表项"));
+                return true;
+            }
+            params = {grid->ComboData(), id};
+        } else if (detail) {
+            // The typed text is the number written; text that is no number fails as such a statement
+            // would: logged, the cell keeps it.
+            QVariant value;
+            if (!numberOf(text, &value) || value.isNull()) {
+                mdlFile::WriteErrorLog(this, QStringLiteral("grdPage_ValidateEdit"), sql,
+                                       QStringLiteral("数据类型不匹配"));
+                return true;
+            }
+            params = {value, id};
+        } else {
+            params = {mdlConvert::LeadingValue(text), id};
         }
-        params = {value, id};
     } else if (type == vgrid::DataType::Boolean) {
         const bool on = mdlConvert::LeadingOf(text).value_or(0) == 1;
         // The detail tables keep 1 and 0; the item tables the engine's True and False.
@@ -246,7 +268,6 @@ void dlgTypeSetEx::AutoFillGrid() {
         mdlTypeSet::RegenerateSalaryItems(*mDbAdo, mlngCurTypeID, m_gridTypeCmb);
     if (!r.ok) {
         mdlFile::WriteErrorLog(this, QStringLiteral("AutoFillGrid"), QString::number(mlngCurTypeID), r.error);
-        MsgBox(QStringLiteral("重新生成工资项目失败，原有的工资项目没有改动！\r\r") + r.error, vbExclamation);
         return;
     }
     ErrorBlock(this, "AutoFillGrid", mlngCurTypeID, [&] {

@@ -83,18 +83,18 @@ void dlgTypeSet::grdPage_BeforeEdit(int row, int col, bool& cancel) {
 }
 
 bool dlgTypeSet::writeCell(const QString& key, const QVariant& value, int id, const QString& ownerCondition) {
-    if (!plainName(key) || !plainName(mstrTableName)) {
-        MsgBox(QStringLiteral("列[") + key + QStringLiteral("]不能修改！"), vbExclamation);
-        return false;
-    }
     const QString sql = QStringLiteral("Update ") + mstrTableName + QStringLiteral(" Set [") + key +
                         QStringLiteral("] = ? Where ID=?") + ownerCondition;
+    // Names from the layout go into the statement only as plain names.
+    if (!plainName(key) || !plainName(mstrTableName)) {
+        mdlFile::WriteErrorLog(this, QStringLiteral("grdPage_ValidateEdit"), sql, QStringLiteral("列名无效"));
+        return false;
+    }
     QVariantList params{value, id};
     if (!ownerCondition.isEmpty()) params << listID();
     if (db().ExecuteP(sql, params, 600)) return true;
-    const QString why = db().LastError();
-    mdlFile::WriteErrorLog(this, QStringLiteral("grdPage_ValidateEdit"), sql, why);
-    MsgBox(QStringLiteral("保存失败，已恢复原值：") + why, vbExclamation);
+    // Only the log is told; the cell keeps what the user typed.
+    mdlFile::WriteErrorLog(this, QStringLiteral("grdPage_ValidateEdit"), sql, db().LastError());
     return false;
 }
 
@@ -117,15 +117,12 @@ void dlgTypeSet::grdPage_ValidateEdit(int row, int col, bool& cancel) {
             value = !list.isEmpty() && list != QLatin1String("...") ? QVariant(grdPage->ComboData())
                                                                     : QVariant(text.toDouble());
         }
-        if (!writeCell(key, value, id)) {
-            cancel = true;
-            return;
-        }
+        if (!writeCell(key, value, id)) return;
         const int sNameCol = grdPage->ColIndex(QStringLiteral("SName"));
         if (lower == QLatin1String("name") && mlngGridType == 12 && sNameCol >= 0) {
             const QString initials = mdlString::GetPYFirstLetters(text);
-            if (writeCell(QStringLiteral("SName"), initials, id))
-                grdPage->SetTextMatrix(row, sNameCol, initials);
+            grdPage->SetTextMatrix(row, sNameCol, initials);
+            writeCell(QStringLiteral("SName"), initials, id);
         }
     });
 }
@@ -159,7 +156,8 @@ void dlgTypeSet::grdPage_CellButtonClick(int row, int col) {
             QString root = mdlReg::GetRegSetting(QStringLiteral("DftPathRpt"), QString()).toString();
             if (root.isEmpty()) root = mdlFile::JoinPath(mdlApp::AppPath(), QStringLiteral("Report"));
             const QString folder = mdlFile::JoinPathCreate(root, group);
-            if (path.isEmpty()) return;
+            // A cancelled choice copies nothing: the failed copy goes to the log.
+            if (path.isEmpty()) vb::Err().Raise(53, QStringLiteral("文件未找到"));
             const QString base =
                 QFileInfo(mdlFile::SafeFileName(QFileInfo(path).fileName())).completeBaseName();
             const QString target = mdlFile::JoinPath(folder, base + QStringLiteral(".tab"));
@@ -181,18 +179,14 @@ void dlgTypeSet::grdPage_CellButtonClick(int row, int col) {
             // Colour numbers are stored blue-green-red, as the lists' colours always were.
             const qint64 colour =
                 picked.isValid() ? (qint64(picked.blue()) << 16) | (picked.green() << 8) | picked.red() : 0;
-            if (colour != 0) {
-                if (writeCell(key, colour, id)) grdPage->SetTextMatrix(row, col, QString::number(colour));
-            } else if (writeCell(key, QVariant(), id)) {
-                grdPage->SetTextMatrix(row, col, QString());
-            }
+            grdPage->SetTextMatrix(row, col, colour != 0 ? QString::number(colour) : QString());
+            writeCell(key, colour != 0 ? QVariant(colour) : QVariant(), id);
         }
     });
 }
 
 void dlgTypeSet::ProcType(int nOper) {
     ErrorBlock(this, "ProcType", nOper, [&] {
-        if (mlngReadMode == 1 && nOper != 3) return;
         if (mlngGridShowTree == 1) {
             if (mdlSystem::RightDeniedMsg(1182, nOper)) return;
             if (nOper == 2) IndexAddDlg(treeRight, db(), 0);
@@ -219,17 +213,11 @@ void dlgTypeSet::ProcType(int nOper) {
     });
 }
 
-// The custodian list never loses a custodian who still holds equipment: every selected entry is
-// checked before anything is deleted.
 void dlgTypeSet::deleteEntries() {
-    if (listID() == kCustodianList && mlngTypeListMode == 0)
-        for (int i = 0; i < grdPage->SelectedRows(); ++i)
-            if (holdsEquipment(grdPage, grdPage->SelectedRow(i))) return;
     mdlGridEx::GridDelFromDB(grdPage, db(), mstrTableName);
 }
 
 void dlgTypeSet::moveEntry(int moveType) {
-    if (editDenied(3)) return;
     mdlGridEx::ProcGridMove(grdPage, moveType, true, db(), mstrTableName);
 }
 

@@ -117,17 +117,15 @@ void dlgTypeSet::LoadListMode(int id) {
 }
 
 void dlgTypeSet::showTreeButtons(bool tree) {
-    const bool canAdd = mlngReadMode != 1;
     for (const char* k : {"Edit", "Left", "Right"})
-        Button(QString::fromLatin1(k))
-            ->setVisible(tree && (canAdd || QLatin1String(k) != QLatin1String("Edit")));
+        Button(QString::fromLatin1(k))->setVisible(tree);
     for (const char* k : {"Import", "Export", "Top", "Bottom"})
         Button(QString::fromLatin1(k))->setVisible(!tree);
     QAction* add = Button(QStringLiteral("Add"));
     add->setMenu(tree ? m_addMenu : nullptr);
     if (auto* b = qobject_cast<QToolButton*>(tbrTop->widgetForAction(add)))
         b->setPopupMode(tree ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
-    AddMenuItem(QStringLiteral("AddChild"))->setVisible(tree && canAdd);
+    AddMenuItem(QStringLiteral("AddChild"))->setVisible(tree);
     AddMenuItem(QStringLiteral("Add"))->setVisible(false);
     if (tree) mdlIndex::ClearTreeNodes(treeRight);
 }

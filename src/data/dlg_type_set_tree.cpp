@@ -49,7 +49,7 @@ void dlgTypeSet::treeRight_DblClick() {
 }
 
 // Tree commands: 9 add beside, 10 add below, 11 up, 12 down, 13 edit, 14 delete, 17 repair;
-// -1 one level out, -2 one level in. Each under the right it needs, none in read mode.
+// -1 one level out, -2 one level in. Adding, editing and deleting need the rights the grid's own do.
 void dlgTypeSet::treeCommand(int id) {
     vdb::Vollex11Conn& conn = db();
     switch (id) {
@@ -59,7 +59,7 @@ void dlgTypeSet::treeCommand(int id) {
         break;
     case 11:
     case 12:
-        if (!editDenied(3)) mdlIndex::IndexMove(treeRight, conn, id == 11 ? 0 : 1);
+        mdlIndex::IndexMove(treeRight, conn, id == 11 ? 0 : 1);
         break;
     case 13:
         if (!editDenied(3)) IndexEdit(treeRight, conn, QString());
@@ -69,13 +69,13 @@ void dlgTypeSet::treeCommand(int id) {
         if (!editDenied(4)) mdlIndex::IndexDel(treeRight, conn, QString(), true, true);
         break;
     case 17:
-        if (!editDenied(3)) mdlIndex::IndexMoveAllToRoot(treeRight, conn, listID());
+        mdlIndex::IndexMoveAllToRoot(treeRight, conn, listID());
         break;
     case -1:
-        if (!editDenied(3)) mdlIndex::IndexMoveLevel(treeRight, conn, 1);
+        mdlIndex::IndexMoveLevel(treeRight, conn, 1);
         break;
     case -2:
-        if (!editDenied(3)) mdlIndex::IndexMoveLevel(treeRight, conn, -1);
+        mdlIndex::IndexMoveLevel(treeRight, conn, -1);
         break;
     default:
         break;
@@ -84,7 +84,6 @@ void dlgTypeSet::treeCommand(int id) {
 
 void dlgTypeSet::IndexAddDlg(QTreeWidget* tree, vdb::Vollex11Conn& conn, int lAddType) {
     ErrorBlock(kModule, "IndexAdd", {}, [&] {
-        if (mlngReadMode == 1) return;
         const QString table = mdlIndex::TreeTable(tree);
         const bool owned =
             table.compare(QLatin1String("Pub_TypeDetail"), Qt::CaseInsensitive) == 0 || mlngTypeListMode != 0;
@@ -176,7 +175,6 @@ void dlgTypeSet::IndexAddDlg(QTreeWidget* tree, vdb::Vollex11Conn& conn, int lAd
 void dlgTypeSet::IndexEdit(QTreeWidget* tree, vdb::Vollex11Conn& conn, const QString& strTblChild) {
     (void)strTblChild;
     ErrorBlock(kModule, "IndexEdit", {}, [&] {
-        if (mlngReadMode == 1) return;
         QTreeWidgetItem* node = tree->currentItem();
         if (!node) return;
         const QString table = mdlIndex::TreeTable(tree);

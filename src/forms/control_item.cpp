@@ -429,14 +429,6 @@ bool ControlItem::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn:
         // A combo box and its edit line share one focus: raised once, for the box.
         if (isText || ((isCombo || isTree) && watched == mCtrl.data())) owner->Notify_GotFocus(this);
-        // A number is typed over as a whole: clicked into, the field's text is selected as Tab
-        // selects it (after the click has placed the cursor).
-        if (isText && DateType == 1 && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
-            QPointer<QLineEdit> box = txtBox;
-            QTimer::singleShot(0, box, [box] {
-                if (box && box->hasFocus()) box->selectAll();
-            });
-        }
         return false;
     case QEvent::FocusOut: {
         if (!isText) return false;
@@ -464,13 +456,15 @@ bool ControlItem::eventFilter(QObject* watched, QEvent* event) {
             owner->Notify_KeyDown(this, code, shift);
             if (code == 0) return true;
         }
-        // The box's own editing keys are no typed characters: no field rule may swallow them.
-        for (auto key : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
-                         QKeySequence::Undo, QKeySequence::Redo})
-            if (e->matches(key)) return false;
-        const QString text = e->text();
-        if (text.size() != 1 || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) return false;
-        int ascii = text.at(0).unicode();
+        int ascii = 0;
+        if ((e->modifiers() & Qt::ControlModifier) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) {
+            // A letter with Ctrl held is the control character it types (Ctrl+A is 1, Ctrl+V 22).
+            ascii = e->key() - Qt::Key_A + 1;
+        } else {
+            const QString text = e->text();
+            if (text.size() != 1 || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) return false;
+            ascii = text.at(0).unicode();
+        }
         const int typed = ascii;
         if (isCombo && CmbStyle == 1) ascii = 0; // a list-only box takes no typed character
         owner->Notify_KeyPress(this, ascii);

@@ -24,40 +24,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <map>
-#include <utility>
-#include <vector>
 
 namespace mdlControl {
 
 namespace {
 
 const char* kModule = "mdlControl";
-
-// An attachment chosen for a record and copied when the record is saved.
-struct PendingAttachment {
-    QString source;   // the chosen file
-    QString rel;      // the record's folder below the shared root, made safe
-    QString fileName; // the name it gets there, made safe and free when chosen
-    QPointer<ControlItem> field;
-    QPointer<ControlItem> baseName; // "FileName"
-    QPointer<ControlItem> ext;      // "FileExt"
-};
-
-std::map<const ControlItems*, std::vector<PendingAttachment>>& pendingOf() {
-    static std::map<const ControlItems*, std::vector<PendingAttachment>> pending;
-    return pending;
-}
-
-std::vector<PendingAttachment>& pendingFor(ControlItems& items) {
-    auto& all = pendingOf();
-    if (all.find(&items) == all.end())
-        QObject::connect(&items, &QObject::destroyed, [p = &items] { pendingOf().erase(p); });
-    return all[&items];
-}
 
 QString textAfterBar(const QString& text) {
     const int bar = text.indexOf(u'|');
@@ -87,20 +61,13 @@ bool isInputWindow(const QWidget* w) {
                  w->objectName() == QLatin1String("dlgInputEx"));
 }
 
-// A name not yet used in the folder nor by another attachment waiting for it: "name", "name(1)" ...
-QString freeName(const QString& folder, const QString& name, const std::vector<PendingAttachment>& waiting,
-                 const QString& rel) {
+// A name not yet used in the folder: "name", "name(1)" ...
+QString freeName(const QString& folder, const QString& name) {
     const QFileInfo info(name);
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    auto taken = [&](const QString& candidate) {
-        if (QFileInfo::exists(QDir(folder).filePath(candidate))) return true;
-        for (const PendingAttachment& p : waiting)
-            if (p.rel == rel && p.fileName.compare(candidate, Qt::CaseInsensitive) == 0) return true;
-        return false;
-    };
     QString candidate = name;
-    for (int n = 1; taken(candidate); ++n)
+    for (int n = 1; QFileInfo::exists(QDir(folder).filePath(candidate)); ++n)
         candidate = base + u'(' + QString::number(n) + u')' + suffix;
     return candidate;
 }
@@ -293,18 +260,33 @@ void ClickFileButton(ControlItems& items, ControlItem* item) {
             QString stored = QFileInfo(path).fileName();
             if (int(mdlConvert::LeadingValue(gParms.UseServerShare)) == 1) {
                 const QString root = gParms.ServerSharePath;
-                if (root.isEmpty() || !QFileInfo(root).isDir()) {
+                // An empty root would put the files at the top of the file system.
+                QString folder;
+                if (!root.isEmpty()) {
+                    try {
+                        folder = mdlFile::JoinPathCreate(root, rel);
+                    } catch (const vb::VbError&) {
+                        folder.clear();
+                    }
+                }
+                if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
                     MsgBox(QStringLiteral(
                                "创建文件失败，请确定服务器是否开放了文件上传权限，正确设置服务器共享问题！"),
                            vbOKOnly);
                     return;
                 }
-                auto& waiting = pendingFor(items);
-                // The same field chosen again replaces what it was waiting for.
-                std::erase_if(waiting, [&](const PendingAttachment& p) { return p.field == field; });
-                stored = freeName(QDir(root).filePath(rel), mdlFile::SafeFileName(stored), waiting, rel);
-                waiting.push_back({path, rel, stored, field, items.GetItem(QStringLiteral("FileName")),
-                                   items.GetItem(QStringLiteral("FileExt"))});
+                // The shared folder holds other records' files too: a name of the user's file never
+                // leaves the folder nor replaces a file there.
+                stored = freeName(folder, mdlFile::SafeFileName(stored));
+                const QString target = mdlFile::JoinPath(folder, stored);
+                if (!inside(root, target))
+                    vb::Err().Raise(75, QStringLiteral("附件路径不在共享文件夹内：") + target);
+                if (!QFile::copy(path, target)) {
+                    // A part written before the failure is not left behind.
+                    if (QFileInfo::exists(target)) QFile::remove(target);
+                    vb::Err().Raise(75, QStringLiteral("无法将[") + path + QStringLiteral("]复制到[") + target +
+                                            u']');
+                }
                 if (field) field->SetText(stored);
             } else if (field) {
                 field->SetText(path);
@@ -316,111 +298,6 @@ void ClickFileButton(ControlItems& items, ControlItem* item) {
             if (ControlItem* relItem = items.GetItem(QStringLiteral("RelPath"))) relItem->SetText(rel);
         },
         kPassMissingField);
-}
-
-bool HasPendingAttachments(const ControlItems& items) {
-    const auto& all = pendingOf();
-    const auto it = all.find(&items);
-    return it != all.end() && !it->second.empty();
-}
-
-void DiscardAttachments(ControlItems& items) {
-    pendingOf().erase(&items);
-}
-
-AttachmentCopies::AttachmentCopies(AttachmentCopies&& other) noexcept
-    : m_items(std::exchange(other.m_items, nullptr)), m_files(std::move(other.m_files)),
-      m_folders(std::move(other.m_folders)), m_why(std::move(other.m_why)) {
-    other.m_files.clear();
-    other.m_folders.clear();
-}
-
-AttachmentCopies::~AttachmentCopies() {
-    undo();
-}
-
-void AttachmentCopies::Keep() {
-    if (m_items) pendingOf().erase(m_items);
-    m_items = nullptr;
-    m_files.clear();
-    m_folders.clear();
-}
-
-void AttachmentCopies::undo() {
-    for (const QString& file : std::as_const(m_files))
-        if (!QFile::remove(file))
-            mdlFile::WriteErrorLog(QString::fromLatin1(kModule), QStringLiteral("CommitAttachments"), file,
-                                   QStringLiteral("未保存记录的附件无法删除"));
-    // Only folders left empty go; another record's files keep theirs.
-    for (const QString& folder : std::as_const(m_folders))
-        QDir().rmdir(folder);
-    m_files.clear();
-    m_folders.clear();
-}
-
-AttachmentCopies CommitAttachments(ControlItems& items) {
-    AttachmentCopies copies;
-    copies.m_items = &items;
-    const auto it = pendingOf().find(&items);
-    if (it == pendingOf().end()) return copies;
-    // The entries wait until the record is saved: a save that fails copies them again next time.
-    std::vector<PendingAttachment>& waiting = it->second;
-    const QString root = gParms.ServerSharePath;
-    for (size_t i = 0; i < waiting.size(); ++i) {
-        PendingAttachment& p = waiting[i];
-        QString target;
-        ErrOptions options;
-        options.after = [&](int, const QString& why) {
-            copies.m_why =
-                QStringLiteral("附件[") + p.fileName + QStringLiteral("]未能复制到共享文件夹：") + why;
-        };
-        ErrorBlock(
-            kModule, "CommitAttachments", [&] { return target; },
-            [&] {
-                // The share itself is never made here: a missing one is a server that cannot be reached.
-                if (root.isEmpty() || !QFileInfo(root).isDir())
-                    vb::Err().Raise(76, QStringLiteral("共享文件夹[") + root +
-                                            QStringLiteral("]不存在或无法访问"));
-                const QString wanted = QDir(root).filePath(p.rel);
-                QStringList made;
-                for (QString f = wanted; !QFileInfo(f).isDir() && f.size() > root.size();
-                     f = QFileInfo(f).absolutePath())
-                    made << f;
-                try {
-                    mdlFile::JoinPathCreate(root, p.rel);
-                } catch (const vb::VbError&) {
-                    vb::Err().Raise(75, QStringLiteral("无法创建文件夹[") + wanted + u']');
-                }
-                copies.m_folders = made + copies.m_folders;
-                // Another user may have stored a file of that name meanwhile: it is never replaced.
-                std::vector<PendingAttachment> others(waiting.begin() + long(i) + 1, waiting.end());
-                const QString name = freeName(wanted, p.fileName, others, p.rel);
-                target = QDir(wanted).filePath(name);
-                if (!inside(root, target))
-                    vb::Err().Raise(75, QStringLiteral("附件路径不在共享文件夹内：") + target);
-                if (!QFileInfo(p.source).isFile())
-                    vb::Err().Raise(53, QStringLiteral("所选文件[") + p.source + QStringLiteral("]不存在"));
-                if (!QFile::copy(p.source, target)) {
-                    // A part written before the failure is not left behind.
-                    if (QFileInfo::exists(target)) QFile::remove(target);
-                    vb::Err().Raise(75, QStringLiteral("无法写入[") + target +
-                                            QStringLiteral("]，请检查共享文件夹的写入权限"));
-                }
-                copies.m_files << target;
-                if (name != p.fileName) {
-                    p.fileName = name;
-                    if (p.field) p.field->SetText(name);
-                    if (p.baseName) p.baseName->SetText(QFileInfo(name).completeBaseName());
-                    if (p.ext) p.ext->SetText(QFileInfo(name).suffix());
-                }
-            },
-            options);
-        if (!copies.Ok()) {
-            copies.undo();
-            return copies;
-        }
-    }
-    return copies;
 }
 
 } // namespace mdlControl

@@ -164,33 +164,23 @@ NumRange rangeOf(int fieldType) {
     }
 }
 
-QString plainNumber(double v) {
-    return QString::number(v, 'f', std::fabs(v) >= 1e15 ? 0 : 2)
-        .remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-}
-
 } // namespace
 
 bool ConvertForField(const QString& text, int fieldType, QVariant* out, QString* why) {
     switch (mdlDoc::GetFieldTypeClass(fieldType)) {
     case 1: {
+        // The number the text begins with ("12K" is 12, "" is 0); a number shown with thousands
+        // separators is read whole, not as its first group.
         const QString t = text.trimmed();
         double v = 0;
-        if (!t.isEmpty() && !readNumber(t, &v)) {
-            *why = QStringLiteral("应填数字，“%1”不是数字").arg(t);
-            return false;
-        }
+        if (!readNumber(t, &v)) v = VbVal(t);
         const NumRange r = rangeOf(fieldType);
         if (v < r.lo || v > r.hi) {
-            *why = QStringLiteral("的数值“%1”超出了允许的范围（%2 到 %3）")
-                       .arg(t, plainNumber(r.lo), plainNumber(r.hi));
+            *why = QStringLiteral("数值“%1”超出了该字段类型的范围").arg(t);
             return false;
         }
         if (r.whole) {
-            if (v != std::trunc(v)) {
-                *why = QStringLiteral("应填整数，“%1”不是整数").arg(t);
-                return false;
-            }
+            v = std::nearbyint(v); // halves to the even neighbour
             *out = fieldType == vdb::FieldType::BigInt || fieldType == 19 || fieldType == 21
                        ? QVariant(qlonglong(v))
                        : QVariant(int(v));
@@ -205,12 +195,12 @@ bool ConvertForField(const QString& text, int fieldType, QVariant* out, QString*
             *out = QVariant();
             return true;
         }
+        // A text that is no date stores no date.
         const QDateTime d = ParseDateValue(t);
-        if (!d.isValid() || d.date().year() < 100 || d.date().year() > 9999) {
-            *why = QStringLiteral("的日期“%1”无效，日期应写成“2008-08-08”的样子").arg(t);
-            return false;
-        }
-        *out = d;
+        if (!d.isValid() || d.date().year() < 100 || d.date().year() > 9999)
+            *out = QVariant();
+        else
+            *out = d;
         return true;
     }
     case 3:
@@ -219,7 +209,7 @@ bool ConvertForField(const QString& text, int fieldType, QVariant* out, QString*
     default: {
         const int limit = TextColumnLimit(fieldType);
         if (limit > 0 && text.size() > limit) {
-            *why = QStringLiteral("最多能存%1个字，现在有%2个字").arg(limit).arg(text.size());
+            *why = QStringLiteral("文本超出了字段长度（%1）").arg(limit);
             return false;
         }
         *out = text;

@@ -118,7 +118,7 @@ bool InitControlsPart(ControlItems& ctrlItems, vdb::Recordset& rs, ControlsBuild
             const long long pitch = static_cast<long long>(lblWidth) + colWidth + spaceColWidth;
             const int x0 = VbInt32(std::nearbyint((col / 2.0 - 1) * double(pitch) + origin));
             if (row != prevRow) top += spaceRowHeight + (prevStyle == 5 ? rowHeight : prevHeight);
-            int width = VbInt32(double(colCount) * double(pitch) - lblWidth);
+            const int width = VbInt32(double(colCount) * double(pitch) - lblWidth);
             const int height = VbInt32(double(rowHeight) * rowCount);
             const int x = VbInt32(double(x0) + lblWidth - spaceColWidth);
             const int y = VbInt32(double(top));
@@ -146,19 +146,6 @@ bool InitControlsPart(ControlItems& ctrlItems, vdb::Recordset& rs, ControlsBuild
             if (style == 7) style = 0;
             prevStyle = style;
             if (style == 2 && notNull == 0) hasButton = 3; // an optional date can always be cleared
-            // The buttons take the end of the field's cell, so that they never cover the caption of
-            // the next field.
-            int buttons = 0;
-            if (style != 8) {
-                if (hasButton == 1)
-                    buttons = fieldCode.toLower() == QLatin1String("filepath") ? 1050 : 350;
-                else if (hasButton == 2)
-                    buttons = 350;
-                else if (hasButton == 3)
-                    buttons = 250;
-                if (buttons >= width) buttons = 0; // too narrow a cell: the buttons stand outside
-                width -= buttons;
-            }
             switch (style) {
             case 0: {
                 QWidget* box = ctrlItems.AddCtrl(CtrlType::TextBox, fieldCode, caption, x, y, width, height,

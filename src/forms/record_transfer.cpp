@@ -95,12 +95,6 @@ void comboToRecord(vdb::Recordset& rs, ControlItem& item, QString& valueText, Pe
     }
 }
 
-void showRefusal(ControlItem& item, const QString& why) {
-    MsgBox(QStringLiteral("【%1】%2，请改正后再保存。").arg(FieldCaption(item), why), vbExclamation);
-    QWidget* w = item.mCtrl;
-    if (w && w->isVisible() && w->isEnabled()) w->setFocus();
-}
-
 bool showFailure(ControlItem* item, const QString& value, const std::exception& e) {
     const auto* vbe = dynamic_cast<const vb::VbError*>(&e);
     const QString description = vbe ? vbe->Description() : QString::fromUtf8(e.what());
@@ -238,10 +232,8 @@ bool toRecord(ControlItems& items, vdb::Recordset& rs) {
             if (companions.contains(item->FieldName.toLower())) continue;
             QVariant stored;
             QString why;
-            if (!ConvertForField(value, rs.FieldAt(i).Type, &stored, &why)) {
-                showRefusal(*item, why);
-                return false;
-            }
+            // A value the field's type cannot take ends the transfer as the field would refuse it.
+            if (!ConvertForField(value, rs.FieldAt(i).Type, &stored, &why)) throw vb::VbError(13, why);
             pending.emplace_back(item->FieldName, stored);
         }
         current = nullptr;

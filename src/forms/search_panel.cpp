@@ -78,7 +78,7 @@ void addPeriodBox(ControlItems& items, const QString& key, const QString& captio
     if (auto* combo = qobject_cast<QComboBox*>(made)) SetComboText(combo, QStringLiteral("所有"));
 }
 
-// One bound of a date range, holding the value the panel gives it until the user changes it.
+// One bound of a date range, starting at the value the panel gives it.
 void addDateBound(ControlItems& items, const QString& code, const QString& caption, const QString& key, int x,
                   int top, int width, int height, int dataType, const QDate& initial) {
     QWidget* made = items.AddCtrl(CtrlType::DTPicker, code, caption, x, top, width, height, 0, dataType, 1);
@@ -86,7 +86,6 @@ void addDateBound(ControlItems& items, const QString& code, const QString& capti
     ControlItem* item = lastItem(items, made);
     item->SetTag(key);
     item->SetValue(initial);
-    MarkUntouchedBound(made);
 }
 
 void addRangeBox(ControlItems& items, const QString& code, const QString& caption, const QString& key, int x,

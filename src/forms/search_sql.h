@@ -17,13 +17,12 @@ namespace mdlControl {
 // The condition text of the collection's value items in collection order ("" when nothing applies).
 // columns (may be null) has the fields of the queried columns and tells numeric and date columns
 // from text ones; matchMode 1 makes text conditions match anywhere, any other value exactly.
-// A date range left as the panel built it adds nothing, so empty and future dates stay in the list.
 // nullopt when the condition could not be built: the failure is logged and told to the user, and the
 // caller must run no query in its place (never the query without conditions).
 std::optional<QString> GetSearchSql(ControlItems& items, const vdb::Recordset* columns, int matchMode);
 
-// Marks a date picker of a search panel as holding the value the panel gave it: until the user (or
-// a period preset) changes it, GetSearchSql takes no bound from it.
+// Marks a date picker as holding no bound (the advanced query's "所有"): until it is changed,
+// GetSearchSql takes no bound from it.
 void MarkUntouchedBound(QWidget* picker);
 // Marks the period box of a date range: it adds no condition of its own, its pickers do.
 void MarkPeriodBox(QWidget* combo);

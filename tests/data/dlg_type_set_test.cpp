@@ -5,11 +5,15 @@
 
 #include "app/pane_sizes.h"
 #include "core/file_dialogs.h"
+#include "support/wait.h"
 
 #include <QFile>
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
+#include <QTimer>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -121,39 +125,88 @@ TEST_P(TypeSetTest, SwitchingListsWritesEachListsOwnTable) {
     EXPECT_EQ(value(QStringLiteral("Select Name From OwnT Where ID=1")), QStringLiteral("类一"));
 }
 
-TEST_P(TypeSetTest, AFailedWriteRevertsTheCellAndSaysSo) {
+// A refused write is only logged: the cell keeps the typed text, the table its old one.
+TEST_P(TypeSetTest, AFailedWriteIsLoggedAndTheCellKeepsTheText) {
     ASSERT_TRUE(open(QStringLiteral("51K")));
     MsgBoxCapture box;
     const int r = rowOf(QStringLiteral("公司"));
     conn().Driver()->failAfter = 1;
     ASSERT_TRUE(typeInto(r, "Name", QStringLiteral("新名")));
     conn().Driver()->failAfter = 0;
-    EXPECT_EQ(cell(r, "Name"), QStringLiteral("公司"));
+    EXPECT_EQ(cell(r, "Name"), QStringLiteral("新名"));
     EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeDetail Where ID=1")), QStringLiteral("公司"));
-    ASSERT_EQ(box.Messages().size(), 1u);
-    EXPECT_TRUE(box.Messages()[0].prompt.contains(QStringLiteral("保存失败")))
-        << box.Messages()[0].prompt.toStdString();
+    EXPECT_TRUE(box.Messages().empty());
+    QFile log(env->programDir.filePath(QStringLiteral("Log/ErrorOper.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("grdPage_ValidateEdit"));
 }
 
-TEST_P(TypeSetTest, RightsRefuseEditsAddsDeletesAndMoves) {
+// The search code of a renamed entry and a picked colour show in their cells before they are
+// written: a write that fails is only logged and the cell keeps what it shows.
+TEST_P(TypeSetTest, TheSearchCodeAndAPickedColourShowEvenWhenTheirWriteFails) {
+    // The entries' layout with a search code, which the table lacks, and a background colour.
+    exec("Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, IsHidden, "
+         "SqlNo, SQLFlag, DBNotExist) Values (6, 12, 6, 'SName', '简码', 1000, 8, 1, 0, 0, 0, 0), "
+         "(7, 12, 7, 'BackColor', '背景色', 1000, 5, 1, 0, 0, 0, 0)");
+    ASSERT_TRUE(open(QStringLiteral("51K")));
+    MsgBoxCapture box;
+    auto logged = [&] {
+        QFile log(env->programDir.filePath(QStringLiteral("Log/ErrorOper.log")));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("grdPage_ValidateEdit")) : 0;
+    };
+    const int r = rowOf(QStringLiteral("公司"));
+    ASSERT_TRUE(typeInto(r, "Name", QStringLiteral("总公司")));
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeDetail Where ID=1")), QStringLiteral("总公司"));
+    EXPECT_EQ(cell(r, "SName"), QStringLiteral("ZGS"));
+    EXPECT_EQ(logged(), 1);
+
+    // The colour dialog answered with a colour, its write refused.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+            d->setCurrentColor(QColor(10, 20, 30));
+            d->accept();
+        }
+    });
+    answer.start(5);
+    grid()->SetRow(r);
+    grid()->SetCol(grid()->ColIndex(QStringLiteral("BackColor")));
+    grid()->EditCell();
+    ASSERT_TRUE(grid()->EditWindow());
+    auto* button = grid()->EditWindow()->findChild<QToolButton*>(QStringLiteral("CellButton"));
+    ASSERT_TRUE(button);
+    conn().Driver()->failAfter = 1;
+    QTest::mouseClick(button, Qt::LeftButton);
+    conn().Driver()->failAfter = 0;
+    EXPECT_EQ(cell(r, "BackColor"), QString::number((30 << 16) | (20 << 8) | 10)); // blue-green-red
+    EXPECT_EQ(value(QStringLiteral("Select BackColor From Pub_TypeDetail Where ID=1")).toDouble(), 0.0);
+    EXPECT_EQ(logged(), 2);
+    EXPECT_TRUE(box.Messages().empty());
+}
+
+// Without the edit right the grid is read-only and adding and deleting are refused, but moves stay.
+TEST_P(TypeSetTest, RightsRefuseEditsAddsAndDeletesButNotMoves) {
     rights.denied = {{1001, 2}, {1001, 3}, {1001, 4}};
     ASSERT_TRUE(open(QStringLiteral("51K"), 1001));
     MsgBoxCapture box(vbYes);
     const int r = rowOf(QStringLiteral("公司"));
     EXPECT_FALSE(typeInto(r, "Name", QStringLiteral("改名")));
-    dlg->tbrTop_ButtonClick(QStringLiteral("Add"));
+    QToolBar* bar = dlg->tbrTop;
+    QTest::mouseClick(bar->widgetForAction(dlg->Button(QStringLiteral("Add"))), Qt::LeftButton);
     grid()->SetRow(r);
     grid()->SetIsSelected(r, true);
-    dlg->tbrTop_ButtonClick(QStringLiteral("Delete"));
-    dlg->tbrTop_ButtonClick(QStringLiteral("Bottom"));
+    QTest::mouseClick(bar->widgetForAction(dlg->Button(QStringLiteral("Delete"))), Qt::LeftButton);
     EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ObjID=51")),
               QStringLiteral("3"));
     EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeDetail Where ID=1")), QStringLiteral("公司"));
-    EXPECT_EQ(value(QStringLiteral("Select OrderNo From Pub_TypeDetail Where ID=1")), QStringLiteral("1"));
-    ASSERT_EQ(box.Messages().size(), 3u);
+    ASSERT_EQ(box.Messages().size(), 2u);
     for (const auto& m : box.Messages())
         EXPECT_TRUE(m.prompt.startsWith(QStringLiteral("用户张工没有对该操作的权限")))
             << m.prompt.toStdString();
+    grid()->SetRow(rowOf(QStringLiteral("公司")));
+    QTest::mouseClick(bar->widgetForAction(dlg->Button(QStringLiteral("Bottom"))), Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("Select OrderNo From Pub_TypeDetail Where ID=1")), QStringLiteral("3"));
+    EXPECT_EQ(box.Messages().size(), 2u);
 
     // Opening itself needs the rights of the category settings.
     rights.denied = {{1246, 1}};
@@ -205,47 +258,80 @@ TEST_P(TypeSetTest, AnInsertedEntryTakesTheOrderAfterItsRow) {
     EXPECT_EQ(value(QStringLiteral("Select OrderNo From Pub_TypeDetail Where ID=3")), QStringLiteral("3"));
 }
 
-TEST_P(TypeSetTest, ACustodianHoldingEquipmentIsNotDeleted) {
+// The custodian check is for callers: the window's own delete goes ahead.
+TEST_P(TypeSetTest, TheCustodianCheckTellsCallersAndTheWindowsDeleteGoesAhead) {
     ASSERT_TRUE(open(QStringLiteral("86K")));
     MsgBoxCapture box(vbYes);
-    grid()->Select(rowOf(QStringLiteral("张三")), 1);
-    dlg->tbrTop_ButtonClick(QStringLiteral("Delete"));
-    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ID=10")), QStringLiteral("1"));
+    grid()->SetRow(rowOf(QStringLiteral("张三")));
+    EXPECT_TRUE(dlg->IsNotCanDel(grid(), 86));
     ASSERT_EQ(box.Messages().size(), 1u);
     EXPECT_TRUE(box.Messages()[0].prompt.startsWith(QStringLiteral("保管员【张三】还有在保管的资产")));
-    grid()->Select(rowOf(QStringLiteral("李四")), 1);
-    dlg->tbrTop_ButtonClick(QStringLiteral("Delete"));
-    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ID=11")), QStringLiteral("0"));
+    EXPECT_FALSE(dlg->IsNotCanDel(grid(), 51));
+    grid()->SetRow(rowOf(QStringLiteral("李四")));
+    EXPECT_FALSE(dlg->IsNotCanDel(grid(), 86));
+    grid()->Select(rowOf(QStringLiteral("张三")), 1);
+    QTest::mouseClick(dlg->tbrTop->widgetForAction(dlg->Button(QStringLiteral("Delete"))), Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ID=10")), QStringLiteral("0"));
+    EXPECT_EQ(box.Messages().size(), 2u); // the grid's own confirmation
 }
 
-TEST_P(TypeSetTest, ReadModeHasNoWayToAddOrDelete) {
+// Read mode hides the Add, Edit and Delete buttons; the context menus keep their commands.
+TEST_P(TypeSetTest, ReadModeHidesTheButtonsButTheMenusStillAddAndDelete) {
     ASSERT_TRUE(open(QStringLiteral("51K"), 0, true));
     for (const char* key : {"Add", "Edit", "Delete"})
         EXPECT_FALSE(dlg->Button(QString::fromLatin1(key))->isVisible()) << key;
     const QList<int> gridIDs = menuIDs(dlg->grdPage);
-    EXPECT_FALSE(gridIDs.contains(1));
-    EXPECT_FALSE(gridIDs.contains(3));
-    MsgBoxCapture box(vbYes);
-    grid()->Select(rowOf(QStringLiteral("公司")), 1);
-    dlg->WinCmdMsg(1);
-    dlg->WinCmdMsg(3);
-    dlg->tbrTop_ButtonClick(QStringLiteral("Add"));
-    dlg->tbrTop_ButtonClick(QStringLiteral("Delete"));
+    EXPECT_TRUE(gridIDs.contains(1));
+    EXPECT_TRUE(gridIDs.contains(3));
     EXPECT_FALSE(typeInto(rowOf(QStringLiteral("公司")), "Name", QStringLiteral("x")));
+    MsgBoxCapture box(vbYes);
+    grid()->SetRow(rowOf(QStringLiteral("公司")));
+    auto run = [&](QWidget* control, int id) {
+        auto menu = dlg->PopupMenu(control);
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->data().toInt() == id) return a->trigger();
+        ADD_FAILURE() << "no menu item " << id;
+    };
+    run(dlg->grdPage, 1);
     EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ObjID=51")),
-              QStringLiteral("3"));
-    // The tree of a tree list offers no add, edit or delete either.
+              QStringLiteral("4"));
+    // The tree of a tree list keeps its whole menu too.
     clickNav("611K");
     const QList<int> treeIDs = menuIDs(dlg->treeRight);
     for (int id : {9, 10, 13, 14, 17})
-        EXPECT_FALSE(treeIDs.contains(id)) << id;
+        EXPECT_TRUE(treeIDs.contains(id)) << id;
     answers.push_back(mdlIndex::GroupInput{QStringLiteral("C"), QStringLiteral("三号楼")});
     dlg->treeRight->setCurrentItem(mdlIndex::NodeByKey(dlg->treeRight, QStringLiteral("21K")));
-    for (int id : {9, 10, 14})
-        dlg->WinCmdMsg(id);
+    run(dlg->treeRight, 9);
     EXPECT_EQ(value(QStringLiteral("Select Count(*) From Pub_TypeDetail Where ObjID=611")),
-              QStringLiteral("3"));
-    EXPECT_TRUE(box.Messages().empty());
+              QStringLiteral("4"));
+}
+
+// Read mode hides Add, Edit and Delete when the window opens; a tree list the user picks later shows
+// its Edit button and "增加下级" again, and Edit renames the entry.
+TEST_P(TypeSetTest, ATreeListChosenLaterInReadModeShowsEditAndAddChild) {
+    ASSERT_TRUE(open(QStringLiteral("51K"), 0, true));
+    QWidget* edit = dlg->tbrTop->widgetForAction(dlg->Button(QStringLiteral("Edit")));
+    ASSERT_TRUE(edit);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_FALSE(dlg->AddMenuItem(QStringLiteral("AddChild"))->isVisible());
+    // The user clicks the tree list in the navigation.
+    QTreeWidget* nav = dlg->treeNavigate;
+    QTreeWidgetItem* node = mdlIndex::NodeByKey(nav, QStringLiteral("611K"));
+    ASSERT_TRUE(node);
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    nav->scrollToItem(node);
+    QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, nav->visualItemRect(node).center());
+    ASSERT_TRUE(dlg->treeRight->isVisible());
+    // The toolbar shows a button again at its next layout.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, vrtest::kWaitMs));
+    EXPECT_TRUE(dlg->AddMenuItem(QStringLiteral("AddChild"))->isVisible());
+    // Edit renames the selected entry.
+    dlg->treeRight->setCurrentItem(mdlIndex::NodeByKey(dlg->treeRight, QStringLiteral("21K")));
+    answers.push_back(mdlIndex::GroupInput{QStringLiteral("B"), QStringLiteral("二号楼东")});
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_EQ(value(QStringLiteral("Select Name From Pub_TypeDetail Where ID=21")), QStringLiteral("二号楼东"));
 }
 
 TEST_P(TypeSetTest, TreeEntriesAreAddedAndMoved) {
@@ -385,6 +471,18 @@ TEST_P(TypeSetTest, TypeSetsKeepTheirEntriesAndTemplatesInsideTheReportFolder) {
     EXPECT_TRUE(QFile::exists(env->programDir.filePath(QStringLiteral("Report/外部/tpl.tab"))));
     EXPECT_EQ(grid()->TextMatrix(row, fileCol), QStringLiteral("tpl"));
     EXPECT_EQ(value(QStringLiteral("Select FileName From AnlyDftRptFile Where ID=1")), QStringLiteral("tpl"));
+
+    // A cancelled choice leaves cell and table as they were; the copy that did not happen is logged.
+    auto log = [&] {
+        QFile f(env->programDir.filePath(QStringLiteral("Log/ErrorOper.log")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const int logged = int(log().count("grdPage_ValidateEdit"));
+    dialogs->path.clear();
+    emit grid()->CellButtonClick(row, fileCol);
+    EXPECT_EQ(grid()->TextMatrix(row, fileCol), QStringLiteral("tpl"));
+    EXPECT_EQ(value(QStringLiteral("Select FileName From AnlyDftRptFile Where ID=1")), QStringLiteral("tpl"));
+    EXPECT_EQ(int(log().count("grdPage_ValidateEdit")), logged + 1);
 }
 
 TEST_P(TypeSetTest, CheckModeAndTheFormOfAList) {

@@ -21,8 +21,10 @@
 #include "support/db_test_support.h"
 #include "window_env.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -32,6 +34,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -90,6 +93,11 @@ protected:
     Rights rights;
     std::unique_ptr<datatest::WindowEnv> env;
     std::unique_ptr<dlgTypeSetEx> w;
+
+    QByteArray errorLog() const {
+        QFile f(env->programDir.filePath(QStringLiteral("Log/ErrorOper.log")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     void SetUp() override {
         shippedTables = QStringLiteral("vrcfg");
@@ -307,10 +315,11 @@ TEST_P(TypeSetExTest, ATypeSetIsEditedInPlace) {
             scalar(QStringLiteral("Select ") + e.key + QStringLiteral(" From GZ_ZTDetail Where ID=?"), {e.id})
                 .toString(),
             QString::fromUtf8(e.stored));
-        EXPECT_EQ(box.Count(), e.refused ? 1 : 0);
+        // Text that is no number is not stored, without a word: the cell keeps what was typed.
+        EXPECT_EQ(box.Count(), 0);
+        EXPECT_EQ(g->TextMatrix(rowOfID(g, e.id), g->ColIndex(e.key)), QString::fromUtf8(e.text));
         if (e.refused) {
-            EXPECT_EQ(box.LastPrompt(), QStringLiteral("【宽度】只能输入数字，请重新输入！"));
-            EXPECT_EQ(g->TextMatrix(rowOfID(g, e.id), g->ColIndex(e.key)), QString::fromUtf8(e.stored));
+            EXPECT_TRUE(errorLog().contains("grdPage_ValidateEdit"));
         }
     }
     EXPECT_EQ(scalar(QStringLiteral("Select Name From GZ_ZTDetail Where ID=2")).toString(),
@@ -326,14 +335,75 @@ TEST_P(TypeSetExTest, ATypeSetIsEditedInPlace) {
     g->EditCell();
     EXPECT_EQ(g->EditWindow(), nullptr);
 
-    // A number cell of the item grid refuses text too; a number is stored.
-    typeInto(w->grdLeft, rowOfID(w->grdLeft, 1), QStringLiteral("Rate"), QStringLiteral("abc"));
-    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("Select Rate From GZ_ZTB Where ID=1")).toDouble(), 1.5);
-    typeInto(w->grdLeft, rowOfID(w->grdLeft, 1), QStringLiteral("Rate"), QStringLiteral("2.25"));
+    // A number cell of the item grid stores the number the text begins with (none: 0).
+    typeInto(w->grdLeft, rowOfID(w->grdLeft, 1), QStringLiteral("Rate"), QStringLiteral("2.25x"));
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("Select Rate From GZ_ZTB Where ID=1")).toDouble(), 2.25);
+    typeInto(w->grdLeft, rowOfID(w->grdLeft, 1), QStringLiteral("Rate"), QStringLiteral("abc"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("Select Rate From GZ_ZTB Where ID=1")).toDouble(), 0.0);
+    EXPECT_EQ(box.Count(), 0);
 
     w->close();
     EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("ObjID")).toInt(), 1);
+}
+
+// A detail column of kinds stores the number of the entry the user picks from its list.
+TEST_P(TypeSetExTest, APickedKindStoresItsEntrysNumber) {
+    // The detail layout with an alignment column too.
+    exec(QStringLiteral(
+        "Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, IsHidden, "
+        "SqlNo, SQLFlag, DBNotExist) Values (950, 8003, 9, 'Alignment', '对齐', 1000, 5, 1, 0, 0, 0, 0)"));
+    open();
+    vgrid::FlexGrid* g = w->grdPage[0];
+    MsgBoxCapture box;
+    const struct {
+        const char* key;
+        const char* entry;
+        int stored;
+    } picks[] = {{"TypeF", "所得税项目", -1},
+                 {"TypeF", "计算项目", 1},
+                 {"State", "维修", 4},
+                 {"Alignment", "居中", 4}};
+    for (const auto& p : picks) {
+        SCOPED_TRACE(std::string(p.key) + " " + p.entry);
+        const QString key = QString::fromLatin1(p.key);
+        g->SetRow(rowOfID(g, 2));
+        g->SetCol(g->ColIndex(key));
+        g->EditCell();
+        auto* combo = qobject_cast<QComboBox*>(g->EditWindow());
+        ASSERT_NE(combo, nullptr);
+        const int index = combo->findText(QString::fromUtf8(p.entry));
+        ASSERT_GE(index, 0);
+        // Opened and chosen with the keys, as the user does.
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(
+            scalar(QStringLiteral("Select ") + key + QStringLiteral(" From GZ_ZTDetail Where ID=2")).toInt(),
+            p.stored);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor goes
+    }
+    // Text typed into the list that is no entry picks nothing: logged, nothing stored, the cell keeps
+    // the text, no message.
+    const QByteArray logBefore = errorLog();
+    g->SetRow(rowOfID(g, 2));
+    g->SetCol(g->ColIndex(QStringLiteral("TypeF")));
+    g->EditCell();
+    auto* combo = qobject_cast<QComboBox*>(g->EditWindow());
+    ASSERT_TRUE(combo && combo->lineEdit());
+    combo->lineEdit()->setText(QStringLiteral("abc"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(scalar(QStringLiteral("Select TypeF From GZ_ZTDetail Where ID=2")).toString(),
+              QStringLiteral("1"));
+    EXPECT_EQ(g->TextMatrix(rowOfID(g, 2), g->ColIndex("TypeF")), QStringLiteral("abc"));
+    EXPECT_TRUE(errorLog().mid(logBefore.size()).contains("grdPage_ValidateEdit"));
+    EXPECT_EQ(box.Count(), 0);
 }
 
 TEST_P(TypeSetExTest, DeletingDetailRowsRespectsOccupiedAndSalaryColumns) {
@@ -422,7 +492,7 @@ TEST_P(TypeSetExTest, SalaryItemsAreRebuiltWholeOrNotAtAll) {
     }
     rights.deniedPositions.clear();
 
-    // A failure half way (the third row's insert) keeps the old items and says so.
+    // A failure half way (the third row's insert) keeps the old items; only the log is told.
     for (int failAt : {1, 3, 6}) {
         SCOPED_TRACE(failAt);
         MsgBoxCapture box;
@@ -430,8 +500,8 @@ TEST_P(TypeSetExTest, SalaryItemsAreRebuiltWholeOrNotAtAll) {
         conn().SetFailAfter(failAt);
         w->AutoFillGrid();
         conn().SetFailAfter(0);
-        ASSERT_EQ(box.Count(), 2);
-        EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("重新生成工资项目失败")));
+        ASSERT_EQ(box.Count(), 1);
+        EXPECT_TRUE(errorLog().contains("AutoFillGrid"));
         EXPECT_EQ(items(1), before);
         EXPECT_EQ(items(2), other);
     }
@@ -539,18 +609,22 @@ TEST_P(TypeSetExTest, TreeModeLoadsTheDetailsOfTheClickedNode) {
 
 // An item grid laid out as an outline: a group that holds only members shows its employees when
 // opened, a group with sub-groups its sub-groups; closing loads nothing, opening again adds nothing.
-// 设置 has nothing behind it in a type set: the item and the detail toolbars show it greyed, and a
-// click says nothing.
-TEST_P(TypeSetExTest, SetIsGreyedOnBothToolbars) {
+// 设置 has nothing behind it in a type set: both toolbars show it live, and a click does nothing.
+TEST_P(TypeSetExTest, SetIsLiveOnBothToolbarsAndDoesNothing) {
     MsgBoxCapture box;
     open();
-    for (QAction* set : {w->GroupButton(QStringLiteral("Set")), w->DetailButton(w->PageIndex(), QStringLiteral("Set"))}) {
+    const int details = w->grdPage[0]->Rows();
+    for (auto [bar, set] : {std::pair{w->tbrGroup, w->GroupButton(QStringLiteral("Set"))},
+                            std::pair{w->tbrTop[size_t(w->PageIndex())],
+                                      w->DetailButton(w->PageIndex(), QStringLiteral("Set"))}}) {
         ASSERT_TRUE(set);
         EXPECT_TRUE(set->isVisible());
-        EXPECT_FALSE(set->isEnabled());
-        set->trigger();
+        EXPECT_TRUE(set->isEnabled());
+        QTest::mouseClick(bar->widgetForAction(set), Qt::LeftButton);
     }
     EXPECT_EQ(box.Count(), 0);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->grdPage[0]->Rows(), details);
 }
 
 TEST_P(TypeSetExTest, AnOutlineItemGridLoadsEachOpenedGroupOnce) {

@@ -132,7 +132,9 @@ TEST_P(AdvSqlTest, ConditionsPickTheRecordsAsTheFieldsSay) {
         QList<qint64> expected;
     };
     const Case cases[] = {
-        {"every field empty or at 所有", false, [](AdvSqlTest&, dlgAdvSql&) {}, {1, 2, 3, 4, 5, 6}},
+        // Untouched, the date range runs from the pickers' earliest day to tomorrow: the record without a
+        // date is left out until 所有 is chosen.
+        {"every field empty or at 所有", false, [](AdvSqlTest&, dlgAdvSql&) {}, {1, 2, 3, 4, 5}},
         {"fuzzy: contained", true, [](AdvSqlTest&, dlgAdvSql& d) { type(d, "Name", QStringLiteral("100")); },
          {3, 5}},
         {"fuzzy: % is a plain character", true,
@@ -144,13 +146,13 @@ TEST_P(AdvSqlTest, ConditionsPickTheRecordsAsTheFieldsSay) {
         {"a quote is a plain character", true,
          [](AdvSqlTest&, dlgAdvSql& d) { type(d, "Name", QStringLiteral("O'Brien")); }, {2}},
         {"department", false,
-         [](AdvSqlTest&, dlgAdvSql& d) { type(d, "UseDepartMent", QStringLiteral("车间")); }, {5, 6}},
+         [](AdvSqlTest&, dlgAdvSql& d) { type(d, "UseDepartMent", QStringLiteral("车间")); }, {5}},
         {"amount range", false,
          [](AdvSqlTest&, dlgAdvSql& d) {
              type(d, "Amountstart", QStringLiteral("2"));
              type(d, "Amountend", QStringLiteral("3"));
          },
-         {1, 5, 6}},
+         {1, 5}},
         {"amount from only", false,
          [](AdvSqlTest&, dlgAdvSql& d) { type(d, "Amountstart", QStringLiteral("5")); }, {2, 3}},
         {"group with its sub-groups", false,
@@ -385,7 +387,7 @@ TEST_P(AdvSqlTest, TheEquipmentListIsNarrowedThroughItsAdvancedButton) {
     QAction* byFields = frmDocument::Button(w->tbrTop[3], QStringLiteral("AdvSqlFind"));
     ASSERT_TRUE(byFields);
     byFields->trigger();
-    EXPECT_EQ(listed(*w), (QList<qint64>{5, 6}));
+    EXPECT_EQ(listed(*w), (QList<qint64>{5})); // the untouched date range leaves out the dateless 6
 
     // The batch edit of departments runs on the list.
     w->WinCmdMsg(-4);

@@ -8,7 +8,9 @@
 #include "support/wait.h"
 
 #include <optional>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -272,7 +274,7 @@ TEST(ControlItemsTest, EventsReachTheWindowWithTheFieldFirst) {
                      [&](ControlItem* it, int&, int&) { seen << tag("KeyUp", it); });
     QObject::connect(&items, &ControlItems::KeyPress, &items, [&](ControlItem* it, int& ascii) {
         seen << tag("KeyPress", it) + QString::number(ascii);
-        if (ascii == 'q') ascii = 0; // the window swallows q
+        if (ascii == 'q' || ascii == 22) ascii = 0; // the window swallows q and Ctrl+V
     });
     bool cancelNext = true;
     QObject::connect(&items, &ControlItems::Validate, &items, [&](ControlItem* it, bool& cancel) {
@@ -294,6 +296,18 @@ TEST(ControlItemsTest, EventsReachTheWindowWithTheFieldFirst) {
               (QStringList{QStringLiteral("KeyDown:Name65"), QStringLiteral("KeyPress:Name97"),
                            QStringLiteral("Change:Name"), QStringLiteral("KeyUp:Name")}));
 
+    // Ctrl with a letter reaches the window as its control character: Ctrl+A as 1, which the box
+    // then acts on; Ctrl+V as 22, which the window swallowed, so nothing is pasted.
+    seen.clear();
+    QApplication::clipboard()->setText(QStringLiteral("zz"));
+    QTest::keyClick(name->txtBox, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(name->txtBox->selectedText(), QStringLiteral("a"));
+    name->txtBox->deselect();
+    QTest::keyClick(name->txtBox, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(name->Text(), QStringLiteral("a"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("KeyPress:Name1")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("KeyPress:Name22")));
+
     // Cancel in Validate keeps the focus in the box.
     seen.clear();
     ASSERT_TRUE(name->txtBox->hasFocus());
@@ -301,6 +315,12 @@ TEST(ControlItemsTest, EventsReachTheWindowWithTheFieldFirst) {
     EXPECT_TRUE(seen.contains(QStringLiteral("Validate:Name")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return name->txtBox->hasFocus(); }, vrtest::kWaitMs));
     cancelNext = false;
+    // A click into a field places the cursor and selects nothing.
+    items.GetItem(QStringLiteral("Other"))->SetText(QStringLiteral("123"));
+    items.GetItem(QStringLiteral("Other"))->DateType = 1;
+    QTest::mouseClick(items.GetItem(QStringLiteral("Other"))->txtBox, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(items.GetItem(QStringLiteral("Other"))->txtBox->selectedText().isEmpty());
 
     // A list-only combo box: every key reaches the window as 0 and the text stays.
     seen.clear();

@@ -1,5 +1,6 @@
 // An entry form as the user sees it: shown offscreen, its picture saved beside the build for review,
-// every caption drawable in Chinese and clear of the controls, and no two controls on top of each other.
+// every caption drawable in Chinese and clear of the value controls, each button at the end of its
+// field's box, and no two controls on top of each other.
 #include "forms_fixture.h"
 #include "support/test_dirs.h"
 
@@ -13,16 +14,21 @@ using namespace formstest;
 namespace formstest {
 
 // Pixel rectangles of a shown form that overlap, described; empty when none do. A caption may reach
-// under its field's box only with blank space: its text must end before any control begins.
+// under its field's box only with blank space: its text must end before any value control begins.
+// A field's buttons stand right of its box and reach into the next column's caption: only another
+// control under them counts.
 QStringList Overlaps(const ControlItems& items) {
     struct Box {
         QString name;
         QRect rect;
+        bool button = false;
     };
     QVector<Box> controls, texts;
     for (ControlItem* item : items.Items())
         if (item->mCtrl && item->mCtrl->isVisible())
-            controls.append({item->mCtrl->objectName() + u'/' + item->FieldName, item->mCtrl->geometry()});
+            controls.append(
+                {item->mCtrl->objectName() + u'/' + item->FieldName, item->mCtrl->geometry(),
+                 item->ControlType == CtrlType::CommandButton || item->ControlType == CtrlType::UpDown});
     for (ControlItem* item : items.LabelItems()) {
         auto* label = qobject_cast<QLabel*>(item->mCtrl.data());
         if (!label || !label->isVisible()) continue;
@@ -38,7 +44,7 @@ QStringList Overlaps(const ControlItems& items) {
                 out << controls[i].name + u'~' + controls[j].name;
     for (const Box& t : texts) {
         for (const Box& c : controls)
-            if (t.rect.intersects(c.rect)) out << t.name + u'~' + c.name;
+            if (!c.button && t.rect.intersects(c.rect)) out << t.name + u'~' + c.name;
         for (const Box& u : texts)
             if (&u != &t && t.rect.intersects(u.rect)) out << t.name + u'~' + u.name;
     }
@@ -68,6 +74,26 @@ void CheckShownForm(FormHost& host, const QString& pictureName) {
             }
     }
     EXPECT_GT(chinese, 0);
+    // Each button stands at the end of its field's box, "查看" after the "..." of its file field.
+    for (ControlItem* button : host.items.Items()) {
+        if (button->ControlType != CtrlType::CommandButton && button->ControlType != CtrlType::UpDown)
+            continue;
+        const bool open = button->FieldName.endsWith(QLatin1String("open"), Qt::CaseInsensitive);
+        const QString owner = open ? button->FieldName.chopped(4) : button->FieldName;
+        const QWidget* before = nullptr;
+        for (ControlItem* item : host.items.Items())
+            if (item->FieldName == owner && item != button &&
+                (open
+                     ? item->ControlType == CtrlType::CommandButton
+                     : item->ControlType != CtrlType::CommandButton && item->ControlType != CtrlType::UpDown))
+                before = item->mCtrl;
+        ASSERT_TRUE(before) << button->FieldName.toStdString();
+        EXPECT_EQ(mdlControl::TwipsLeft(button->mCtrl),
+                  mdlControl::TwipsLeft(before) + mdlControl::TwipsWidth(before))
+            << button->FieldName.toStdString();
+        EXPECT_EQ(mdlControl::TwipsTop(button->mCtrl), mdlControl::TwipsTop(before))
+            << button->FieldName.toStdString();
+    }
     // Labels of one layout column stand on one left edge.
     QMap<int, QSet<int>> lefts;
     for (ControlItem* item : host.items.LabelItems())

@@ -1,7 +1,7 @@
 // The buttons beside field controls as a user clicks them: the category picker writes the picked
 // entry into its field (from the grid and from a tree list), cancelling changes nothing, and a file
-// attached in the record input window gets a safe, free name in the shared folder and waits for
-// the record's save (the input window's tests follow it there).
+// attached through a file field's button is copied at once into the shared folder under a safe,
+// free name.
 #include "data/modal_script.h"
 #include "data/type_set_fixture.h"
 
@@ -9,10 +9,12 @@
 #include "core/core_links.h"
 #include "core/file_dialogs.h"
 #include "core/file_paths.h"
+#include "core/msg_box.h"
 #include "data/dlg_tree.h"
 #include "forms/control_items.h"
 #include "forms/field_pickers.h"
 #include "forms/forms_fixture.h"
+#include "support/program_dir.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -342,6 +344,8 @@ protected:
     std::shared_ptr<OneFile> dialogs = std::make_shared<OneFile>();
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     ParmsRecord savedParms = gParms;
+    vrtest::TestProgramDir program;
+    MsgBoxCapture boxes;
     dlgInputEx window;
     ControlItems items;
 
@@ -352,14 +356,28 @@ protected:
         mdlLinks::Core().fileDialogs = dialogs;
         gParms.UseServerShare = QStringLiteral("1");
         gParms.ServerSharePath = share;
-        items.SetForm(&window);
-        for (const char* f : {"FilePath", "FileExt", "FileName", "RelPath"})
-            items.AddCtrl(CtrlType::TextBox, QString::fromLatin1(f), QString::fromLatin1(f), 120, 120, 2400,
-                          300);
-        items.AddCtrl(CtrlType::CommandButton, QStringLiteral("FilePath"), QStringLiteral("..."), 2520, 120,
-                      350, 300);
+        fileField(window, items);
     }
     void TearDown() override { gParms = savedParms; }
+    // The file fields with the "..." button on the host, the button wired as the windows wire it.
+    static void fileField(QWidget& host, ControlItems& on) {
+        on.SetForm(&host);
+        for (const char* f : {"FilePath", "FileExt", "FileName", "RelPath"})
+            on.AddCtrl(CtrlType::TextBox, QString::fromLatin1(f), QString::fromLatin1(f), 120, 120, 2400, 300);
+        on.AddCtrl(CtrlType::CommandButton, QStringLiteral("FilePath"), QStringLiteral("..."), 2520, 120, 350,
+                   300);
+        QObject::connect(&on, &ControlItems::Click, &on,
+                         [&on](ControlItem* item) { mdlControl::ClickFieldButton(on, item); });
+        host.show();
+    }
+    // The user presses the button of the field on the host; the dialog answers with file.
+    static void click(QWidget& host, const QString& file, const std::shared_ptr<OneFile>& dialogs) {
+        auto* button = host.findChild<QPushButton*>(QStringLiteral("cmdFilePath"));
+        ASSERT_TRUE(button && button->isVisible());
+        dialogs->path = file;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void click(const QString& file) { click(window, file, dialogs); }
     QString pickedFile(const QString& name, const QByteArray& content) {
         const QString path = dir.filePath(QStringLiteral("picked/") + name);
         QFile f(path);
@@ -367,11 +385,10 @@ protected:
         f.write(content);
         return path;
     }
-    void click() {
-        for (ControlItem* item : items.Items())
-            if (item->ControlType == CtrlType::CommandButton) mdlControl::ClickFieldButton(items, item);
+    static QString text(ControlItems& on, const char* field) {
+        return on.GetItem(QString::fromLatin1(field))->Text();
     }
-    QString text(const char* field) { return items.GetItem(QString::fromLatin1(field))->Text(); }
+    QString text(const char* field) { return text(items, field); }
     static QByteArray read(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
@@ -387,44 +404,102 @@ protected:
     }
 };
 
-TEST_F(AttachmentTest, AHostileNameIsMadeSafeAtTheClickAndNothingIsCopiedBeforeTheSave) {
+TEST_F(AttachmentTest, TheClickCopiesTheFileIntoTheRecordsFolderUnderASafeFreeName) {
     // A name that means folders on the other system, and a record folder that climbs out.
-    dialogs->path = pickedFile(QStringLiteral("..\\..\\evil.txt"), "first");
+    const QString first = pickedFile(QStringLiteral("..\\..\\evil.txt"), "first");
     window.rel = QStringLiteral("../../outside/./rec1");
-    click();
-    EXPECT_EQ(window.mstrFileName, dialogs->path);
+    click(first);
+    EXPECT_EQ(window.mstrFileName, first);
     EXPECT_EQ(text("FilePath"), QStringLiteral("evil.txt"));
     EXPECT_EQ(text("FileName"), QStringLiteral("evil"));
     EXPECT_EQ(text("FileExt"), QStringLiteral("txt"));
     EXPECT_EQ(text("RelPath"), QStringLiteral("outside/rec1"));
-    EXPECT_TRUE(filesBelow(share).isEmpty());
-    EXPECT_TRUE(mdlControl::HasPendingAttachments(items));
-    // A file already under that name in the record's folder: the pick gets a name of its own.
-    QDir().mkpath(share + QStringLiteral("/outside/rec1"));
-    QFile other(share + QStringLiteral("/outside/rec1/evil.txt"));
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.close();
-    click();
+    EXPECT_EQ(filesBelow(share), QStringList{QStringLiteral("outside/rec1/evil.txt")});
+    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/evil.txt")), "first");
+    EXPECT_EQ(filesBelow(dir.path()).filter(QStringLiteral("evil")).size(), 2); // the picked one and the copy
+    // The same name again: the stored file is another record's too, the copy gets a name of its own.
+    click(pickedFile(QStringLiteral("evil.txt"), "second"));
     EXPECT_EQ(text("FilePath"), QStringLiteral("evil(1).txt"));
     EXPECT_EQ(text("FileName"), QStringLiteral("evil(1)"));
-    // A cancelled dialog forgets the file in the window, the fields stay.
-    dialogs->path.clear();
-    click();
+    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/evil.txt")), "first");
+    EXPECT_EQ(read(share + QStringLiteral("/outside/rec1/evil(1).txt")), "second");
+    // A cancelled dialog forgets the file in the window; the fields and the copies stay.
+    click(QString());
     EXPECT_EQ(window.mstrFileName, QString());
     EXPECT_EQ(text("FilePath"), QStringLiteral("evil(1).txt"));
-    mdlControl::DiscardAttachments(items);
-    EXPECT_FALSE(mdlControl::HasPendingAttachments(items));
+    EXPECT_EQ(filesBelow(share).size(), 2);
+    EXPECT_EQ(boxes.Count(), 0);
 }
 
-TEST_F(AttachmentTest, WithoutTheShareTheFieldKeepsThePath) {
+TEST_F(AttachmentTest, OutsideTheInputWindowTheCopyLandsInTheRootOfTheShare) {
+    formstest::FormHost host;
+    ControlItems& on = host.items;
+    fileField(host, on);
+    on.GetItem(QStringLiteral("RelPath"))->SetText(QStringLiteral("old"));
+    click(host, pickedFile(QStringLiteral("plan"), "p"), dialogs);
+    EXPECT_EQ(text(on, "FilePath"), QStringLiteral("plan"));
+    EXPECT_EQ(text(on, "FileName"), QStringLiteral("plan"));
+    EXPECT_EQ(text(on, "FileExt"), QString());
+    EXPECT_EQ(text(on, "RelPath"), QString());
+    EXPECT_EQ(filesBelow(share), QStringList{QStringLiteral("plan")});
+    EXPECT_EQ(read(share + QStringLiteral("/plan")), "p");
+}
+
+TEST_F(AttachmentTest, WithoutTheShareTheFieldKeepsThePathAndNothingIsCopied) {
     gParms.UseServerShare = QStringLiteral("0");
-    dialogs->path = pickedFile(QStringLiteral("manual"), "x");
-    click();
-    EXPECT_EQ(text("FilePath"), dialogs->path);
+    const QString file = pickedFile(QStringLiteral("manual.pdf"), "x");
+    click(file);
+    EXPECT_EQ(text("FilePath"), file);
     EXPECT_EQ(text("FileName"), QStringLiteral("manual"));
-    EXPECT_EQ(text("FileExt"), QString());
-    EXPECT_FALSE(mdlControl::HasPendingAttachments(items));
+    EXPECT_EQ(text("FileExt"), QStringLiteral("pdf"));
     EXPECT_TRUE(filesBelow(share).isEmpty());
+}
+
+TEST_F(AttachmentTest, AShareThatCannotBeMadeOrACopyThatFailsLeavesTheFields) {
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString told =
+        QStringLiteral("创建文件失败，请确定服务器是否开放了文件上传权限，正确设置服务器共享问题！");
+    struct Case {
+        const char* name;
+        QString root;
+        bool fileThere; // false: the chosen file is gone before the copy
+        QString message; // empty: only the error log tells
+    };
+    const Case cases[] = {
+        {"a file where the share goes", blocker + QStringLiteral("/share"), true, told},
+        {"no share set", QString(), true, told},
+        {"the chosen file gone", share, false, QString()},
+    };
+    window.rel = QStringLiteral("rec1");
+    for (const Case& c : cases) {
+        for (const char* f : {"FilePath", "FileExt", "FileName", "RelPath"})
+            items.GetItem(QString::fromLatin1(f))->SetText(QStringLiteral("before"));
+        gParms.ServerSharePath = c.root;
+        QString file = pickedFile(QStringLiteral("a.txt"), "A");
+        if (!c.fileThere) {
+            QFile::remove(file);
+            file = dir.filePath(QStringLiteral("picked/gone.txt"));
+        }
+        boxes.Clear();
+        const QByteArray logBefore = program.ErrorLog();
+        click(file);
+        EXPECT_EQ(window.mstrFileName, file) << c.name;
+        for (const char* f : {"FilePath", "FileExt", "FileName", "RelPath"})
+            EXPECT_EQ(text(f), QStringLiteral("before")) << c.name << f;
+        EXPECT_TRUE(filesBelow(dir.path()).filter(QStringLiteral("rec1")).isEmpty()) << c.name;
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(boxes.Count(), 0) << c.name;
+            EXPECT_TRUE(program.ErrorLog().mid(logBefore.size()).contains("CtrlItems_Click")) << c.name;
+        } else {
+            ASSERT_EQ(boxes.Count(), 1) << c.name;
+            EXPECT_EQ(boxes.LastPrompt(), c.message) << c.name;
+            EXPECT_EQ(boxes.Messages().back().ButtonSet(), vbOKOnly) << c.name;
+        }
+    }
 }
 
 TEST(SafeNames, UserTextNeverNamesAFolder) {

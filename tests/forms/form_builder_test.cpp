@@ -82,7 +82,7 @@ TEST_P(FormBuilderTest, PlacesEveryKindByTheLayoutFormula) {
         {"Memo", false, "1120,620,2600,600"},
         {"Photo", false, "4920,620,2600,900"},
         // The picture spans three rows; the next row moves down by one row only.
-        {"BuyDate", false, "1120,1020,2350,300"},
+        {"BuyDate", false, "1120,1020,2600,300"},
         {"BeginDate", false, "1120,1420,2600,300"},
         {"IsMain", false, "4920,1820,2600,300"},
         {"rem_ark62", true, "120,2270,3800,300"},
@@ -128,16 +128,18 @@ TEST_P(FormBuilderTest, PlacesEveryKindByTheLayoutFormula) {
     auto* clear = host.findChild<QPushButton*>(QStringLiteral("cmdBuyDate"));
     ASSERT_TRUE(clear);
     EXPECT_EQ(clear->text(), QStringLiteral("X"));
-    EXPECT_EQ(TwipsRect(clear), QStringLiteral("3470,1020,250,300")); // within the cell
+    EXPECT_EQ(TwipsRect(clear), QStringLiteral("3720,1020,250,300")); // right of the box
     EXPECT_TRUE(host.findChild<QPushButton*>(QStringLiteral("cmdBeginDate")) == nullptr);
     EXPECT_EQ(TwipsRect(host.findChild<mdlControl::VbUpDown*>(QStringLiteral("updUseYears"))),
-              QStringLiteral("7170,1420,350,300"));
+              QStringLiteral("7520,1420,350,300"));
     EXPECT_EQ(host.findChild<QPushButton*>(QStringLiteral("cmdFilePath"))->text(), QStringLiteral("..."));
     auto* open = host.findChild<QPushButton*>(QStringLiteral("cmdFilePathopen"));
     ASSERT_TRUE(open);
     EXPECT_EQ(open->text(), QStringLiteral("查看"));
-    EXPECT_EQ(TwipsRect(open), QStringLiteral("3020,1820,700,300"));
-    EXPECT_EQ(rectOf(items, "FilePath"), QStringLiteral("1120,1820,1550,300"));
+    EXPECT_EQ(TwipsRect(host.findChild<QPushButton*>(QStringLiteral("cmdFilePath"))),
+              QStringLiteral("3720,1820,350,300"));
+    EXPECT_EQ(TwipsRect(open), QStringLiteral("4070,1820,700,300"));
+    EXPECT_EQ(rectOf(items, "FilePath"), QStringLiteral("1120,1820,2600,300"));
 
     // The pixels follow the twips at the window's DPI.
     QWidget* code = items.GetItem(QStringLiteral("Code"))->mCtrl;

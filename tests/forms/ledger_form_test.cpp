@@ -228,7 +228,7 @@ TEST_P(LedgerFormTest, TheShippedLayoutIsPlacedByTheFormulaWithEveryKind) {
     const int pitch = lbl + colWidth + gap;
     // Rows 1 to 11 are one row high but the remark, which spans two.
     auto topOf = [&](int row) { return 120 + rowGap + (row - 1) * (rowHeight + rowGap); };
-    auto expectCell = [&](const char* field, int row, int col, int colCount, int rowCount, int buttons) {
+    auto expectCell = [&](const char* field, int row, int col, int colCount, int rowCount, int buttonWidth) {
         SCOPED_TRACE(field);
         const int x0 = (col / 2 - 1) * pitch + 120;
         ControlItem* label = items.GetLableItem(QString::fromLatin1(field));
@@ -238,12 +238,23 @@ TEST_P(LedgerFormTest, TheShippedLayoutIsPlacedByTheFormulaWithEveryKind) {
             QStringLiteral("%1,%2,%3,%4").arg(x0).arg(topOf(row) + 50).arg(lbl).arg(rowHeight * rowCount));
         ControlItem* item = items.GetItem(QString::fromLatin1(field));
         ASSERT_TRUE(item);
-        // Buttons take the end of the field's cell.
-        EXPECT_EQ(TwipsRect(item->mCtrl), QStringLiteral("%1,%2,%3,%4")
-                                              .arg(x0 + lbl - gap)
-                                              .arg(topOf(row))
-                                              .arg(colCount * pitch - lbl - buttons)
-                                              .arg(rowHeight * rowCount));
+        const int x = x0 + lbl - gap, width = colCount * pitch - lbl;
+        EXPECT_EQ(TwipsRect(item->mCtrl),
+                  QStringLiteral("%1,%2,%3,%4").arg(x).arg(topOf(row)).arg(width).arg(rowHeight * rowCount));
+        // A button stands right of the box, where the next column's caption begins.
+        QWidget* button = nullptr;
+        for (ControlItem* b : items.Items())
+            if (b->FieldName == QLatin1String(field) &&
+                (b->ControlType == CtrlType::CommandButton || b->ControlType == CtrlType::UpDown))
+                button = b->mCtrl;
+        ASSERT_EQ(button != nullptr, buttonWidth > 0);
+        if (button) {
+            EXPECT_EQ(TwipsRect(button), QStringLiteral("%1,%2,%3,%4")
+                                             .arg(x + width)
+                                             .arg(topOf(row))
+                                             .arg(buttonWidth)
+                                             .arg(rowHeight * rowCount));
+        }
     };
     // The first cell in plain numbers, then cells of each column and row kind by the formula.
     EXPECT_EQ(TwipsRect(items.GetLableItem(QStringLiteral("Code"))->mCtrl),
@@ -387,14 +398,11 @@ TEST_P(LedgerFormTest, ARecordOfNullsThroughTheTableOfConversions) {
     ASSERT_TRUE(SerialAdoRs(&second.items, again.get(), true));
     second.items.GetItem(QStringLiteral("BuyDate"))->SetText(QStringLiteral("2021-3-4"));
     second.items.GetItem(QStringLiteral("BuildDate"))->SetText(QStringLiteral("2021-02-30"));
+    // A text that is no date stores no date, without a word.
     MsgBoxCapture box;
-    EXPECT_FALSE(SerialAdoRs(&second.items, again.get(), false));
-    ASSERT_EQ(box.Count(), 1);
-    EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("【出厂日期】的日期“2021-02-30”无效")))
-        << box.LastPrompt().toStdString();
-    second.items.GetItem(QStringLiteral("BuildDate"))->SetText(QString());
     second.items.GetItem(QStringLiteral("BeginDate"))->SetValue(QDateTime(QDate(2022, 7, 8), QTime(0, 0)));
     ASSERT_TRUE(SerialAdoRs(&second.items, again.get(), false));
+    EXPECT_EQ(box.Count(), 0);
     EXPECT_EQ(again->Value(QStringLiteral("BuyDate")).toDateTime(),
               QDateTime(QDate(2021, 3, 4), QTime(0, 0)));
     EXPECT_EQ(again->Value(QStringLiteral("BeginDate")).toDateTime(),

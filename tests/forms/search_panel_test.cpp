@@ -82,15 +82,19 @@ TEST_P(SearchPanelTest, ThreeFieldRowsKeepRangesOutOfTheLastPosition) {
     EXPECT_EQ(rectOf(items, "E").toStdString(), "1020,1020,2250,300");
     EXPECT_EQ(items.GetItem(QStringLiteral("A"))->cmbBox->itemText(0).toStdString(), "所有");
 
-    // The untouched panel adds no condition: rows without a date or dated later stay in the list.
+    // The untouched panel bounds its date range from 1900-01-01 to tomorrow, that whole day.
     auto sql = mdlControl::GetSearchSql(items, nullptr, 0);
     ASSERT_TRUE(sql.has_value());
-    EXPECT_EQ(sql->toStdString(), "");
+    // The pickers know no day before 1901-01-01: the start bound is that day.
+    EXPECT_EQ(sql->toStdString(),
+              (QStringLiteral(" and C>=#1901-01-01# and C<#") +
+               QDate::currentDate().addDays(2).toString(QStringLiteral("yyyy-MM-dd")) + u'#')
+                  .toStdString());
     items.GetItem(QStringLiteral("Cend"))->SetValue(QStringLiteral("2026-06-30"));
     sql = mdlControl::GetSearchSql(items, nullptr, 0);
     ASSERT_TRUE(sql.has_value());
     // The whole last day: a value at 18:00 on it is inside.
-    EXPECT_EQ(sql->toStdString(), " and C<#2026-07-01#");
+    EXPECT_EQ(sql->toStdString(), " and C>=#1901-01-01# and C<#2026-07-01#");
 }
 
 TEST_P(SearchPanelTest, TwoFieldRowsTakeTheKindsLayoutNumbersAndKindsFollowTheKey) {
@@ -231,25 +235,29 @@ TEST_P(SearchPanelTest, TheLedgersPanelFiltersItsList) {
         const char* name;
         const char* dept;
         const char* state;
+        const char* begun; // "" for none
     };
     const Equip rows[] = {
-        {1, "E001", "离心泵", "机修车间", "在用"},
-        {2, "E002", "离心泵", "动力车间", "停用"},
-        {3, "E003", "空压机", "动力车间", "在用"},
-        {4, "E004", "100%负载泵", "机修车间", "在用"},
-        {5, "E005", "x'; Delete From EquipMent; --", "机修车间", "在用"},
+        {1, "E001", "离心泵", "机修车间", "在用", "2026-01-15"},
+        {2, "E002", "离心泵", "动力车间", "停用", "2026-01-15"},
+        {3, "E003", "空压机", "动力车间", "在用", "2026-01-15"},
+        {4, "E004", "100%负载泵", "机修车间", "在用", "2026-01-15"},
+        {5, "E005", "x'; Delete From EquipMent; --", "机修车间", "在用", "2026-01-15"},
+        {6, "E006", "离心泵", "机修车间", "在用", ""},
     };
     for (const Equip& e : rows)
-        ASSERT_TRUE(
-            conn().ExecuteP(QStringLiteral("Insert Into EquipMent (ID, Code, Name, UseDepartMent, UseState) "
-                                           "Values (?, ?, ?, ?, ?)"),
-                            {e.id, QString::fromUtf8(e.code), QString::fromUtf8(e.name),
-                             QString::fromUtf8(e.dept), QString::fromUtf8(e.state)}))
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into EquipMent (ID, Code, Name, UseDepartMent, UseState, BeginDate) "
+                           "Values (?, ?, ?, ?, ?, ?)"),
+            {e.id, QString::fromUtf8(e.code), QString::fromUtf8(e.name), QString::fromUtf8(e.dept),
+             QString::fromUtf8(e.state),
+             *e.begun ? QVariant(QDate::fromString(QString::fromLatin1(e.begun), Qt::ISODate)) : QVariant()}))
             << conn().LastError().toStdString();
 
     LedgerSearch w(conn());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The untouched start-date range leaves out the ledger without a start date.
     EXPECT_EQ(w.shown().join(u' ').toStdString(), "E001 E002 E003 E004 E005");
     // The ledger's six search columns, two to a row in the kind's layout numbers.
     for (const char* f : {"Code", "Name", "XHType", "UseDepartMent", "BGMan", "UseState"}) {

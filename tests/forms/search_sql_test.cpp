@@ -152,29 +152,31 @@ TEST_P(SearchSqlTest, NumberRangesTakeTheNumberAtTheStartOfEachBound) {
     EXPECT_EQ(ids(QString()).toStdString(), "1,2,3,4,5,6");
 }
 
-TEST_P(SearchSqlTest, DateRangesBoundOnlyOnceTheUserSetsThem) {
+// The pickers of a date range always bound it, as the panel built it too: from 1900-01-01 to
+// tomorrow, which leaves out the empty date and the date far ahead.
+TEST_P(SearchSqlTest, DateRangesAreBoundByTheirPickersEvenUntouched) {
     FormHost host;
-    auto* from = host.items.AddCtrl(CtrlType::DTPicker, QStringLiteral("BuildDatestart"),
-                                    QStringLiteral("日期从"), 1000, 120, 1500, 300, 0, 7, 1);
-    auto* to = host.items.AddCtrl(CtrlType::DTPicker, QStringLiteral("BuildDateend"), QStringLiteral("日期"),
-                                  3000, 120, 1500, 300, 0, 7, 1);
+    host.items.AddCtrl(CtrlType::DTPicker, QStringLiteral("BuildDatestart"), QStringLiteral("日期从"), 1000, 120,
+                       1500, 300, 0, 7, 1);
+    host.items.AddCtrl(CtrlType::DTPicker, QStringLiteral("BuildDateend"), QStringLiteral("日期"), 3000, 120,
+                       1500, 300, 0, 7, 1);
     for (const char* f : {"BuildDatestart", "BuildDateend"})
         host.items.GetItem(QString::fromLatin1(f))->SetTag(QStringLiteral("BuildDate"));
     host.items.GetItem(QStringLiteral("BuildDatestart"))->SetValue(QStringLiteral("1900-01-01"));
     host.items.GetItem(QStringLiteral("BuildDateend"))->SetValue(QDate::currentDate().addDays(1));
-    mdlControl::MarkUntouchedBound(from);
-    mdlControl::MarkUntouchedBound(to);
 
-    // Untouched: the empty date and the date far ahead stay in the list.
     auto sql = GetSearchSql(host.items, columns().get(), 0);
     ASSERT_TRUE(sql.has_value());
-    EXPECT_EQ(sql->toStdString(), "");
+    // The pickers know no day before 1901-01-01: the start bound is that day.
+    EXPECT_TRUE(sql->startsWith(QStringLiteral(" and BuildDate>=#1901-01-01# and BuildDate<#")))
+        << sql->toStdString();
+    EXPECT_EQ(ids(*sql).toStdString(), "1,2,5,6");
 
     host.items.GetItem(QStringLiteral("BuildDatestart"))->SetValue(QStringLiteral("2026-02-01"));
     sql = GetSearchSql(host.items, columns().get(), 0);
     ASSERT_TRUE(sql.has_value());
-    EXPECT_EQ(sql->toStdString(), " and BuildDate>=#2026-02-01#");
-    EXPECT_EQ(ids(*sql).toStdString(), "2,4,5,6");
+    EXPECT_TRUE(sql->startsWith(QStringLiteral(" and BuildDate>=#2026-02-01# and BuildDate<#")));
+    EXPECT_EQ(ids(*sql).toStdString(), "2,5,6");
 
     host.items.GetItem(QStringLiteral("BuildDateend"))->SetValue(QStringLiteral("2026-03-10"));
     sql = GetSearchSql(host.items, columns().get(), 0);

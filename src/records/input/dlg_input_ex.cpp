@@ -11,7 +11,6 @@
 #include "core/msg_box.h"
 #include "data/material_line.h"
 #include "forms/control_items.h"
-#include "forms/field_pickers.h"
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
 #include "platform/db/db_error.h"
@@ -471,7 +470,6 @@ bool dlgInputEx::IsHasStartFlow() {
 void dlgInputEx::ProcCancel() {
     mRet = 2;
     mblnCancel = true;
-    if (mCtrlItems) mdlControl::DiscardAttachments(*mCtrlItems);
     hideClosing();
     if (isModal() || windowModality() != Qt::NonModal) done(QDialog::Rejected);
 }

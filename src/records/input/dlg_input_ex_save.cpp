@@ -15,7 +15,6 @@
 #include "data/grid_write.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
-#include "forms/field_pickers.h"
 #include "forms/field_services.h"
 #include "forms/field_values.h"
 #include "forms/field_widgets.h"
@@ -93,7 +92,7 @@ bool dlgInputEx::ProcSave(bool bClose) {
 
     // A record this window wrote already is written again only when its fields changed since; it is
     // then the same record, never a second one.
-    if (!mblnSaved || mblnChanged || mdlControl::HasPendingAttachments(*mCtrlItems)) {
+    if (!mblnSaved || mblnChanged) {
         const bool adding = addsNewRecord();
         ControlItem* pwd = mCtrlItems->GetItem(QStringLiteral("Pwd"));
         ControlItem* pwdEx = mCtrlItems->GetItem(QStringLiteral("PwdEx"));
@@ -176,13 +175,6 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
         MsgBox(QStringLiteral("记录未能保存：") + conn->LastError(), vbExclamation);
         return false;
     }
-    // The attachments go first, so the fields hold the names they got; a save that does not land
-    // takes them back.
-    mdlControl::AttachmentCopies copies = mdlControl::CommitAttachments(*mCtrlItems);
-    if (!copies.Ok()) {
-        MsgBox(QStringLiteral("记录未能保存：") + copies.Why(), vbExclamation);
-        return false;
-    }
     // The transfer tells its own failures.
     if (!SerialControls(false, lOperType)) {
         mlngID = idBefore;
@@ -224,9 +216,7 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
             return true;
         },
         options);
-    if (ok) {
-        copies.Keep();
-    } else {
+    if (!ok) {
         mlngID = idBefore;
         m_loadedRow = loadedBefore;
     }
@@ -404,7 +394,6 @@ void dlgInputEx::reject() {
             return;
         }
     }
-    if (mCtrlItems) mdlControl::DiscardAttachments(*mCtrlItems);
     QDialog::reject();
 }
 

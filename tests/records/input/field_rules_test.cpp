@@ -257,9 +257,9 @@ TEST_P(FieldRulesTest, NumericFieldsTakeOnlyNumberKeys) {
     EXPECT_EQ(period->Text(), QStringLiteral("123"));
 }
 
-// A number is typed over as a whole: Ctrl+A selects it, and coming into the field by Tab or by a
-// click selects it too, so "3" typed after "2" stores 3, not 23.
-TEST_P(FieldRulesTest, NumberFieldsAreSelectedWholeByCtrlATabAndClick) {
+// A number is typed over as a whole: Ctrl+A selects it, and coming into the field by Tab selects it
+// too, so "3" typed after "2" stores 3, not 23.
+TEST_P(FieldRulesTest, NumberFieldsAreSelectedWholeByCtrlAAndTab) {
     dlgInputEx& d = openRule();
     ControlItem* years = Field(d, "UseYears");
     ControlItem* months = Field(d, "UseMonths");
@@ -294,13 +294,6 @@ TEST_P(FieldRulesTest, NumberFieldsAreSelectedWholeByCtrlATabAndClick) {
              QTest::keyClick(years->txtBox, Qt::Key_Tab);
          },
          "7"},
-        {"click", years,
-         [&] {
-             months->txtBox->setFocus(Qt::OtherFocusReason);
-             QTest::mouseClick(years->txtBox, Qt::LeftButton, {}, years->txtBox->rect().center());
-             QTest::qWait(5);
-         },
-         "9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,6 @@
 // A file attached to a record in the input window, as the user does it: picked through the field's
-// button, copied into the record's folder of the shared folder when OK saves the record, never when
-// the window is cancelled or the save fails; on the network edition it may be kept in the record.
+// button and copied at once into the record's folder of the shared folder, where it stays whether
+// or not the record is saved; on the network edition it may be kept in the record.
 #include "save_fixture.h"
 
 #include "core/core_links.h"
@@ -44,7 +44,9 @@ table DocLog
 class PickedFiles : public mdlFile::FileDialogProvider {
 public:
     QStringList next;
-    QStringList OpenFiles(const mdlFile::FileDialogRequest&) override {
+    QStringList titles;
+    QStringList OpenFiles(const mdlFile::FileDialogRequest& request) override {
+        titles << request.title;
         return next.isEmpty() ? QStringList() : QStringList{next.takeFirst()};
     }
     QString SaveFile(const mdlFile::FileDialogRequest&) override { return {}; }
@@ -145,49 +147,49 @@ protected:
     }
 };
 
-TEST_P(InputAttachTest, OkCopiesTheChosenFileIntoTheRecordsFolderOfTheShareUnderTheFieldsName) {
+TEST_P(InputAttachTest, TheButtonCopiesTheChosenFileIntoTheRecordsFolderAtOnce) {
+    // The share's root is made with the record's folder when it is missing.
+    QDir(share).removeRecursively();
     dlgInputEx& d = openAdd();
     const QString first = pickedFile(QStringLiteral("..\\..\\evil.txt"), "first");
     pick(d, "FilePath", first);
+    EXPECT_EQ(dialogs->titles, QStringList{QStringLiteral("打开")});
     EXPECT_EQ(d.mstrFileName, first);
     EXPECT_EQ(Field(d, "FilePath")->Text(), QStringLiteral("evil.txt"));
     EXPECT_EQ(Field(d, "RelPath")->Text(), QStringLiteral("测试/SB-007"));
-    EXPECT_TRUE(below(share).isEmpty()); // not before the save
+    // Copied before any save, and nowhere else but there.
+    EXPECT_EQ(read(share + QStringLiteral("/测试/SB-007/evil.txt")), "first");
+    EXPECT_EQ(outsidePicked(), QStringList{QStringLiteral("share/测试/SB-007/evil.txt")});
+    EXPECT_EQ(count("EquipDoc"), 0);
     ClickTop(d, "OK");
     EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(d.mRet, 1);
-    EXPECT_EQ(below(share), QStringList{QStringLiteral("测试/SB-007/evil.txt")});
-    EXPECT_EQ(read(share + QStringLiteral("/测试/SB-007/evil.txt")), "first");
     // The record names where the file is.
     EXPECT_EQ(stored("FilePath"), QStringLiteral("evil.txt"));
+    EXPECT_EQ(stored("FileName"), QStringLiteral("evil"));
+    EXPECT_EQ(stored("FileExt"), QStringLiteral("txt"));
     EXPECT_EQ(stored("RelPath"), QStringLiteral("测试/SB-007"));
     EXPECT_EQ(stored("ObjID"), QStringLiteral("7"));
-    EXPECT_FALSE(mdlControl::HasPendingAttachments(*d.mCtrlItems));
-    // Nowhere else but there.
-    EXPECT_EQ(outsidePicked(), QStringList{QStringLiteral("share/测试/SB-007/evil.txt")});
+    EXPECT_EQ(below(share), QStringList{QStringLiteral("测试/SB-007/evil.txt")});
 
-    // The next record: a name already in the folder gets one of its own, and a name someone takes
-    // between the pick and the save too; the record follows.
+    // The next record: a name already in the folder is another record's file, the copy gets a
+    // name of its own and the record follows; "GDPath" is a file field as "FilePath" is.
     dlgInputEx& e = openAdd();
     pick(e, "FilePath", pickedFile(QStringLiteral("evil.txt"), "second"));
     EXPECT_EQ(Field(e, "FilePath")->Text(), QStringLiteral("evil(1).txt"));
+    EXPECT_EQ(read(share + QStringLiteral("/测试/SB-007/evil(1).txt")), "second");
     pick(e, "GDPath", pickedFile(QStringLiteral("report.doc"), "third"));
-    QFile other(share + QStringLiteral("/测试/SB-007/report.doc"));
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("someone else");
-    other.close();
+    EXPECT_EQ(Field(e, "GDPath")->Text(), QStringLiteral("report.doc"));
+    EXPECT_EQ(read(share + QStringLiteral("/测试/SB-007/report.doc")), "third");
     ClickTop(e, "OK");
     EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(stored("FilePath", 2), QStringLiteral("evil(1).txt"));
-    EXPECT_EQ(stored("GDPath", 2), QStringLiteral("report(1).doc"));
-    EXPECT_EQ(stored("FileName", 2), QStringLiteral("report(1)"));
+    EXPECT_EQ(stored("GDPath", 2), QStringLiteral("report.doc"));
+    EXPECT_EQ(stored("FileName", 2), QStringLiteral("report"));
     EXPECT_EQ(read(share + QStringLiteral("/测试/SB-007/evil.txt")), "first");
-    EXPECT_EQ(read(share + QStringLiteral("/测试/SB-007/evil(1).txt")), "second");
-    EXPECT_EQ(read(share + QStringLiteral("/测试/SB-007/report.doc")), "someone else");
-    EXPECT_EQ(read(share + QStringLiteral("/测试/SB-007/report(1).doc")), "third");
 }
 
-TEST_P(InputAttachTest, ClosingTheWindowWithoutSavingCopiesNothing) {
+TEST_P(InputAttachTest, TheCopiedFileStaysWhenTheRecordIsNotSaved) {
     const std::pair<const char*, std::function<void(dlgInputEx&)>> ways[] = {
         {"Cancel", [](dlgInputEx& d) { ClickTop(d, "Cancel"); }},
         {"closed, not saved",
@@ -197,76 +199,48 @@ TEST_P(InputAttachTest, ClosingTheWindowWithoutSavingCopiesNothing) {
              EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("单据已经改变，是否保存当前单据?"));
          }},
     };
+    QStringList kept;
     for (const auto& [way, closeIt] : ways) {
         dlgInputEx& d = openAdd();
-        pick(d, "FilePath", pickedFile(QStringLiteral("manual.pdf"), "x"));
-        EXPECT_TRUE(mdlControl::HasPendingAttachments(*d.mCtrlItems)) << way;
+        pick(d, "FilePath", pickedFile(QStringLiteral("manual.pdf"), way));
+        const QString copy = QStringLiteral("测试/SB-007/") + Field(d, "FilePath")->Text();
+        kept << copy;
+        kept.sort();
         closeIt(d);
         EXPECT_FALSE(d.isVisible()) << way;
         EXPECT_EQ(d.mRet, 2) << way;
-        EXPECT_FALSE(mdlControl::HasPendingAttachments(*d.mCtrlItems)) << way;
-        // Nothing waits to be copied by a later save of the same window.
-        EXPECT_TRUE(mdlControl::CommitAttachments(*d.mCtrlItems).Files().isEmpty()) << way;
-        EXPECT_TRUE(below(share, true).isEmpty()) << way;
+        EXPECT_EQ(below(share), kept) << way;
+        EXPECT_EQ(read(share + u'/' + copy), QByteArray(way)) << way;
         EXPECT_EQ(count("EquipDoc"), 0) << way;
     }
 }
 
-TEST_P(InputAttachTest, ACopyThatFailsRefusesTheSaveWithItsReasonAndLeavesNothingBehind) {
-    struct Case {
-        const char* name;
-        std::function<void(const QString&gdFile)> breakIt, mendIt;
-        const char* reason;
-    };
-    const QString moved = dir.filePath(QStringLiteral("moved"));
+TEST_P(InputAttachTest, AFolderThatCannotBeMadeIsToldAndTheFieldsStay) {
     const QString inTheWay = share + QStringLiteral("/测试");
-    const Case cases[] = {
-        {"share gone", [&](const QString&) { QDir().rename(share, moved); },
-         [&](const QString&) { QDir().rename(moved, share); }, "]不存在或无法访问"},
-        {"a file where the record's folder goes",
-         [&](const QString&) {
-             QFile f(inTheWay);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-         },
-         [&](const QString&) { QFile::remove(inTheWay); }, "无法创建文件夹["},
-        // The first attachment is copied before the second fails: it is taken back.
-        {"second file gone", [&](const QString& gd) { QFile::rename(gd, gd + QStringLiteral(".away")); },
-         [&](const QString& gd) { QFile::rename(gd + QStringLiteral(".away"), gd); }, "所选文件["},
-    };
-    int saved = 0;
-    for (const Case& c : cases) {
-        dlgInputEx& d = openAdd();
-        pick(d, "FilePath", pickedFile(QStringLiteral("a.txt"), "A"));
-        const QString gd = pickedFile(QStringLiteral("b.txt"), "B");
-        pick(d, "GDPath", gd);
-        c.breakIt(gd);
-        boxes().Clear();
-        ClickTop(d, "OK");
-        ASSERT_EQ(boxes().Count(), 1) << c.name;
-        EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("记录未能保存：附件[")))
-            << boxes().LastPrompt().toStdString();
-        EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.reason)))
-            << c.name << boxes().LastPrompt().toStdString();
-        EXPECT_EQ(count("EquipDoc"), saved) << c.name;
-        EXPECT_TRUE(d.isVisible()) << c.name;
-        EXPECT_EQ(d.mRet, 2) << c.name;
-        // No copy anywhere but the picked files.
-        EXPECT_TRUE(outsidePicked().filter(QStringLiteral(".txt")).isEmpty()) << c.name;
-        // Mended, OK again: the same attachments are copied and the record saved.
-        c.mendIt(gd);
-        EXPECT_TRUE(below(share, true).isEmpty()) << c.name; // no folder made for the failed save stays
-        boxes().Clear();
-        ClickTop(d, "OK");
-        ASSERT_EQ(boxes().Count(), 0) << c.name << boxes().LastPrompt().toStdString();
-        EXPECT_EQ(count("EquipDoc"), ++saved) << c.name;
-        EXPECT_EQ(below(share),
-                  (QStringList{QStringLiteral("测试/SB-007/a.txt"), QStringLiteral("测试/SB-007/b.txt")}))
-            << c.name;
-        QDir(share + QStringLiteral("/测试")).removeRecursively();
+    {
+        QFile f(inTheWay);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    dlgInputEx& d = openAdd();
+    const QString file = pickedFile(QStringLiteral("a.txt"), "A");
+    pick(d, "FilePath", file);
+    ASSERT_EQ(boxes().Count(), 1);
+    EXPECT_EQ(boxes().LastPrompt(),
+              QStringLiteral("创建文件失败，请确定服务器是否开放了文件上传权限，正确设置服务器共享问题！"));
+    EXPECT_EQ(d.mstrFileName, file);
+    for (const char* f : {"FilePath", "FileName", "FileExt", "RelPath"})
+        EXPECT_EQ(Field(d, f)->Text(), QString()) << f;
+    EXPECT_EQ(below(share), QStringList{QStringLiteral("测试")});
+    // Mended, the next click copies.
+    QFile::remove(inTheWay);
+    boxes().Clear();
+    pick(d, "FilePath", file);
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(Field(d, "FilePath")->Text(), QStringLiteral("a.txt"));
+    EXPECT_EQ(read(share + QStringLiteral("/测试/SB-007/a.txt")), "A");
 }
 
-TEST_P(InputAttachTest, ASaveThatFailsAfterTheCopyTakesTheFileBack) {
+TEST_P(InputAttachTest, ASaveThatFailsLandsNothingAndTheCopiedFileStays) {
     // An after-save rule that writes a row of its own, so that statements fail after the record too.
     mdlLinks::Records().updateRelData = [this](ControlItems*, const QString&, qint64, qint64 id,
                                                vgrid::FlexGrid*) {
@@ -304,7 +278,7 @@ TEST_P(InputAttachTest, ASaveThatFailsAfterTheCopyTakesTheFileBack) {
                          EXPECT_EQ(count("DocLog"), 0);
                          EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("记录未能保存")))
                              << boxes().LastPrompt().toStdString();
-                         EXPECT_TRUE(below(share, true).isEmpty());
+                         EXPECT_EQ(below(share), QStringList{QStringLiteral("测试/SB-007/plan.xlsx")});
                      },
                  .afterPassedOver = [&](int) { savedWhole(); }});
     savedWhole();
