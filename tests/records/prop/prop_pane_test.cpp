@@ -326,6 +326,33 @@ TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
     EXPECT_FALSE(pane(*bad)->mColProp.has_value());
 }
 
+// A tab without a toolbar folds the toolbar row, unless the session shows run information: then the
+// row stays as the tab before left it.
+TEST_P(PropPaneTest, ATabWithoutAToolbarFoldsTheRowUnlessRunInformationIsShown) {
+    ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Update TabPropInfo Set HasToolBar=0 Where ID=2")));
+    ASSERT_TRUE(gDbSys->Execute(
+        QStringLiteral("Insert Into TabPropInfo (ID, SoftID, ObjID, OrderNo, TabCaption, TabVisible, "
+                       "GridType, HasToolBar, TableName, ControlType) Values (970, 6, 0, 41, '摘要', -1, 0, 0, "
+                       "'', 4)")));
+    struct Restore {
+        int keep = gSession.RunInfo;
+        ~Restore() { gSession.RunInfo = keep; }
+    } restore;
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    EXPECT_FALSE(w->tbrPropEx->isVisible());
+    gSession.RunInfo = 1;
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "基本信息"));
+    EXPECT_TRUE(w->tbrPropEx->isVisible());
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    EXPECT_TRUE(w->tbrPropEx->isVisible());
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "摘要"));
+    EXPECT_FALSE(w->tbrPropEx->isVisible());
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    EXPECT_FALSE(w->tbrPropEx->isVisible());
+}
+
 TEST_P(PropPaneTest, TheChildGridSizeIsStoredInTheRowOfTheTabLeft) {
     ASSERT_TRUE(gDbSys->Execute(
         QStringLiteral("Update TabPropInfo Set GridChild=6051, ChildTableName='Equip_WXMX' Where ID=2")));
