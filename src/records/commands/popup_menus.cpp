@@ -174,7 +174,7 @@ void UpdateEntryState(const frmDocument& w, QAction& entry) {
 }
 
 void BuildPopupMenu(const frmDocument& w, QMenu& menu, int iType) {
-    const auto fill = [iType](QMenu& target, const Items& items, const auto& self) -> void {
+    const auto fill = [](QMenu& target, const Items& items, const auto& self) -> void {
         for (const PopupItem& item : items) {
             if (item.separator) target.addSeparator();
             if (!item.submenu.empty()) {
@@ -185,10 +185,6 @@ void BuildPopupMenu(const frmDocument& w, QMenu& menu, int iType) {
             }
             QAction* a = target.addAction(item.caption);
             a->setData(qlonglong(item.id));
-            // 提醒显示 and 发送通知信息 have no effect in the list window, nor the picture grid's 增加 in
-            // the attachment-list mode: offered greyed.
-            if (item.id == 1156 || item.id == 1901 || (iType == 10 && item.id == 1124 && !PictureAddEditOffered()))
-                a->setEnabled(false);
         }
     };
     fill(menu, PopupMenuItems(PopupStateOf(w), iType), fill);

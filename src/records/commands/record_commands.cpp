@@ -74,56 +74,34 @@ QString GetDetailInfo(frmDocument& w) {
     return text;
 }
 
-QString InPlaceAddRefusal(frmDocument& w) {
-    if (w.BrowState() == 1 || w.GetAuthState() == 1 || w.ParentForm() || w.SelState() == 1)
-        return QStringLiteral("浏览、审批或选择记录的列表中不能直接增加记录！");
-    const QString table = w.GetTableName();
-    if (!mdlSystem::IsPlainName(table) || !gSession.DbConn)
-        return QStringLiteral("该列表没有可以增加记录的表！");
-    auto rs = gSession.DbConn->OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"));
-    if (!rs) return QStringLiteral("该列表没有可以增加记录的表！");
-    if (!rs->HasField(QStringLiteral("GroupID")))
-        return QStringLiteral("该类记录没有分组字段，不能在列表中直接增加，请用【增加】按钮！");
-    return QString();
-}
-
 bool ObjectAddDel(frmDocument& w, long operation) {
     if (operation != 2) return false;
-    if (const QString why = InPlaceAddRefusal(w); !why.isEmpty()) {
-        MsgBox(why, vbExclamation);
-        return false;
-    }
+    // The add right guards this add as it guards the add command.
     if (mdlSystem::IsOperDeniedMsg(RightID(w), 2)) return false;
     return ErrorBlock(&w, "ObjectAddDel", {}, false, [&] {
         vdb::Vollex11Conn& conn = *gSession.DbConn;
-        const QString table = w.GetTableName();
-        const long group = std::max(0L, w.mCurGroupIndex);
-        auto probe = conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"), {});
-        const bool hasOrder = probe->HasField(QStringLiteral("OrderNo"));
-        // The next number after the table's last, so the rows shown keep their own numbers.
-        long orderNo = 0;
-        if (hasOrder)
-            orderNo = long(conn.Scalar(QStringLiteral("Select Max(OrderNo) From ") + table, {}).toDouble()) + 1;
-        const int id = mdlIndex::InsertWithNewID(conn, table, QStringLiteral("ID"), [&](int newID) {
-            if (hasOrder)
-                return conn.ExecuteP(QStringLiteral("Insert Into ") + table +
-                                         QStringLiteral(" (ID,GroupID,OrderNo) Values (?,?,?)"),
-                                     {newID, qlonglong(group), qlonglong(orderNo)});
-            return conn.ExecuteP(QStringLiteral("Insert Into ") + table + QStringLiteral(" (ID,GroupID) Values (?,?)"),
-                                 {newID, qlonglong(group)});
-        });
+        QString table = w.GetTableName();
+        if (!mdlSystem::IsPlainName(table))
+            vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("表名无效：") + table);
+        conn.OpenOrRaise(QStringLiteral("Select * From ") + table + QStringLiteral(" Where 1=-1"), {});
         vgrid::FlexGrid* g = w.grdPage;
         w.MaterializeRows();
         int at = g->Row() < g->FixedRows() || g->Rows() == g->FixedRows() ? g->Rows() : g->Row() + 1;
         at = std::max(at, g->FixedRows());
         g->AddItem(QString(), at);
-        mdlGridEx::RefreshGridRowNo(g);
+        // A group never chosen is no group: the record goes to the top level.
+        const long group = std::max(0L, w.mCurGroupIndex);
+        const int id = mdlIndex::InsertWithNewID(conn, table, QStringLiteral("ID"), [&](int newID) {
+            return conn.ExecuteP(QStringLiteral("Insert Into ") + table + QStringLiteral(" (ID,GroupID) Values (?,?)"),
+                                 {newID, qlonglong(group)});
+        });
+        g->SetTextMatrix(at, 0, QString::number(at));
         if (const int c = g->ColIndex(QStringLiteral("ID")); c >= 0) g->SetTextMatrix(at, c, QString::number(id));
-        if (const int c = g->ColIndex(QStringLiteral("OrderNo")); c >= 0 && hasOrder)
-            g->SetTextMatrix(at, c, QString::number(orderNo));
         g->SetRowData(at, id);
         g->ShowCell(at, std::min(1, g->Cols() - 1));
         g->SetRow(at);
+        int first = g->FixedRows(), last = g->Rows() - 1;
+        mdlGridEx::RefreshOrderNo(g, first, last, true, conn, table);
         return true;
     });
 }

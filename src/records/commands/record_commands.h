@@ -23,10 +23,9 @@ void ProcOrderAddEdit(frmDocument& w, long operation, long orderType, vgrid::Fle
 // The detail text of the current record (one line per layout column); empty on a header row.
 QString GetDetailInfo(frmDocument& w);
 
-// Why an in-place add is refused (empty when it may run); said to the user by ObjectAddDel.
-QString InPlaceAddRefusal(frmDocument& w);
-// The in-place add: an empty record of the window's kind in the current group with the next
-// OrderNo, shown as a new row below the current one (at the end from a header row). True when added.
+// The in-place add: an empty record of the window's kind in the current group, shown as a new row
+// below the current one (at the end from a header row); every row shown then stores its row number
+// as OrderNo. True when added.
 bool ObjectAddDel(frmDocument& w, long operation);
 // The list's keys: Insert (alone or with Ctrl) and Down on the last row (with the user setting
 // KeyDownAppend) add in place. True when the key added a row.

@@ -158,7 +158,7 @@ void dlgInputEx::setupUi() {
     strip->setObjectName(QStringLiteral("picBar"));
     auto* top = new QHBoxLayout(strip);
     top->setContentsMargins(0, 0, 0, 0);
-    cmdReadCard = new QPushButton(QStringLiteral("读卡"), strip);
+    cmdReadCard = new QPushButton(QStringLiteral("读取卡号"), strip);
     cmdReadCard->setObjectName(QStringLiteral("cmdReadCard"));
     cmbFile = new QComboBox(strip);
     cmbFile->setObjectName(QStringLiteral("cmbFile"));

@@ -540,6 +540,9 @@ bool frmDocument::RunCommand(long id, const QVariant& wParam, const QVariant& lP
         case 1904:
             SetGroupGridType(id == 1903 ? 0 : 1);
             return;
+        case 1156: // 提醒显示 and 发送通知信息 do nothing in this window
+        case 1901:
+            return;
         case 1158:
             if (!mShowProp) return;
             // From what the user sees: a pane folded by the display set-up opens on the first use.
@@ -610,42 +613,17 @@ void frmDocument::treeGroup_NodeClick(QTreeWidgetItem* node) {
 }
 
 QString frmDocument::groupIndexesOf(QTreeWidgetItem* node) {
-    // The tree's only top-level node (or the first when the next one has no text) stands for all.
-    const int tops = treeGroup->topLevelItemCount();
-    if (!node->parent()) {
-        if (tops == 1) return QString();
-        if (treeGroup->indexOfTopLevelItem(node) == 0 && tops > 1 &&
-            treeGroup->topLevelItem(1)->text(0).isEmpty())
-            return QString();
+    // The group and the descendants the tree has loaded; a top-level group that is the last one (or
+    // followed by one without text) stands for all records, as does a node titled like it.
+    QTreeWidgetItem* root = node;
+    while (root->parent())
+        root = root->parent();
+    if (node->text(0) == root->text(0)) {
+        const int at = treeGroup->indexOfTopLevelItem(root);
+        QTreeWidgetItem* next = at >= 0 ? treeGroup->topLevelItem(at + 1) : nullptr;
+        if (!next || next->text(0).isEmpty()) return QString();
     }
-    // Every descendant from the table, not only the nodes the lazy tree has loaded so far.
-    QString ids = QString::number(mdlIndex::NodeID(node));
-    if (!DocConn || mstrTableGroup.isEmpty()) return ids;
-    if (!mGroupChildrenRead) {
-        step([&] {
-            QHash<qint64, QList<qint64>> children;
-            auto rs = DocConn->OpenRecordset(QStringLiteral("Select ID,ParentID From ") + mstrTableGroup);
-            if (!rs) return;
-            while (!rs->EOF_()) {
-                children[rs->Value(1).toLongLong()] << rs->Value(0).toLongLong();
-                rs->MoveNext();
-            }
-            mGroupChildren = std::move(children);
-            mGroupChildrenRead = true;
-        });
-    }
-    QList<qint64> todo{mdlIndex::NodeID(node)};
-    QSet<qint64> seen{todo.first()};
-    while (!todo.isEmpty()) {
-        const qint64 p = todo.takeFirst();
-        for (qint64 c : mGroupChildren.value(p))
-            if (!seen.contains(c)) {
-                seen.insert(c);
-                todo << c;
-                ids += QLatin1Char(',') + QString::number(c);
-            }
-    }
-    return ids;
+    return mdlIndex::GetNodeChildIndexS(node);
 }
 
 namespace mdlDoc {

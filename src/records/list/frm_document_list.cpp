@@ -507,8 +507,9 @@ bool frmDocument::RefreshRecordRow(qint64 id) {
 
 void frmDocument::grdPage_AfterRowColChange(int oldRow, int newRow) {
     if (oldRow == newRow) return;
-    const qint64 id = rowID(newRow);
+    const qint64 id = std::max<qint64>(rowID(newRow), 0);
     if (id == mCurRecordID) return;
     mCurRecordID = id;
-    emit CurrentRecordChanged(id);
+    // A row without a record leaves the tabs as they were.
+    if (id > 0) emit CurrentRecordChanged(id);
 }

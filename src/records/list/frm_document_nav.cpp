@@ -129,7 +129,6 @@ void frmDocument::treeNavigate_NodeClick(QTreeWidgetItem* node) {
     UpdateUI();
     if (!cond) {
         mdlFile::WriteErrorLog(this, QStringLiteral("treeNavigate_NodeClick"), key, error);
-        MsgBox(error, vbExclamation);
         return;
     }
     mNavCond = *cond;

@@ -219,10 +219,6 @@ void openAttachmentRow(frmDocument& doc, const clsProp& tab) {
 
 } // namespace
 
-bool PictureAddEditOffered() {
-    return gParms.ImgSaveMode == 0;
-}
-
 bool PictureCommand(PropPane& pane, const QString& action, int addMode, const QString& folder) {
     frmDocument& doc = pane.Doc();
     const auto& run = mdlLinks::Records().pictureCommand;
@@ -261,6 +257,7 @@ void PropPropCopy(PropPane& pane) {
     frmDocument& doc = pane.Doc();
     clsProp* tab = pane.CurProp();
     if (!tab || !gSession.DbConn) return;
+    mdlMainWnd::SetProgressOn(QStringLiteral("开始拷贝属性内容"));
     ErrorBlock(&doc, "PropPropCopy", {}, [&] {
         QList<qint64> ids;
         for (int r : selectedRows(doc.grdProp)) {
@@ -270,13 +267,11 @@ void PropPropCopy(PropPane& pane) {
         }
         const QList<qint64> targets = doc.SelectedRecordIDs();
         if (targets.isEmpty()) return;
-        if (ids.isEmpty()) {
-            MsgBox(QStringLiteral("请先选定要拷贝的属性行！"), vbExclamation);
-            return;
-        }
+        // No tab row selected is a failure of the copy: logged, nothing said.
         CopyPropRows(*gSession.DbConn, tab->TableName, ids, targets, doc.CurRecordID());
         MsgBox(QStringLiteral("拷贝成功!"), vbInformation);
     });
+    mdlMainWnd::SetProgressOff();
 }
 
 void SendEmail(frmDocument& doc, long mode) {

@@ -28,8 +28,6 @@ bool SaveRemark(PropPane& pane);
 // A picture command of the current tab through the pictures link (or says it is not available);
 // folder: where the record's attachments are filed, for the attachment-list mode's commands.
 bool PictureCommand(PropPane& pane, const QString& action, int addMode, const QString& folder = QString());
-// Whether the picture tab's 增加 and 修改 do anything: not in the attachment-list mode.
-bool PictureAddEditOffered();
 
 // The window's command ids of the property area: 1124–1126, 14, 24, 1044, 1052, 1129, 1131, 1150,
 // 20, 22, 23, 1127, -3, 7, 1149 and 1080. True when the id was one of them.

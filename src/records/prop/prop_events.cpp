@@ -103,9 +103,7 @@ void PropPane::connectEvents() {
     new LinkCells(d.grdPage, [this](int row, int col) { LinkClick(m_doc.grdPage, row, col); });
     // The mark column toggles the marks of the selected rows.
     connect(d.grdPage, &vgrid::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
-        if (button == 2 || m_doc.grdPage->MouseCol() != 0 ||
-            m_doc.grdPage->MouseRow() < m_doc.grdPage->FixedRows())
-            return;
+        if (button == 2 || m_doc.grdPage->MouseCol() != 0) return;
         vdb::SkipFailure(
             [&] { mdlGridEx::GridMarkRow(m_doc.grdPage, *gSession.DbConn, m_doc.GetTableName()); });
     });

@@ -308,12 +308,12 @@ void PropPane::InitTabPropEx(long lObjID) {
         if (!gDbSys) return;
         vdb::RecordsetPtr rs = gDbSys->OpenOrRaise(st->sql, st->values);
         if (rs->EOF_()) return;
-        QList<clsProp> tabs;
-        for (int i = 0; !rs->EOF_(); rs->MoveNext(), ++i)
-            tabs << ReadTabRow(*rs, st->source, i);
         if (st->source == TabSource::Kind && m_doc.tbrTab) m_doc.tbrTab->hide();
-        mColProp = tabs;
-        const int open = fillStrip(m_doc.TabPropEx, tabs, tabKey());
+        // Rows read before a failing one stay; the strip then keeps its old titles.
+        mColProp.emplace();
+        for (int i = 0; !rs->EOF_(); rs->MoveNext(), ++i)
+            mColProp->append(ReadTabRow(*rs, st->source, i));
+        const int open = fillStrip(m_doc.TabPropEx, *mColProp, tabKey());
         mcurPropPage = open;
         if (!m_tabLoadLater) LoadProp(mcurPropPage, m_doc.CurRecordID(), true);
     });
@@ -603,7 +603,7 @@ void PropPane::applyTabGrid(const clsProp& prop) {
     // Plan tabs carry the link that runs the clicked plan.
     if (prop.GridType == 6042 || prop.GridType == 6045) mdlGridEx::GridAddOperExecCol(m_doc.grdProp);
     if (prop.GridChild != 0) {
-        mdlControl::SetPaneSize(*m_doc.elcGrid, 1, prop.GridChildWidth > 20 ? prop.GridChildWidth : 1500);
+        mdlControl::SetPaneSize(*m_doc.elcGrid, 1, prop.GridChildWidth);
         mdlGridEx::GridApplyDisp(m_doc.grdPropEx, prop.GridChild, true, 0);
         mdlGridEx::InitGridComboList(m_doc.grdPropEx, prop.GridChild, false);
         m_doc.grdPropEx->SetTag(QString::number(prop.GridChild));
@@ -632,8 +632,11 @@ void PropPane::LoadPropDisp(const clsProp& prop) {
             }
         }
         QToolBar* bar = m_doc.tbrPropEx;
-        const bool rowShown = prop.HasToolBar || gSession.RunInfo != 0;
-        bar->setVisible(rowShown);
+        // Without a toolbar the row folds away, unless the session shows run information.
+        if (prop.HasToolBar)
+            bar->setVisible(true);
+        else if (gSession.RunInfo == 0)
+            bar->setVisible(false);
         for (const char* k : {"ReName", "AddGPY", "Find"})
             setVisible(bar, k, false);
         const PropToolbarState s = ToolbarFor(prop.ControlType, prop.GridType, gSettings.ImgBrowMode);
@@ -641,10 +644,6 @@ void PropPane::LoadPropDisp(const clsProp& prop) {
         if (QAction* add = frmDocument::Button(bar, QStringLiteral("Add"))) add->setMenu(nullptr);
         setVisible(bar, "Add", s.add);
         setVisible(bar, "Edit", s.edit);
-        // The attachment-list mode adds and edits nothing here: its buttons are offered greyed.
-        const bool addEdit = prop.ControlType != 6 || PictureAddEditOffered();
-        for (const char* k : {"Add", "Edit"})
-            if (QAction* a = frmDocument::Button(bar, QString::fromLatin1(k))) a->setEnabled(addEdit);
         setVisible(bar, "Delete", s.del);
         setVisible(bar, "ReName", s.rename);
         setVisible(bar, "Find", s.find);

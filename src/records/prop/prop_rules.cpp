@@ -30,8 +30,11 @@ void readText(vdb::Recordset& rs, const char* column, QString& field) {
 void readBool(vdb::Recordset& rs, const char* column, bool& field) {
     const QString c = QString::fromLatin1(column);
     if (!rs.HasField(c)) return;
+    // An empty or unreadable yes/no value stops the reading of the tab set.
     bool b = false;
-    field = mdlDoc::ReadBool(fieldText(rs, c), &b) && b;
+    if (!mdlDoc::ReadBool(fieldText(rs, c), &b))
+        vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配：") + c);
+    field = b;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The list window's controls that have nothing behind them: the tab settings button, whose window is
-// not linked, answers the user; the report settings of 打印 and 提醒显示 on the context menu have no
-// effect in this window and are offered greyed.
+// not linked, answers the user; the report settings of 打印 are offered greyed; 提醒显示 on the context
+// menu is offered and does nothing in this window.
 #include "commands_fixture.h"
 
 #include "records/prop/prop_pane.h"
@@ -42,7 +42,7 @@ TEST_P(NotAvailableTest, UnbuiltWindowsSaySoWhenTheirControlsAreUsed) {
     for (QAction* a : menu->actions())
         if (a->data().toInt() == 1156) remind = a;
     ASSERT_TRUE(remind);
-    EXPECT_FALSE(remind->isEnabled());
+    EXPECT_TRUE(remind->isEnabled());
     remind->trigger();
     EXPECT_EQ(allSaid(), QStringLiteral("【属性页显示设置】功能暂未提供。"));
 }

@@ -165,7 +165,7 @@ TEST(PopupMenus, ReadModesHideEntriesInTheFirstFormAndGreyThemInTheSecond) {
         {"first form, approval list", "frmDocument", 0, 1, true, 1, "1155 1142 1158"},
         {"first form, browse list without property pane", "frmDocument", 1, 0, false, 1, "1155 1142"},
         {"first form, property pane off", "frmDocument", 0, 0, false, 1,
-         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] ~1156 1159 1149 1142 "
+         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 "
          "1092 2 3 9 11 10 -2"},
         {"first form, browse group tree", "frmDocument", 1, 0, true, 0, "1035 1036 1037 1038 1042 1034"},
         {"second form, approval list", "dlgCustomer", 0, 1, true, 1,
@@ -175,10 +175,10 @@ TEST(PopupMenus, ReadModesHideEntriesInTheFirstFormAndGreyThemInTheSecond) {
          "~20031 ~20032 ~20033 ~1134 ~1135 ~1137 1155 ~1139[~1152 ~1146 ~1147 ~1148 ~1153] ~1156 ~1159 ~1149 "
          "1142 ~1158 ~1092 ~2 ~3 ~9 ~11 ~10 ~-2"},
         {"second form, property pane off", "dlgCustomer", 0, 0, false, 1,
-         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] ~1156 1159 1149 1142 ~1158 "
+         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 ~1158 "
          "1092 2 3 9 11 10 -2"},
         {"second form, property pane on", "dlgCustomer", 0, 0, true, 1,
-         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] ~1156 1159 1149 1142 1158 "
+         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 1158 "
          "1092 2 3 9 11 10 -2"},
         {"second form, browse group tree", "dlgCustomer", 1, 0, true, 0, "1035 1036 1037 1038 ~1041 1042 1034"},
         {"second form, approval tab grid", "dlgCustomer", 0, 1, true, 2, "~1124 ~1126 ~1131 ~1129 1127 ~20"},
@@ -197,18 +197,18 @@ TEST(PopupMenus, ReadModesHideEntriesInTheFirstFormAndGreyThemInTheSecond) {
     }
 }
 
-// Entries without an effect in the window are offered greyed: 发送通知信息 of the contract lists, and
-// the picture grid's 增加 while pictures are kept as attachment rows.
-TEST(PopupMenus, EntriesWithoutAnEffectAreGreyed) {
+// Entries without an effect in the window are offered like the others: 发送通知信息 of the contract
+// lists, and the picture grid's 增加 whatever the saving mode.
+TEST(PopupMenus, EntriesWithoutAnEffectAreOfferedEnabled) {
     const int saveMode = gParms.ImgSaveMode;
     frmDocument contracts;
     contracts.SetSoftID(4);
     auto menu = contracts.ShowPopupMenu(1, false);
-    EXPECT_TRUE(entryStates(*menu).contains(QStringLiteral("1142 ~1901 1092"))) << entryStates(*menu).toStdString();
+    EXPECT_TRUE(entryStates(*menu).contains(QStringLiteral("1142 1901 1092"))) << entryStates(*menu).toStdString();
     for (int mode : {0, 1}) {
         gParms.ImgSaveMode = mode;
         menu = contracts.ShowPopupMenu(10, false);
-        EXPECT_EQ(entryStates(*menu), QString::fromLatin1(mode ? "~1124 1126 1131 1129 7 22" : "1124 1126 1131 1129 7 22"));
+        EXPECT_EQ(entryStates(*menu), QStringLiteral("1124 1126 1131 1129 7 22"));
     }
     gParms.ImgSaveMode = saveMode;
     menu.reset(); // before the window that owns it

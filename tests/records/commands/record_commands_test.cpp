@@ -158,35 +158,38 @@ TEST_P(RecordCommandsTest, InsertAndDownOnTheLastRowAddARowInPlace) {
         vgrid::FlexGrid* g = w->grdPage;
         g->SetRow(g->Rows() - 1); // the last row
         const int rows = g->Rows(), records = count(QStringLiteral("EquipMent"));
-        const qlonglong top = scalar(QStringLiteral("Select Max(OrderNo) From EquipMent")).toLongLong();
         EXPECT_EQ(mdlDoc::grdPage_KeyDownEx(*w, c.key, c.shift), c.adds);
         EXPECT_EQ(g->Rows(), rows + (c.adds ? 1 : 0));
         EXPECT_EQ(count(QStringLiteral("EquipMent")), records + (c.adds ? 1 : 0));
         if (!c.adds) continue;
         const qlonglong id = w->CurRecordID();
         EXPECT_EQ(g->Row(), rows);
-        EXPECT_EQ(scalar(QStringLiteral("Select OrderNo From EquipMent Where ID=?"), {id}).toLongLong(), top + 1);
+        EXPECT_EQ(g->TextMatrix(rows, 0), QString::number(rows));
+        EXPECT_EQ(scalar(QStringLiteral("Select OrderNo From EquipMent Where ID=?"), {id}).toLongLong(), rows);
         EXPECT_EQ(scalar(QStringLiteral("Select GroupID From EquipMent Where ID=?"), {id}).toInt(), 6);
     }
     gSettings.KeyDownAppend = keep;
-    // The rows that were there keep their numbers.
-    EXPECT_EQ(scalar(QStringLiteral("Select OrderNo From EquipMent Where ID=2")).toInt(), 20);
+    // Every row shown stores its row number as its order.
+    const int row2 = w->FindRecordRow(2);
+    ASSERT_GE(row2, w->grdPage->FixedRows());
+    EXPECT_EQ(scalar(QStringLiteral("Select OrderNo From EquipMent Where ID=2")).toInt(), row2);
 }
 
-TEST_P(RecordCommandsTest, TheInPlaceAddIsRefusedWhereItDoesNotBelong) {
+// The in-place add asks for the add right, as the add command does; a browse or picker list adds
+// like any other.
+TEST_P(RecordCommandsTest, TheInPlaceAddNeedsTheAddRightOnly) {
     ASSERT_NO_FATAL_FAILURE(equipment(1));
     QWidget caller;
     struct Case {
         const char* what;
         std::function<void(frmDocument&)> set;
         std::map<long, QString> rights;
-        const char* says;
+        bool adds;
     };
     const Case cases[] = {
-        {"browse list", [](frmDocument& w) { w.SetBrowState(1); }, {}, "不能直接增加"},
-        {"approval list", [](frmDocument& w) { w.SetAuthState(1); }, {}, "不能直接增加"},
-        {"picker", [&caller](frmDocument& w) { w.Init(106, &caller); }, {}, "不能直接增加"},
-        {"no add right", [](frmDocument&) {}, {{16020, QStringLiteral("A0AAAAA")}}, "没有对该操作的权限"},
+        {"browse list", [](frmDocument& w) { w.SetBrowState(1); }, {{16020, QStringLiteral("AAAAAAA")}}, true},
+        {"picker", [&caller](frmDocument& w) { w.Init(106, &caller); }, {{16020, QStringLiteral("AAAAAAA")}}, true},
+        {"no add right", [](frmDocument&) {}, {{16020, QStringLiteral("A0AAAAA")}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,11 +197,15 @@ TEST_P(RecordCommandsTest, TheInPlaceAddIsRefusedWhereItDoesNotBelong) {
         c.set(*w);
         listtest::SetRights(false, c.rights);
         boxes.Clear();
-        const int rows = w->grdPage->Rows();
-        EXPECT_FALSE(mdlDoc::ObjectAddDel(*w, 2));
-        EXPECT_TRUE(said(QString::fromUtf8(c.says))) << allSaid().toStdString();
-        EXPECT_EQ(w->grdPage->Rows(), rows);
-        EXPECT_EQ(count(QStringLiteral("EquipMent")), 1);
+        const int rows = w->grdPage->Rows(), records = count(QStringLiteral("EquipMent"));
+        EXPECT_EQ(mdlDoc::ObjectAddDel(*w, 2), c.adds);
+        EXPECT_EQ(w->grdPage->Rows(), rows + (c.adds ? 1 : 0));
+        EXPECT_EQ(count(QStringLiteral("EquipMent")), records + (c.adds ? 1 : 0));
+        if (c.adds) {
+            EXPECT_EQ(boxes.Count(), 0) << allSaid().toStdString();
+        } else {
+            EXPECT_TRUE(said(QStringLiteral("没有对该操作的权限"))) << allSaid().toStdString();
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // The list window's tab grids as a user meets them in both forms: 显示隐藏列 on the tab grid, the
 // second tab grid and the picture grid opens the column settings of that grid's layout, and a column
 // hidden there leaves that grid; an approval list keeps the entry on the tab grid. With pictures kept
-// as attachment rows, the picture tab's 增加 and 修改 are greyed and its commands are given the
+// as attachment rows, the picture tab's 增加 and 修改 stay offered and its commands are given the
 // record's attachment folder.
 #include "commands_fixture.h"
 
@@ -123,7 +123,7 @@ TEST_P(TabColumnsTest, EachTabGridsColumnSettingsLayOutThatGrid) {
     ASSERT_NO_FATAL_FAILURE(showTab(*w, "图片附件"));
     ASSERT_TRUE(w->grdPropPic->isVisible());
     ASSERT_FALSE(hidden(w->grdPropPic, "FileExt"));
-    EXPECT_EQ(RightClick(w->grdPropPic, 7), QStringLiteral("~1124 1126 1131 1129 7 22"));
+    EXPECT_EQ(RightClick(w->grdPropPic, 7), QStringLiteral("1124 1126 1131 1129 7 22"));
     dlgGridSet* pics = shownSettings();
     ASSERT_TRUE(pics);
     EXPECT_EQ(pics->GridType(), 1002);
@@ -144,7 +144,7 @@ TEST_P(TabColumnsTest, EachTabGridsColumnSettingsLayOutThatGrid) {
     EXPECT_EQ(allSaid(), QString());
 }
 
-TEST_P(TabColumnsTest, AttachmentRowsGreyAddAndEditAndTheirCommandsGetTheRecordsFolder) {
+TEST_P(TabColumnsTest, AttachmentRowsOfferAddAndEditAndTheirCommandsGetTheRecordsFolder) {
     struct Call {
         QString action, caption, folder;
     };
@@ -166,11 +166,11 @@ TEST_P(TabColumnsTest, AttachmentRowsGreyAddAndEditAndTheirCommandsGetTheRecords
     EXPECT_TRUE(enabled("Add"));
     EXPECT_TRUE(enabled("Edit"));
     ASSERT_NO_FATAL_FAILURE(showTab(*w, "图片附件"));
-    EXPECT_FALSE(enabled("Add"));
-    EXPECT_FALSE(enabled("Edit"));
+    EXPECT_TRUE(enabled("Add"));
+    EXPECT_TRUE(enabled("Edit"));
     EXPECT_TRUE(enabled("Delete"));
 
-    // The commands behind the greyed buttons, by the window's command entry: the folder by path mode.
+    // The commands behind the buttons, by the window's command entry: the folder by path mode.
     const std::pair<int, const char*> byMode[] = {{0, "图片附件"}, {1, "设备1/图片附件"}, {2, "设备1_"}};
     for (const auto& [mode, folder] : byMode) {
         gParms.ImgPath = mode;
@@ -187,7 +187,7 @@ TEST_P(TabColumnsTest, AttachmentRowsGreyAddAndEditAndTheirCommandsGetTheRecords
         }
     }
 
-    // Thumbnails: the buttons work again, and the folder is the record's name.
+    // Thumbnails: the folder is the record's name.
     gParms.ImgSaveMode = 0;
     gSettings.ImgBrowMode = 0;
     ASSERT_NO_FATAL_FAILURE(showTab(*w, "维修记录"));

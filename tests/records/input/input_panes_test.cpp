@@ -273,6 +273,9 @@ TEST_P(InputPanesTest, TheSelectObjectButtonPicksTheOwningEquipmentIntoTheRecord
     ASSERT_TRUE(d.cmdSelObj->isVisible());
     EXPECT_EQ(d.cmdSelObj->text(), QStringLiteral("选择设备"));
     EXPECT_TRUE(d.cmdSelObj->isEnabled());
+    // The card button keeps its caption, hidden.
+    EXPECT_EQ(d.cmdReadCard->text(), QStringLiteral("读取卡号"));
+    EXPECT_FALSE(d.cmdReadCard->isVisible());
     vrtest::ModalScript pick("dlgCustomer", [&](QWidget* win) {
         auto* list = qobject_cast<frmDocument*>(win);
         ASSERT_TRUE(list);

@@ -327,6 +327,13 @@ TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
     powered->setExpanded(true);
     ASSERT_GE(powered->childCount(), 1);
     QTreeWidgetItem* boilers = powered->child(0);
+    // The groups the tree holds under it, each sub-tree first, the group last.
+    w->treeGroup_NodeClick(boilers);
+    EXPECT_EQ(w->mCurGroupIndex, 5);
+    EXPECT_EQ(w->mstrNodeIndexs, QStringLiteral("6,5"));
+    // The root, the only top-level node, lists every record.
+    w->treeGroup_NodeClick(root);
+    EXPECT_TRUE(w->mstrNodeIndexs.isEmpty());
     w->treeGroup_NodeClick(boilers);
     EXPECT_EQ(w->mCurGroupIndex, 5);
     const QStringList ids = w->mstrNodeIndexs.split(',');

@@ -228,6 +228,14 @@ TEST_P(PropPaneTest, CopyingParameterRowsToTheSelectedEquipment) {
     ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
     w->TabPropEx->setCurrentIndex(tabOf(*w, "技术参数"));
     ASSERT_EQ(column(w->grdProp, "CSName"), (QStringList{"电压", "功率"}));
+    for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r)
+        w->grdPage->SetIsSelected(r, true);
+    // No parameter row chosen: nothing is copied and nothing said.
+    w->grdProp->SetRow(0);
+    boxes.Clear();
+    w->WinCmdMsg(14);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_CS")).toInt(), 2);
     // Both parameter rows, onto equipment 1 (the master itself), 2 and 3.
     w->grdProp->Select(w->grdProp->FixedRows(), 1, w->grdProp->Rows() - 1, 1);
     for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r)
@@ -248,9 +256,9 @@ TEST_P(PropPaneTest, CopyingParameterRowsToTheSelectedEquipment) {
 TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
     // Module tabs for tab set 77: the first names tab set 900, the second none.
     ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Insert Into TabPropM (ID, SoftID, OrderNo, TabCaption, "
-                                               "TabVisible, TabData) Values (501, 77, 1, '设备', -1, 900)")));
+                                               "TabVisible, TabData, HasToolBar) Values (501, 77, 1, '设备', -1, 900, 0)")));
     ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Insert Into TabPropM (ID, SoftID, OrderNo, TabCaption, "
-                                               "TabVisible, TabData) Values (502, 77, 2, '空', -1, 0)")));
+                                               "TabVisible, TabData, HasToolBar) Values (502, 77, 2, '空', -1, 0, 0)")));
     ASSERT_TRUE(gDbSys->Execute(
         QStringLiteral("Insert Into TabPropInfo (ID, SoftID, ObjID, OrderNo, TabCaption, TabVisible, "
                        "GridType, HasToolBar, TableName, "
@@ -275,21 +283,74 @@ TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
     EXPECT_EQ(w->TabPropEx->currentIndex(), 1);
     ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
     EXPECT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    // A row without an ID: no current record, the tab keeps what it showed.
+    {
+        const int r = w->FindRecordRow(2);
+        ASSERT_GE(r, w->grdPage->FixedRows());
+        w->grdPage->SetTextMatrix(r, w->grdPage->ColIndex(QStringLiteral("ID")), QString());
+        w->grdPage->SetRow(r);
+        EXPECT_EQ(w->CurRecordID(), 0);
+        EXPECT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    }
     // A module tab without a tab set clears the titles and keeps the tabs.
     w->TabPropM->setCurrentIndex(1);
     EXPECT_EQ(w->TabPropEx->count(), 0);
     EXPECT_EQ(pane(*w)->mColProp->size(), 2);
 
+    // A tab set with an empty yes/no value stops at that row: the rows before it stay, the strip
+    // keeps the titles it had.
+    ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Update TabPropInfo Set TabVisible=Null Where ID=901")));
+    w->TabPropM->setCurrentIndex(0);
+    EXPECT_EQ(w->TabPropEx->count(), 0);
+    ASSERT_TRUE(pane(*w)->mColProp.has_value());
+    ASSERT_EQ(pane(*w)->mColProp->size(), 1);
+    EXPECT_EQ(pane(*w)->mColProp->at(0).TabCaption, QStringLiteral("隐藏"));
+
     // A window of record kinds (tab set -1): the kinds of its list, in ID order, all visible.
+    ASSERT_TRUE(gDbSys->Execute(
+        QStringLiteral("Update DBTblList Set HasToolBar=(Case When ID=6003 Then -1 Else 0 End) "
+                       "Where ID In (6003, 6021)")));
     auto k = openLedger(-1, QStringLiteral("6021,6003"));
     ASSERT_EQ(k->TabPropEx->count(), 2);
     EXPECT_EQ(pane(*k)->mColProp->at(0).GridType, 6003);
     EXPECT_EQ(pane(*k)->mColProp->at(0).TableName, QStringLiteral("Equip_WX"));
     EXPECT_TRUE(k->TabPropEx->isTabVisible(1));
     EXPECT_FALSE(k->tbrTab->isVisible());
+    EXPECT_TRUE(pane(*k)->mColProp->at(0).HasToolBar);
+    // A kind without a yes/no value in HasToolBar gives no tabs.
+    ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Update DBTblList Set HasToolBar=Null Where ID=6021")));
+    auto n = openLedger(-1, QStringLiteral("6021,6003"));
+    EXPECT_EQ(n->TabPropEx->count(), 0);
     // A kind list that is not a list of numbers gives no tabs and writes nothing.
     auto bad = openLedger(-1, QStringLiteral("6003) Or (1=1"));
     EXPECT_FALSE(pane(*bad)->mColProp.has_value());
+}
+
+// A tab without a toolbar folds the toolbar row, unless the session shows run information: then the
+// row stays as the tab before left it.
+TEST_P(PropPaneTest, ATabWithoutAToolbarFoldsTheRowUnlessRunInformationIsShown) {
+    ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Update TabPropInfo Set HasToolBar=0 Where ID=2")));
+    ASSERT_TRUE(gDbSys->Execute(
+        QStringLiteral("Insert Into TabPropInfo (ID, SoftID, ObjID, OrderNo, TabCaption, TabVisible, "
+                       "GridType, HasToolBar, TableName, ControlType) Values (970, 6, 0, 41, '摘要', -1, 0, 0, "
+                       "'', 4)")));
+    struct Restore {
+        int keep = gSession.RunInfo;
+        ~Restore() { gSession.RunInfo = keep; }
+    } restore;
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    EXPECT_FALSE(w->tbrPropEx->isVisible());
+    gSession.RunInfo = 1;
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "基本信息"));
+    EXPECT_TRUE(w->tbrPropEx->isVisible());
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    EXPECT_TRUE(w->tbrPropEx->isVisible());
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "摘要"));
+    EXPECT_FALSE(w->tbrPropEx->isVisible());
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    EXPECT_FALSE(w->tbrPropEx->isVisible());
 }
 
 TEST_P(PropPaneTest, TheChildGridSizeIsStoredInTheRowOfTheTabLeft) {
@@ -511,6 +572,16 @@ TEST_P(PropPaneTest, ThePictureTabListsTheFilesOfTheRecordByBrowseMode) {
     EXPECT_EQ(column(w->grdPropPic, "FileName"), (QStringList{"铭牌", "外观"}));
     ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
     EXPECT_EQ(column(w->grdPropPic, "FileName"), QStringList{"其它"});
+    // Pictures kept as files: 增加 and 修改 are offered as in the thumbnail mode.
+    gParms.ImgSaveMode = 1;
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "图片附件"));
+    for (const char* key : {"Add", "Edit"}) {
+        QAction* a = frmDocument::Button(w->tbrPropEx, QString::fromLatin1(key));
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(a->isVisible() && a->isEnabled()) << key;
+    }
+    gParms.ImgSaveMode = 0;
     // The picture commands wait for the pictures: the user is told.
     boxes.Clear();
     w->WinCmdMsg(1124);
@@ -719,6 +790,11 @@ TEST_P(PropPaneTest, APressInTheMarkColumnTogglesTheMarkOfTheRow) {
     EXPECT_NE(mark(), 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(mark(), 0);
+    // A press on the column's header cell toggles the selected row as well.
+    QTableView* corner = g->ViewFor(0, 0);
+    QTest::mouseClick(corner->viewport(), Qt::LeftButton, {},
+                      corner->visualRect(g->Model()->index(0, 0)).center());
+    EXPECT_NE(mark(), 0);
 }
 
 TEST_P(PropPaneTest, ATabRowShowsItsChildRowsAndAMaterialItsStock) {
@@ -742,6 +818,8 @@ TEST_P(PropPaneTest, ATabRowShowsItsChildRowsAndAMaterialItsStock) {
     w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
     vgrid::FlexGrid* g = w->grdProp;
     ASSERT_EQ(column(g, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    // The tab stores no width for its child grid: the child pane opens folded.
+    EXPECT_EQ(mdlControl::PaneSize(*w->elcGrid, 1), 0);
     g->SetRow(g->FixedRows() + 1);
     EXPECT_EQ(column(w->grdPropEx, "CLName"), QStringList{"螺栓"});
     g->SetRow(g->FixedRows());
