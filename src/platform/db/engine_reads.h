@@ -26,7 +26,22 @@ struct EngineReads {
     QVector<ReadRelation> relations; // every table read, at any depth
     QStringList functions;           // every function called, lower case, without its schema
     bool onlyReads = false;          // one statement that reads and does nothing else
+    // PostgreSQL: what the statement calls, at any depth of its views, that is neither the engine's
+    // nor the program's, whatever its name: a function, an operator, a domain whose check runs. When
+    // any is found the statement is not planned (planning may already run a function).
+    QStringList strangers;
 };
+
+// One of the functions the program makes on PostgreSQL, as its script defines it.
+struct ProgramFunction {
+    QString name;
+    QString signature; // the name and its argument types, "vr_mid(text,double precision)"
+    QString body;      // the text between the dollar quotes, as the server keeps it
+    QString language;
+    QString config;    // its settings as the server keeps them, lower case ("datestyle=iso, mdy")
+    bool trigger = false;
+};
+const QVector<ProgramFunction>& ProgramPgFunctions();
 
 // The engines' readers, for their drivers. False with *error when the engine cannot tell (the
 // statement does not prepare or plan).

@@ -116,12 +116,22 @@ enum class EngineVerdict { Allowed, Refused, Untold };
 EngineVerdict engineVerdict(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params,
                             const QString& shown, QString* why) {
     vdb::EngineReads reads;
-    if (!conn.ReadsOf(sql, params, &reads) || !reads.onlyReads) {
+    if (!conn.ReadsOf(sql, params, &reads)) {
+        *why = QStringLiteral("无法确定读取的表");
+        return EngineVerdict::Untold;
+    }
+    // What the engine found to be neither its own nor the program's, whatever its name.
+    if (!reads.strangers.isEmpty()) {
+        *why = QStringLiteral("报表不能调用“%1”").arg(reads.strangers.first());
+        return EngineVerdict::Refused;
+    }
+    if (!reads.onlyReads) {
         *why = QStringLiteral("无法确定读取的表");
         return EngineVerdict::Untold;
     }
     for (const QString& call : reads.functions)
-        // The program's own functions stand in for the dialect's on both engines.
+        // The program's own functions stand in for the dialect's on both engines (on the server
+        // only those it made pass the check above).
         if (!IsReportCallAllowed(call) && !call.startsWith(QLatin1String("vr_"))) {
             *why = QStringLiteral("报表不能调用“%1”").arg(call);
             return EngineVerdict::Refused;
