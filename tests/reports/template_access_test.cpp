@@ -544,6 +544,56 @@ TEST_P(TemplateAccessTest, ServerCallsAreJudgedByWhatTheyAreNotByTheirNames) {
     read("v_EquipMent", "您没有查看“v_EquipMent”的权限");
 }
 
+// The operators of the report language read on either engine, though the file engine tells Glob,
+// Like and Match as functions: a view of the user's using them is read as a template's list.
+TEST_P(TemplateAccessTest, ViewsUsingTheTextOperatorsRead) {
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(
+        "Insert Into EquipMent (ID, Code, Name, GroupID) Values (1, 'A1', 'Pump', 3);"
+        "Insert Into EquipMent (ID, Code, Name, GroupID) Values (2, 'B1', 'Valve', 3);")))
+        << conn().LastError().toStdString();
+    const bool pg = isPg();
+    const QStringList views =
+        pg ? QStringList{QStringLiteral("Create View v_Like As Select Name From EquipMent Where Code Like 'A%'"),
+                         QStringLiteral("Create View v_ILike As Select Name From EquipMent Where Code ILike 'a%'"),
+                         QStringLiteral("Create View v_Regex As Select Name From EquipMent Where Code ~ '^A'")}
+           : QStringList{QStringLiteral("Create View v_Glob As Select Name From EquipMent Where Code Glob 'A*'"),
+                         QStringLiteral("Create View v_Like As Select Name From EquipMent Where Code Like 'A%'"),
+                         QStringLiteral("Create View v_NotGlob As Select Name From EquipMent Where Not Code Glob "
+                                        "'B*'"),
+                         QStringLiteral("Create View v_LikeEscape As Select Name From EquipMent Where Code Like "
+                                        "'A!%' Escape '!' Or Code Like 'A%'")};
+    for (const QString& v : views)
+        ASSERT_TRUE(conn().ExecuteScript(v)) << conn().LastError().toStdString();
+    mdlRpt::InstallReportServices();
+    struct Restore {
+        ~Restore() { vrpt::SetReportTableGuard({}); }
+    } restore;
+    QStringList notices;
+    vrpt::SetReportNotice([&](const QString& text) { notices << text; });
+    struct Quiet {
+        ~Quiet() { vrpt::SetReportNotice({}); }
+    } quiet;
+    rights(true, {});
+    for (const QString& v : views) {
+        const QString view = v.section(u' ', 2, 2);
+        SCOPED_TRACE(view.toStdString());
+        notices.clear();
+        const auto ctl = listReading(view);
+        EXPECT_FALSE(ctl->Refused());
+        EXPECT_TRUE(notices.isEmpty()) << notices.join(u'\n').toStdString();
+        EXPECT_EQ(ctl->GetCellText(2, 1), QStringLiteral("Pump"));
+        for (int r = 1; r <= ctl->RowCount(); ++r)
+            EXPECT_NE(ctl->GetCellText(r, 1), QStringLiteral("Valve")) << r;
+    }
+    // Match is the file engine's operator too (its search module gives it a meaning).
+    if (!pg) {
+        QString why;
+        EXPECT_TRUE(vrpt::EngineReadAllowed(conn(), QStringLiteral("Select Name From EquipMent Where Name Match 'x'"),
+                                            {}, QString(), &why))
+            << why.toStdString();
+    }
+}
+
 // What a template of the program reads stays allowed: joins of its tables, sub-queries, With over
 // its own tables, and every view the account set ships.
 TEST_P(TemplateAccessTest, TheProgramsOwnTablesAndViewsStillRead) {

@@ -113,6 +113,12 @@ QString ReportColumnOf(const QHash<QString, vdb::ColumnTypes::Kind>& kinds, cons
 
 enum class EngineVerdict { Allowed, Refused, Untold };
 
+bool isEngineOperator(const QString& call) {
+    for (const char* op : {"glob", "like", "match", "regexp"})
+        if (call == QLatin1String(op)) return true;
+    return false;
+}
+
 EngineVerdict engineVerdict(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params,
                             const QString& shown, QString* why) {
     vdb::EngineReads reads;
@@ -131,8 +137,9 @@ EngineVerdict engineVerdict(vdb::Vollex11Conn& conn, const QString& sql, const Q
     }
     for (const QString& call : reads.functions)
         // The program's own functions stand in for the dialect's on both engines (on the server
-        // only those it made pass the check above).
-        if (!IsReportCallAllowed(call) && !call.startsWith(QLatin1String("vr_"))) {
+        // only those it made pass the check above); the file engine tells its Glob, Like, Match
+        // and Regexp operators as functions.
+        if (!IsReportCallAllowed(call) && !call.startsWith(QLatin1String("vr_")) && !isEngineOperator(call)) {
             *why = QStringLiteral("报表不能调用“%1”").arg(call);
             return EngineVerdict::Refused;
         }
