@@ -511,6 +511,12 @@ bool ReadSqliteStatement(sqlite3* db, const QString& sql, EngineReads* out, QStr
     return true;
 }
 
+bool MakePgReadProbe(DbDriver& driver, QString* error) {
+    QueryResult r;
+    return driver.exec(QStringLiteral("CREATE OR REPLACE TEMP VIEW vr_reads_probe AS SELECT 1 AS vr_one"), {}, &r,
+                       error, 600);
+}
+
 const QVector<ProgramFunction>& ProgramPgFunctions() {
     static const QVector<ProgramFunction> functions = readProgramFunctions();
     return functions;

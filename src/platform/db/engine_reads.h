@@ -46,6 +46,9 @@ const QVector<ProgramFunction>& ProgramPgFunctions();
 // The engines' readers, for their drivers. False with *error when the engine cannot tell (the
 // statement does not prepare or plan).
 bool ReadSqliteStatement(sqlite3* db, const QString& sql, EngineReads* out, QString* error);
+// Makes the session's probe view once, outside any transaction: a statement's probe then only
+// replaces its text, which keeps the catalogue reader's kept plan.
+bool MakePgReadProbe(DbDriver& driver, QString* error);
 bool ReadPgStatement(DbDriver& driver, const QString& sql, const QVariantList& params, EngineReads* out,
                      QString* error);
 

@@ -592,6 +592,11 @@ bool Vollex11Conn::ReadsOf(const QString& sql, const QVariantList& params, Engin
     // The server is asked in a transaction level of its own, undone after: its probe view goes, and a
     // plan it refuses does not spoil an open transaction.
     const bool level = GetEngine() == Engine::PostgreSQL;
+    if (level && !InTransaction() && !m_driver->readProbeMade) {
+        QString err;
+        if (!MakePgReadProbe(*m_driver, &err)) return fail(err);
+        m_driver->readProbeMade = true;
+    }
     if (level && !BeginTrans()) return false;
     QString err;
     const bool read = m_driver->reads(t.sql, params, out, &err);
