@@ -280,6 +280,15 @@ bool markPgOwn(DbDriver& driver, EngineReads* out, QString* error) {
     return true;
 }
 
+// One of the functions the program makes on PostgreSQL, as its script defines it.
+struct ProgramFunction {
+    QString name;
+    QString signature; // the name and its argument types, "vr_mid(text,double precision)"
+    QString body;      // the text between the dollar quotes, as the server keeps it
+    QString language;
+    QString config; // its settings as the server keeps them, lower case ("datestyle=iso, mdy")
+};
+
 // The argument types of a function as its script declares them, names and defaults left out:
 // "s text, start double precision, n integer DEFAULT 1" gives "text,double precision,integer".
 QString argumentTypes(const QString& declared) {
@@ -306,8 +315,6 @@ QVector<ProgramFunction> readProgramFunctions() {
                                              QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression setting(QStringLiteral("\\bSET\\s+(\\w+)\\s+TO\\s+'([^']*)'"),
                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression returnsTrigger(QStringLiteral("RETURNS\\s+trigger\\b"),
-                                                   QRegularExpression::CaseInsensitiveOption);
     QVector<ProgramFunction> out;
     const QString script = QString::fromUtf8(kPgFunctionsSql);
     for (auto it = function.globalMatch(script); it.hasNext();) {
@@ -320,7 +327,6 @@ QVector<ProgramFunction> readProgramFunctions() {
         f.language = language.match(head).captured(1).toLower();
         const QRegularExpressionMatch set = setting.match(head);
         if (set.hasMatch()) f.config = (set.captured(1) + u'=' + set.captured(2)).toLower();
-        f.trigger = returnsTrigger.match(head).hasMatch();
         out << f;
     }
     return out;
@@ -339,7 +345,7 @@ QString sqlText(const QString& text) {
 const QString& strangersSql() {
     static const QString sql = [] {
         QStringList program;
-        for (const ProgramFunction& f : ProgramPgFunctions())
+        for (const ProgramFunction& f : readProgramFunctions())
             program << QStringLiteral("(%1, %2, %3, %4, %5)")
                            .arg(sqlText(f.name), sqlText(f.signature),
                                 sqlText(QString::fromLatin1(
@@ -515,11 +521,6 @@ bool MakePgReadProbe(DbDriver& driver, QString* error) {
     QueryResult r;
     return driver.exec(QStringLiteral("CREATE OR REPLACE TEMP VIEW vr_reads_probe AS SELECT 1 AS vr_one"), {}, &r,
                        error, 600);
-}
-
-const QVector<ProgramFunction>& ProgramPgFunctions() {
-    static const QVector<ProgramFunction> functions = readProgramFunctions();
-    return functions;
 }
 
 bool ReadPgStatement(DbDriver& driver, const QString& sql, const QVariantList& params, EngineReads* out,

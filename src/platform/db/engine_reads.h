@@ -32,17 +32,6 @@ struct EngineReads {
     QStringList strangers;
 };
 
-// One of the functions the program makes on PostgreSQL, as its script defines it.
-struct ProgramFunction {
-    QString name;
-    QString signature; // the name and its argument types, "vr_mid(text,double precision)"
-    QString body;      // the text between the dollar quotes, as the server keeps it
-    QString language;
-    QString config;    // its settings as the server keeps them, lower case ("datestyle=iso, mdy")
-    bool trigger = false;
-};
-const QVector<ProgramFunction>& ProgramPgFunctions();
-
 // The engines' readers, for their drivers. False with *error when the engine cannot tell (the
 // statement does not prepare or plan).
 bool ReadSqliteStatement(sqlite3* db, const QString& sql, EngineReads* out, QString* error);

@@ -108,8 +108,9 @@ TEST_P(EngineReadsTest, TheProgramsFunctionsAreKnownByWhatTheyAre) {
     // would work out ahead (and fail on, for the functions that refuse a Null).
     ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(R"(
 DO $vr$ DECLARE calls text; BEGIN
-    SELECT string_agg(format('%s(%s) AS c%s', p.proname, coalesce((SELECT string_agg('(SELECT NULL::' || format_type(a.t, NULL) || ')', ', '
-        ORDER BY a.n) FROM unnest(p.proargtypes::oid[]) WITH ORDINALITY AS a(t, n)), ''), p.oid), ', ')
+    SELECT string_agg(format('%s(%s) AS c%s', p.proname, coalesce((SELECT string_agg('(SELECT NULL::'
+        || format_type(a.t, NULL) || ')', ', ' ORDER BY a.n) FROM unnest(p.proargtypes::oid[])
+        WITH ORDINALITY AS a(t, n)), ''), p.oid), ', ')
     INTO calls FROM pg_proc p WHERE p.pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())
         AND p.proname LIKE 'vr\_%' AND p.prorettype <> 'trigger'::regtype;
     EXECUTE 'CREATE VIEW v_Program AS SELECT ' || calls;
