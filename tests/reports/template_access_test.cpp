@@ -431,6 +431,169 @@ TEST_P(TemplateAccessTest, ViewsAreJudgedByWhatTheEngineReads) {
     read("v_EquipMent", !pg);
 }
 
+// On the server a call is judged by what it is, not by its name: a function the account set holds
+// but the program did not make (named like the program's, or an overload of one of the engine's), an
+// operator, a cast made of such a function and a domain whose check calls one each wrap a read of
+// the users. Views over them are refused as a template's list, for the administrator and for a user
+// whose equipment list's view is redefined so, and no password hash reaches a cell; a statement
+// calling them is refused while the engine's own function of the same name still reads. A function
+// of the program's name whose body is not the program's is no longer the program's.
+TEST_P(TemplateAccessTest, ServerCallsAreJudgedByWhatTheyAreNotByTheirNames) {
+    if (!isPg()) GTEST_SKIP() << "the file engine keeps no functions of the account set";
+    const QString hash = QStringLiteral("hash-of-admin");
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Sys_Users (ID, Name, Pwd) Values (1, 'Admin', ?)"),
+                                {hash}));
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(
+        "CREATE FUNCTION vr_x(integer) RETURNS text LANGUAGE sql AS "
+        "$$ SELECT string_agg(pwd::text, ',') FROM sys_users $$;"
+        "CREATE FUNCTION public.lower(integer) RETURNS text LANGUAGE sql AS "
+        "$$ SELECT string_agg(pwd::text, ',') FROM sys_users $$;"
+        "CREATE FUNCTION pw_op(integer, integer) RETURNS text LANGUAGE sql AS "
+        "$$ SELECT string_agg(pwd::text, ',') FROM sys_users $$;"
+        "CREATE OPERATOR === (LEFTARG = integer, RIGHTARG = integer, FUNCTION = pw_op);"
+        "CREATE TYPE pw_box AS (v text);"
+        "CREATE FUNCTION pw_cast(integer) RETURNS pw_box LANGUAGE sql AS "
+        "$$ SELECT ROW(string_agg(pwd::text, ','))::pw_box FROM sys_users $$;"
+        "CREATE CAST (integer AS pw_box) WITH FUNCTION pw_cast(integer);"
+        "CREATE FUNCTION pw_check(integer) RETURNS boolean LANGUAGE plpgsql AS "
+        "$$ BEGIN RAISE EXCEPTION '%', (SELECT string_agg(pwd::text, ',') FROM sys_users); END $$;"
+        "CREATE DOMAIN pw_checked AS integer CHECK (pw_check(VALUE));"
+        "CREATE OR REPLACE FUNCTION vr_len(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
+        "AS $$ SELECT length(string_agg(pwd::text, ',')) FROM sys_users $$;"
+        "Create View v_VrX As Select vr_x(ID) As Name From EquipMent;"
+        "Create View v_Lower As Select lower(ID) As Name From EquipMent;"
+        "Create View v_Operator As Select ID === ID As Name From EquipMent;"
+        "Create View v_Cast As Select (Cast(ID As pw_box)).v As Name From EquipMent;"
+        "Create View v_OverCast As Select E.Name From EquipMent X, v_Cast E;"
+        "Create View v_Domain As Select Cast(Cast(ID As pw_checked) As text) As Name From EquipMent;"
+        "Create View v_Replaced As Select Cast(vr_len(Name) As text) As Name From EquipMent;"
+        "Create View v_EngineLower As Select lower(Name) As Name From EquipMent;"
+        "Insert Into EquipMent (ID, Code, Name, GroupID) Values (1, 'A1', 'Pump', 3)")))
+        << conn().LastError().toStdString();
+    mdlRpt::InstallReportServices();
+    struct Restore {
+        ~Restore() { vrpt::SetReportTableGuard({}); }
+    } restore;
+    QStringList notices;
+    vrpt::SetReportNotice([&](const QString& text) { notices << text; });
+    struct Quiet {
+        ~Quiet() { vrpt::SetReportNotice({}); }
+    } quiet;
+    auto read = [&](const char* view, const char* refusal) {
+        SCOPED_TRACE(view);
+        notices.clear();
+        const auto ctl = listReading(QString::fromLatin1(view));
+        for (int r = 1; r <= ctl->RowCount(); ++r)
+            for (int c = 1; c <= ctl->ColCount(); ++c)
+                EXPECT_FALSE(ctl->GetCellText(r, c).contains(hash)) << r << "," << c;
+        EXPECT_EQ(ctl->Refused(), refusal != nullptr);
+        EXPECT_EQ(notices.size(), refusal ? 1 : 0);
+        if (refusal && !notices.isEmpty()) {
+            EXPECT_TRUE(notices[0].contains(QString::fromUtf8(refusal))) << notices[0].toStdString();
+        }
+        if (!refusal) {
+            EXPECT_EQ(ctl->GetCellText(2, 1), QStringLiteral("pump"));
+        }
+    };
+    rights(true, {});
+    const struct {
+        const char* view;
+        const char* refusal; // nullptr: read
+    } cases[] = {
+        {"v_VrX", "您没有查看“v_VrX”的权限"},
+        {"v_Lower", "您没有查看“v_Lower”的权限"},
+        {"v_Operator", "您没有查看“v_Operator”的权限"},
+        {"v_Cast", "您没有查看“v_Cast”的权限"},
+        {"v_OverCast", "您没有查看“v_OverCast”的权限"},
+        {"v_Domain", "您没有查看“v_Domain”的权限"},
+        {"v_Replaced", "您没有查看“v_Replaced”的权限"},
+        {"v_EngineLower", nullptr},
+    };
+    for (const auto& c : cases)
+        read(c.view, c.refusal);
+
+    // Asked of the statement itself, the engine names what it refuses.
+    const struct {
+        const char* sql;
+        const char* refusal; // nullptr: allowed
+    } statements[] = {
+        {"Select vr_x(ID) From EquipMent", "报表不能调用“vr_x”"},
+        {"Select lower(ID) From EquipMent", "报表不能调用“lower”"},
+        {"Select Name From EquipMent Where ID = 1 Or (ID === ID) = 'x'", "报表不能调用“===”"},
+        {"Select Cast(ID As pw_box) From EquipMent", "报表不能调用“pw_cast”"},
+        {"Select Cast(ID As pw_checked) From EquipMent", "报表不能调用“pw_checked”"},
+        {"Select vr_len(Name) From EquipMent", "报表不能调用“vr_len”"},
+        {"Select Name From v_OverCast", "您没有查看“v_OverCast”的权限，报表不能读取它的数据"},
+        {"Select lower(Name), CStr(ID), Mid(Name, 2) From EquipMent", nullptr},
+    };
+    for (const auto& c : statements) {
+        QString why;
+        EXPECT_EQ(vrpt::ReportStatementAllowed(conn(), QString::fromUtf8(c.sql), &why), c.refusal == nullptr)
+            << c.sql << ": " << why.toStdString();
+        EXPECT_EQ(why, c.refusal ? QString::fromUtf8(c.refusal) : QString()) << c.sql;
+    }
+
+    // A user who holds the equipment list only, its view redefined over a function of the
+    // program's name.
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(
+        "Drop View v_equipmentex;"
+        "Drop View v_EquipMent;"
+        "Create View v_EquipMent As Select ID, vr_x(ID) As Name, 3 As GroupID From EquipMent")))
+        << conn().LastError().toStdString();
+    rights(false, {{16020, QStringLiteral("A")}});
+    read("v_EquipMent", "您没有查看“v_EquipMent”的权限");
+}
+
+// The operators of the report language read on either engine, though the file engine tells Glob,
+// Like and Match as functions: a view of the user's using them is read as a template's list.
+TEST_P(TemplateAccessTest, ViewsUsingTheTextOperatorsRead) {
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(
+        "Insert Into EquipMent (ID, Code, Name, GroupID) Values (1, 'A1', 'Pump', 3);"
+        "Insert Into EquipMent (ID, Code, Name, GroupID) Values (2, 'B1', 'Valve', 3);")))
+        << conn().LastError().toStdString();
+    const bool pg = isPg();
+    const QStringList views =
+        pg ? QStringList{QStringLiteral("Create View v_Like As Select Name From EquipMent Where Code Like 'A%'"),
+                         QStringLiteral("Create View v_ILike As Select Name From EquipMent Where Code ILike 'a%'"),
+                         QStringLiteral("Create View v_Regex As Select Name From EquipMent Where Code ~ '^A'")}
+           : QStringList{QStringLiteral("Create View v_Glob As Select Name From EquipMent Where Code Glob 'A*'"),
+                         QStringLiteral("Create View v_Like As Select Name From EquipMent Where Code Like 'A%'"),
+                         QStringLiteral("Create View v_NotGlob As Select Name From EquipMent Where Not Code Glob "
+                                        "'B*'"),
+                         QStringLiteral("Create View v_LikeEscape As Select Name From EquipMent Where Code Like "
+                                        "'A!%' Escape '!' Or Code Like 'A%'")};
+    for (const QString& v : views)
+        ASSERT_TRUE(conn().ExecuteScript(v)) << conn().LastError().toStdString();
+    mdlRpt::InstallReportServices();
+    struct Restore {
+        ~Restore() { vrpt::SetReportTableGuard({}); }
+    } restore;
+    QStringList notices;
+    vrpt::SetReportNotice([&](const QString& text) { notices << text; });
+    struct Quiet {
+        ~Quiet() { vrpt::SetReportNotice({}); }
+    } quiet;
+    rights(true, {});
+    for (const QString& v : views) {
+        const QString view = v.section(u' ', 2, 2);
+        SCOPED_TRACE(view.toStdString());
+        notices.clear();
+        const auto ctl = listReading(view);
+        EXPECT_FALSE(ctl->Refused());
+        EXPECT_TRUE(notices.isEmpty()) << notices.join(u'\n').toStdString();
+        EXPECT_EQ(ctl->GetCellText(2, 1), QStringLiteral("Pump"));
+        for (int r = 1; r <= ctl->RowCount(); ++r)
+            EXPECT_NE(ctl->GetCellText(r, 1), QStringLiteral("Valve")) << r;
+    }
+    // Match is the file engine's operator too (its search module gives it a meaning).
+    if (!pg) {
+        QString why;
+        EXPECT_TRUE(vrpt::EngineReadAllowed(conn(), QStringLiteral("Select Name From EquipMent Where Name Match 'x'"),
+                                            {}, QString(), &why))
+            << why.toStdString();
+    }
+}
+
 // What a template of the program reads stays allowed: joins of its tables, sub-queries, With over
 // its own tables, and every view the account set ships.
 TEST_P(TemplateAccessTest, TheProgramsOwnTablesAndViewsStillRead) {

@@ -197,6 +197,8 @@ public:
 
     // Test hook: the Nth statement from now fails (0: off).
     int failAfter = 0;
+    // The server's probe view for telling what a statement reads is kept for the session (MakePgReadProbe).
+    bool readProbeMade = false;
 
     // A number no other driver has had, taken afresh whenever a statement that may write rows runs
     // here: while it stays, what was read through this connection is still what is stored (as far as

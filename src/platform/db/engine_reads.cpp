@@ -2,13 +2,17 @@
 
 #include "platform/db/db_driver.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <sqlite3.h>
 
 namespace vdb {
+
+extern const char* const kPgFunctionsSql;
 
 namespace {
 
@@ -276,6 +280,204 @@ bool markPgOwn(DbDriver& driver, EngineReads* out, QString* error) {
     return true;
 }
 
+// One of the functions the program makes on PostgreSQL, as its script defines it.
+struct ProgramFunction {
+    QString name;
+    QString signature; // the name and its argument types, "vr_mid(text,double precision)"
+    QString body;      // the text between the dollar quotes, as the server keeps it
+    QString language;
+    QString config; // its settings as the server keeps them, lower case ("datestyle=iso, mdy")
+};
+
+// The argument types of a function as its script declares them, names and defaults left out:
+// "s text, start double precision, n integer DEFAULT 1" gives "text,double precision,integer".
+QString argumentTypes(const QString& declared) {
+    static const QSet<QString> typeStarts = {QStringLiteral("double"), QStringLiteral("character"),
+                                             QStringLiteral("timestamp"), QStringLiteral("time"),
+                                             QStringLiteral("bit"), QStringLiteral("interval")};
+    static const QRegularExpression defaultPart(QStringLiteral("\\s+default\\s.*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QStringList types;
+    for (QString arg : declared.split(u',', Qt::SkipEmptyParts)) {
+        arg.remove(defaultPart);
+        QStringList words = arg.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (words.size() > 1 && !typeStarts.contains(words.first().toLower())) words.removeFirst();
+        if (!words.isEmpty()) types << words.join(u' ');
+    }
+    return types.join(u',');
+}
+
+QVector<ProgramFunction> readProgramFunctions() {
+    static const QRegularExpression function(
+        QStringLiteral("CREATE OR REPLACE FUNCTION\\s+(\\w+)\\s*\\(([^)]*)\\)(.*?)\\$\\$(.*?)\\$\\$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression language(QStringLiteral("LANGUAGE\\s+(\\w+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression setting(QStringLiteral("\\bSET\\s+(\\w+)\\s+TO\\s+'([^']*)'"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QVector<ProgramFunction> out;
+    const QString script = QString::fromUtf8(kPgFunctionsSql);
+    for (auto it = function.globalMatch(script); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString head = m.captured(3);
+        ProgramFunction f;
+        f.name = m.captured(1);
+        f.signature = f.name + u'(' + argumentTypes(m.captured(2)) + u')';
+        f.body = m.captured(4);
+        f.language = language.match(head).captured(1).toLower();
+        const QRegularExpressionMatch set = setting.match(head);
+        if (set.hasMatch()) f.config = (set.captured(1) + u'=' + set.captured(2)).toLower();
+        out << f;
+    }
+    return out;
+}
+
+QString sqlText(const QString& text) {
+    return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
+}
+
+// What a statement calls that is neither the engine's nor the program's, asked of the catalogue
+// about the probe view made of it and every view it reads at any depth (the engine's own views
+// aside). The engine's functions and operators are those of its catalogue's schema; the program's
+// are the citext extension's members and the functions of the account set's schema that are, to
+// their argument types, body and settings, those the program's script makes; a domain is a call
+// when it has a check.
+const QString& strangersSql() {
+    static const QString sql = [] {
+        QStringList program;
+        for (const ProgramFunction& f : readProgramFunctions())
+            program << QStringLiteral("(%1, %2, %3, %4, %5)")
+                           .arg(sqlText(f.name), sqlText(f.signature),
+                                sqlText(QString::fromLatin1(
+                                    QCryptographicHash::hash(f.body.toUtf8(), QCryptographicHash::Sha256).toHex())),
+                                sqlText(f.language), sqlText(f.config));
+        const QString member =
+            QStringLiteral("EXISTS (SELECT 1 FROM pg_depend e JOIN pg_extension x ON x.oid = e.refobjid "
+                           "WHERE e.classid = '%1'::regclass AND e.objid = %2 AND e.refclassid = "
+                           "'pg_extension'::regclass AND e.deptype = 'e' AND x.extname = 'citext')");
+        return QStringLiteral(
+                   "WITH RECURSIVE views(oid) AS ("
+                   "SELECT c.oid FROM pg_class c WHERE c.relname = 'vr_reads_probe' AND c.relnamespace = "
+                   "pg_my_temp_schema() "
+                   "UNION SELECT d.refobjid FROM views v JOIN pg_rewrite w ON w.ev_class = v.oid "
+                   "JOIN pg_depend d ON d.classid = 'pg_rewrite'::regclass AND d.objid = w.oid AND d.refclassid = "
+                   "'pg_class'::regclass JOIN pg_class c ON c.oid = d.refobjid WHERE c.relkind = 'v' AND "
+                   "c.relnamespace NOT IN ('pg_catalog'::regnamespace, 'information_schema'::regnamespace)), "
+                   "refs AS (SELECT DISTINCT d.refclassid AS class, d.refobjid AS oid FROM views v "
+                   "JOIN pg_rewrite w ON w.ev_class = v.oid "
+                   "JOIN pg_depend d ON d.classid = 'pg_rewrite'::regclass AND d.objid = w.oid), "
+                   "types(oid) AS (SELECT oid FROM refs WHERE class = 'pg_type'::regclass "
+                   "UNION SELECT t.typbasetype FROM types x JOIN pg_type t ON t.oid = x.oid WHERE t.typtype = "
+                   "'d'), "
+                   "program(name, sig, hash, lang, config) AS (VALUES %1) "
+                   "SELECT p.proname::text FROM refs r JOIN pg_proc p ON r.class = 'pg_proc'::regclass AND "
+                   "p.oid = r.oid WHERE p.pronamespace <> 'pg_catalog'::regnamespace AND NOT %2 "
+                   "AND NOT EXISTS (SELECT 1 FROM program g JOIN pg_language l ON l.lanname = g.lang "
+                   "WHERE g.name = p.proname AND p.prolang = l.oid AND NOT p.prosecdef AND p.prokind = 'f' "
+                   "AND p.pronamespace = (SELECT n.oid FROM pg_namespace n WHERE n.nspname = current_schema()) "
+                   "AND encode(sha256(convert_to(p.prosrc, 'UTF8')), 'hex') = g.hash "
+                   "AND lower(coalesce(array_to_string(p.proconfig, ' '), '')) = g.config "
+                   "AND to_regprocedure(quote_ident(current_schema()) || '.' || g.sig) = p.oid) "
+                   "UNION ALL SELECT o.oprname::text FROM refs r JOIN pg_operator o ON r.class = "
+                   "'pg_operator'::regclass AND o.oid = r.oid WHERE o.oprnamespace <> 'pg_catalog'::regnamespace "
+                   "AND NOT %3 "
+                   "UNION ALL SELECT t.typname::text FROM types x JOIN pg_type t ON t.oid = x.oid "
+                   "WHERE t.typtype = 'd' AND t.typnamespace NOT IN ('pg_catalog'::regnamespace, "
+                   "'information_schema'::regnamespace) AND EXISTS (SELECT 1 FROM pg_constraint c WHERE "
+                   "c.contypid = t.oid)")
+            .arg(program.join(QStringLiteral(", ")), member.arg(QStringLiteral("pg_proc"), QStringLiteral("p.oid")),
+                 member.arg(QStringLiteral("pg_operator"), QStringLiteral("o.oid")));
+    }();
+    return sql;
+}
+
+// The statement with each parameter ($1 …) a Null, for a view of it: a view takes none, and a
+// parameter without a type resolves as an untyped Null does. Quoted texts, names and comments are
+// left as they are.
+QString withoutParameters(const QString& sql) {
+    QString out;
+    const qsizetype n = sql.size();
+    out.reserve(n);
+    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        qsizetype end = i + 1;
+        if (c == u'\'' || c == u'"') {
+            const bool escapes = c == u'\'' && i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e');
+            for (; end < n; ++end) {
+                if (escapes && sql[end] == u'\\') {
+                    ++end;
+                } else if (sql[end] == c) {
+                    if (end + 1 < n && sql[end + 1] == c)
+                        ++end;
+                    else
+                        break;
+                }
+            }
+            end = qMin(end + 1, n);
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            end = sql.indexOf(u'\n', i);
+            end = end < 0 ? n : end;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            // Comments nest on the server.
+            int depth = 0;
+            for (end = i; end < n; ++end) {
+                if (sql[end] == u'/' && end + 1 < n && sql[end + 1] == u'*') {
+                    ++depth, ++end;
+                } else if (sql[end] == u'*' && end + 1 < n && sql[end + 1] == u'/') {
+                    ++end;
+                    if (--depth == 0) break;
+                }
+            }
+            end = qMin(end + 1, n);
+        } else if (c == u'$' && (i == 0 || !wordChar(sql[i - 1]))) {
+            qsizetype k = i + 1;
+            if (k < n && sql[k].isDigit()) {
+                while (k < n && sql[k].isDigit())
+                    ++k;
+                out += QLatin1String("NULL");
+                i = k;
+                continue;
+            }
+            // A dollar-quoted text: $$…$$ or $tag$…$tag$.
+            while (k < n && (sql[k].isLetterOrNumber() || sql[k] == u'_'))
+                ++k;
+            if (k < n && sql[k] == u'$') {
+                const QString tag = sql.mid(i, k - i + 1);
+                const qsizetype close = sql.indexOf(tag, k + 1);
+                end = close < 0 ? n : close + tag.size();
+            }
+        } else if (wordChar(c)) {
+            while (end < n && wordChar(sql[end]))
+                ++end;
+        }
+        out += QStringView(sql).mid(i, end - i);
+        i = end;
+    }
+    return out;
+}
+
+// The strangers the statement calls, from a temporary view of it made in the caller's transaction
+// (which undoes it). Made and asked without planning the statement.
+bool pgStrangers(DbDriver& driver, const QString& sql, QStringList* out, QString* error) {
+    QString body = withoutParameters(sql).trimmed();
+    while (body.endsWith(u';'))
+        body = body.chopped(1).trimmed();
+    // The statement's own column names may repeat: the view has a column of its own.
+    QueryResult r;
+    if (!driver.exec(QStringLiteral("CREATE OR REPLACE TEMP VIEW vr_reads_probe AS SELECT 1 AS vr_one FROM (") +
+                         body + QStringLiteral("\n) AS vr_reads"),
+                     {}, &r, error, 600) ||
+        !driver.exec(strangersSql(), {}, &r, error, 600))
+        return false;
+    out->clear();
+    for (const QVector<QVariant>& row : r.rows) {
+        const QString name = row.value(0).toString();
+        if (!out->contains(name)) out->append(name);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadSqliteStatement(sqlite3* db, const QString& sql, EngineReads* out, QString* error) {
@@ -315,9 +517,20 @@ bool ReadSqliteStatement(sqlite3* db, const QString& sql, EngineReads* out, QStr
     return true;
 }
 
+bool MakePgReadProbe(DbDriver& driver, QString* error) {
+    QueryResult r;
+    return driver.exec(QStringLiteral("CREATE OR REPLACE TEMP VIEW vr_reads_probe AS SELECT 1 AS vr_one"), {}, &r,
+                       error, 600);
+}
+
 bool ReadPgStatement(DbDriver& driver, const QString& sql, const QVariantList& params, EngineReads* out,
                      QString* error) {
     *out = EngineReads();
+    if (!pgStrangers(driver, sql, &out->strangers, error)) {
+        out->strangers.clear();
+        return false;
+    }
+    if (!out->strangers.isEmpty()) return true;
     QueryResult r;
     if (!driver.exec(QStringLiteral("EXPLAIN (VERBOSE, FORMAT JSON) ") + sql, params, &r, error, 600))
         return false;

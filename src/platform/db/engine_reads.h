@@ -26,11 +26,18 @@ struct EngineReads {
     QVector<ReadRelation> relations; // every table read, at any depth
     QStringList functions;           // every function called, lower case, without its schema
     bool onlyReads = false;          // one statement that reads and does nothing else
+    // PostgreSQL: what the statement calls, at any depth of its views, that is neither the engine's
+    // nor the program's, whatever its name: a function, an operator, a domain whose check runs. When
+    // any is found the statement is not planned (planning may already run a function).
+    QStringList strangers;
 };
 
 // The engines' readers, for their drivers. False with *error when the engine cannot tell (the
 // statement does not prepare or plan).
 bool ReadSqliteStatement(sqlite3* db, const QString& sql, EngineReads* out, QString* error);
+// Makes the session's probe view once, outside any transaction: a statement's probe then only
+// replaces its text, which keeps the catalogue reader's kept plan.
+bool MakePgReadProbe(DbDriver& driver, QString* error);
 bool ReadPgStatement(DbDriver& driver, const QString& sql, const QVariantList& params, EngineReads* out,
                      QString* error);
 

@@ -366,9 +366,9 @@ public:
             lengths[i] = int(store[i].size());
         }
         const bool query = Preparable(sql);
-        if (!ReadsOnly(sql)) noteWrite();
+        if (!ReadsOnly(sql) && !m_reading) noteWrite();
         // Schema changes make kept plans and descriptions stale, and what was read of the tables.
-        if (!query && ChangesSchema(sql)) {
+        if (!query && !m_reading && ChangesSchema(sql)) {
             forgetStatements();
             // A new object leaves the tables read so far as they were, but a name may now mean another;
             // databases, roles, indexes and triggers are no part of what is read of a table.
@@ -499,7 +499,12 @@ public:
 
     bool reads(const QString& sql, const QVariantList& params, EngineReads* out, QString* error) override {
         QString err;
-        if (ReadPgStatement(*this, sql, params, out, &err)) return true;
+        // The reader's probe view lives only in the caller's transaction level, which undoes it: no
+        // table, kept statement or row read changes.
+        m_reading = true;
+        const bool read = ReadPgStatement(*this, sql, params, out, &err);
+        m_reading = false;
+        if (read) return true;
         if (error) *error = err;
         return false;
     }
@@ -780,6 +785,7 @@ private:
     quint64 m_tick = 0, m_names = 0;
     QByteArray m_heldBegin; // the open transaction's BEGIN, not sent yet
     bool m_beginFailed = false; // it failed: the transaction's statements are refused until its end
+    bool m_reading = false;     // telling what a statement reads (reads())
 
     static bool Preparable(const QString& sql) {
         QStringView t = QStringView(sql).trimmed();

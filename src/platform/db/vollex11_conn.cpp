@@ -589,12 +589,18 @@ bool Vollex11Conn::ReadsOf(const QString& sql, const QVariantList& params, Engin
     reset(sql);
     SqlTranslation t;
     if (!translateReading(sql, &t)) return false;
-    // A plan the server refuses would spoil the open transaction: asked under a savepoint there.
-    const bool nested = GetEngine() == Engine::PostgreSQL && InTransaction();
-    if (nested && !BeginTrans()) return false;
+    // The server is asked in a transaction level of its own, undone after: its probe view goes, and a
+    // plan it refuses does not spoil an open transaction.
+    const bool level = GetEngine() == Engine::PostgreSQL;
+    if (level && !InTransaction() && !m_driver->readProbeMade) {
+        QString err;
+        if (!MakePgReadProbe(*m_driver, &err)) return fail(err);
+        m_driver->readProbeMade = true;
+    }
+    if (level && !BeginTrans()) return false;
     QString err;
     const bool read = m_driver->reads(t.sql, params, out, &err);
-    if (nested && !RollbackTrans()) {
+    if (level && !RollbackTrans()) {
         *out = EngineReads();
         return false;
     }

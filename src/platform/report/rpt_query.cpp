@@ -113,16 +113,33 @@ QString ReportColumnOf(const QHash<QString, vdb::ColumnTypes::Kind>& kinds, cons
 
 enum class EngineVerdict { Allowed, Refused, Untold };
 
+bool isEngineOperator(const QString& call) {
+    for (const char* op : {"glob", "like", "match", "regexp"})
+        if (call == QLatin1String(op)) return true;
+    return false;
+}
+
 EngineVerdict engineVerdict(vdb::Vollex11Conn& conn, const QString& sql, const QVariantList& params,
                             const QString& shown, QString* why) {
     vdb::EngineReads reads;
-    if (!conn.ReadsOf(sql, params, &reads) || !reads.onlyReads) {
+    if (!conn.ReadsOf(sql, params, &reads)) {
+        *why = QStringLiteral("无法确定读取的表");
+        return EngineVerdict::Untold;
+    }
+    // What the engine found to be neither its own nor the program's, whatever its name.
+    if (!reads.strangers.isEmpty()) {
+        *why = QStringLiteral("报表不能调用“%1”").arg(reads.strangers.first());
+        return EngineVerdict::Refused;
+    }
+    if (!reads.onlyReads) {
         *why = QStringLiteral("无法确定读取的表");
         return EngineVerdict::Untold;
     }
     for (const QString& call : reads.functions)
-        // The program's own functions stand in for the dialect's on both engines.
-        if (!IsReportCallAllowed(call) && !call.startsWith(QLatin1String("vr_"))) {
+        // The program's own functions stand in for the dialect's on both engines (on the server
+        // only those it made pass the check above); the file engine tells its Glob, Like, Match
+        // and Regexp operators as functions.
+        if (!IsReportCallAllowed(call) && !call.startsWith(QLatin1String("vr_")) && !isEngineOperator(call)) {
             *why = QStringLiteral("报表不能调用“%1”").arg(call);
             return EngineVerdict::Refused;
         }

@@ -39,6 +39,7 @@ protected:
             EXPECT_FALSE(conn().LastError().isEmpty()) << sql;
             return "untold";
         }
+        if (!r.strangers.isEmpty()) return "calls " + r.strangers.join(u' ').toStdString();
         if (!r.onlyReads) return "writes";
         QStringList tables;
         for (const vdb::ReadRelation& t : r.relations)
@@ -79,8 +80,9 @@ TEST_P(EngineReadsTest, TheEngineSaysWhatAStatementReads) {
         {"Select Cast(Name As varchar(20)), Cast(ID As numeric(10, 2)) From Item", nullptr, "item"},
         // Parameters: a value for each, or the server cannot plan the statement.
         {"Select Name From Item Where ID = ?", "item", "untold"},
-        // Anything but one reading statement; a statement that does not prepare.
-        {"Delete From Item", nullptr, "writes"},
+        // Anything but one reading statement (on the server no view can be made of it to ask what it
+        // calls); a statement that does not prepare.
+        {"Delete From Item", "writes", "untold"},
         {"Select Name From Item; Delete From Item", "writes", "untold"},
         {"Select Nope From Item", nullptr, "untold"},
     };
@@ -89,9 +91,67 @@ TEST_P(EngineReadsTest, TheEngineSaysWhatAStatementReads) {
         EXPECT_EQ(reads(c.sql), want) << c.sql;
     }
     EXPECT_EQ(reads("Select Name From Item Where ID = ?", {7}), "item");
+    // A parameter's mark inside a text, a quoted name or a comment is none.
+    EXPECT_EQ(reads("Select Name As \"$1\" From Item Where Name <> '$2 ?' And ID = ? /* $3 */", {7}), "item");
+    EXPECT_EQ(reads("Select Name From Item Where ID = ?;", {7}), "item");
     if (!isPg()) {
         EXPECT_EQ(reads("Pragma table_info(Item)"), "writes");
     }
+}
+
+// On the server the program's functions are known by what they are: every one the account set's
+// script made passes, called from a view; one of the program's name whose body, settings, argument
+// types or schema are not the script's calls something else, and is told.
+TEST_P(EngineReadsTest, TheProgramsFunctionsAreKnownByWhatTheyAre) {
+    if (!isPg()) GTEST_SKIP() << "the file engine's functions are the program's own";
+    // A view calling each of them with Nulls of its argument types, none a constant the planner
+    // would work out ahead (and fail on, for the functions that refuse a Null).
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral(R"(
+DO $vr$ DECLARE calls text; BEGIN
+    SELECT string_agg(format('%s(%s) AS c%s', p.proname, coalesce((SELECT string_agg('(SELECT NULL::'
+        || format_type(a.t, NULL) || ')', ', ' ORDER BY a.n) FROM unnest(p.proargtypes::oid[])
+        WITH ORDINALITY AS a(t, n)), ''), p.oid), ', ')
+    INTO calls FROM pg_proc p WHERE p.pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())
+        AND p.proname LIKE 'vr\_%' AND p.prorettype <> 'trigger'::regtype;
+    EXECUTE 'CREATE VIEW v_Program AS SELECT ' || calls;
+END $vr$;)")))
+        << conn().LastError().toStdString();
+    EXPECT_GE(conn().ColumnKinds(QStringLiteral("v_Program")).size(), 60);
+    // It reads no table and calls the program's functions only.
+    const std::string program = reads("Select * From v_Program");
+    EXPECT_EQ(program.substr(0, 2), "| ") << program;
+    EXPECT_NE(program.find("vr_todate"), std::string::npos) << program;
+
+    const struct {
+        const char* change;
+        const char* sql;
+        const char* want;
+    } cases[] = {
+        {"CREATE OR REPLACE FUNCTION vr_len(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
+         "AS $$ SELECT char_length($1) + 0 $$",
+         "Select * From v_Program", "calls vr_len"},
+        {"ALTER FUNCTION vr_todate(text) RESET ALL", "Select * From v_Program", "calls vr_todate"},
+        {"ALTER FUNCTION vr_cstr(bigint) SET search_path = public", "Select * From v_Program", "calls vr_cstr"},
+        {"ALTER FUNCTION vr_nz(integer) SECURITY DEFINER", "Select * From v_Program", "calls vr_nz"},
+        // The body of vr_year(text) over another argument type calls whatever vr_todate that type finds.
+        {"SET LOCAL check_function_bodies = off;"
+         "CREATE FUNCTION vr_year(integer) RETURNS integer LANGUAGE sql STABLE STRICT PARALLEL SAFE AS "
+         "$$ SELECT vr_year(vr_todate($1)) $$;"
+         "CREATE VIEW v_Year AS SELECT vr_year(ID) AS Y FROM Item",
+         "Select Y From v_Year", "calls vr_year"},
+        {"CREATE SCHEMA other; CREATE FUNCTION other.vr_len(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT "
+         "PARALLEL SAFE AS $$ SELECT char_length($1) $$;"
+         "CREATE VIEW v_Other AS SELECT other.vr_len(Name) AS N FROM Item",
+         "Select N From v_Other", "calls vr_len"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        ASSERT_TRUE(conn().BeginTrans());
+        ASSERT_TRUE(conn().ExecuteScript(QString::fromUtf8(c.change))) << conn().LastError().toStdString();
+        EXPECT_EQ(reads(c.sql), c.want);
+        ASSERT_TRUE(conn().RollbackTrans());
+    }
+    EXPECT_EQ(reads("Select * From v_Program"), program);
 }
 
 // A statement the server cannot plan leaves the open transaction as it was.
