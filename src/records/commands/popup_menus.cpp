@@ -167,10 +167,8 @@ void UpdateEntryState(const frmDocument& w, QAction& entry) {
     const long id = entry.data().toLongLong();
     if (id == 27)
         entry.setText(w.GridCollapsed == 1 ? QStringLiteral("展开节点") : QStringLiteral("收缩节点"));
-    const bool greyed = w.FormName() == QLatin1String("dlgCustomer");
-    const auto offer = [&](bool on) { greyed ? entry.setEnabled(on) : entry.setVisible(on); };
-    if (id == 1158) offer(w.ShowProp());
-    if ((w.BrowState() == 1 || w.GetAuthState() == 1) && !KeptInReadModes(id)) offer(false);
+    if (id == 1158) entry.setEnabled(w.ShowProp());
+    if ((w.BrowState() == 1 || w.GetAuthState() == 1) && !KeptInReadModes(id)) entry.setEnabled(false);
 }
 
 void BuildPopupMenu(const frmDocument& w, QMenu& menu, int iType) {
@@ -185,10 +183,8 @@ void BuildPopupMenu(const frmDocument& w, QMenu& menu, int iType) {
             }
             QAction* a = target.addAction(item.caption);
             a->setData(qlonglong(item.id));
-            // 提醒显示 and 发送通知信息 have no effect in the list window, nor the picture grid's 增加 in
-            // the attachment-list mode: offered greyed.
-            if (item.id == 1156 || item.id == 1901 || (iType == 10 && item.id == 1124 && !PictureAddEditOffered()))
-                a->setEnabled(false);
+            // The picture grid's 增加 adds nothing in the attachment-list mode: offered greyed.
+            if (iType == 10 && item.id == 1124 && !PictureAddEditOffered()) a->setEnabled(false);
         }
     };
     fill(menu, PopupMenuItems(PopupStateOf(w), iType), fill);

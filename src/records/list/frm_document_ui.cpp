@@ -344,11 +344,8 @@ void frmDocument::buildToolbars() {
                     {"重新编码", "ReCode", QStyle::SP_CustomBase, "按一定规律重新编码"},
                     {"打印", "PrintPreview"}},
                    clickOf(tbrTop[0]));
+    // 报表设置 has no effect in the list window.
     dropDown(tbrTop[0], QStringLiteral("PrintPreview"), {{"PrintSet", "报表设置"}}, clickOf(tbrTop[0]));
-    // 报表设置 has no effect in the list window: it stays on the menu, greyed.
-    if (QAction* print = Button(tbrTop[0], QStringLiteral("PrintPreview")); print && print->menu())
-        for (QAction* item : print->menu()->actions())
-            if (item->objectName() == QLatin1String("PrintSet")) item->setEnabled(false);
     AddToolButtons(tbrTop[1],
                    {{"增加", "Add"},
                     {"类似", "AddLike", QStyle::SP_CustomBase, "增加相似记录"},

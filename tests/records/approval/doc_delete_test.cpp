@@ -117,8 +117,7 @@ TEST_P(RecordDelete, ADeleteFindingItsRecordGoneTakesNothingWithIt) {
     {
         MsgBoxCapture box(vbYes);
         mdlDoc::ObjectDel(5102, 1137, mine.get(), QStringLiteral("Equip_ZCIO"), true, tabs, QString());
-        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("已不存在"))) << box.LastPrompt().toStdString();
-        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("E004")));
+        EXPECT_EQ(box.Count(), 1) << box.LastPrompt().toStdString(); // the question only
     }
     EXPECT_EQ(scalar(QStringLiteral("Select BillCode From Equip_ZCIO Where ID=4")).toString(),
               QStringLiteral("E005"));
@@ -136,7 +135,7 @@ TEST_P(RecordDelete, ADeleteFindingItsRecordGoneTakesNothingWithIt) {
     {
         MsgBoxCapture box(vbYes);
         mdlDoc::ObjectDel(5102, 1137, mine.get(), QStringLiteral("Equip_ZCIO"), true, tabs, QString());
-        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("E003"))) << box.LastPrompt().toStdString();
+        EXPECT_EQ(box.Count(), 1) << box.LastPrompt().toStdString();
     }
     EXPECT_EQ(other.Finish(), QString());
     EXPECT_EQ(count(QStringLiteral("Att_B"), QStringLiteral("RecID=3")), 1); // the other user's to delete
@@ -298,7 +297,7 @@ TEST_P(RecordDelete, TheEditRuleMatrix) {
         {"Equip_ZCIO", 13, false, 0, true},  {"Equip_ZCIO", 11, true, 1, true},
         {"Equip_ZCIO", 14, false, 1, false}, {"Equip_ZCIO", 14, false, 0, true},
         {"Equip_ZCIO", 15, false, 1, true},  {"Equip_ZCIO", 14, true, 1, true},
-        {"Equip_ZCIO", 99, false, 1, true},
+        {"Equip_ZCIO", 99, false, 1, true},  {"NoSuchTable", 1, false, 1, true},
     };
     for (const Case& c : cases) {
         grant(1137, c.approver ? QStringLiteral("AAAAAAAXX") : QStringLiteral("AAAAXAAXX"));
@@ -322,7 +321,7 @@ TEST_P(RecordDelete, TheEditRuleMatrix) {
             "该单据由[李四]制作，只有具有审核权限能够修改其他人的信息，无审核权限只能修改自己的信息！"));
 }
 
-TEST_P(RecordDelete, EmptyRowsGoAfterTheRightAndAQuestionAndTheRestIsRenumbered) {
+TEST_P(RecordDelete, EmptyRowsGoAfterTheRightWithoutAQuestionAndTheRestIsRenumbered) {
     exec(QStringLiteral(
         "Insert Into Equip_Type (ID, Name, OrderNo) Values (1,'甲',1),(2,'',2),(3,'丙',3),(4,'',4)"));
     auto g = listGrid({{"1", "甲"}, {"2", ""}, {"3", "丙"}, {"4", ""}}, {"ID", "Name"});
@@ -334,15 +333,13 @@ TEST_P(RecordDelete, EmptyRowsGoAfterTheRightAndAQuestionAndTheRestIsRenumbered)
         EXPECT_EQ(count(QStringLiteral("Equip_Type")), 4);
     }
     grant(1133, QStringLiteral("AAAAAAAXX"));
-    {
-        MsgBoxCapture box(vbNo);
-        mdlDoc::ObjectDelNull(g.get(), QStringLiteral("Equip_Type"), QStringLiteral("Name"));
-        mdlDoc::ObjectDelNull(g.get(), QStringLiteral("Equip_Type"), QStringLiteral("Remark"));
-        EXPECT_EQ(box.Count(), 1);
-        EXPECT_EQ(count(QStringLiteral("Equip_Type")), 4);
-    }
-    MsgBoxCapture box(vbYes);
+    MsgBoxCapture box(vbNo);
+    // A grid without the field's column: nothing deleted, nothing renumbered.
+    mdlDoc::ObjectDelNull(g.get(), QStringLiteral("Equip_Type"), QStringLiteral("Remark"));
+    EXPECT_EQ(count(QStringLiteral("Equip_Type")), 4);
+    EXPECT_EQ(scalar(QStringLiteral("Select OrderNo From Equip_Type Where ID=3")).toInt(), 3);
     mdlDoc::ObjectDelNull(g.get(), QStringLiteral("Equip_Type"), QStringLiteral("Name"));
+    EXPECT_EQ(box.Count(), 0);
     EXPECT_EQ(count(QStringLiteral("Equip_Type")), 2);
     EXPECT_EQ(g->Rows(), 3);
     EXPECT_EQ(scalar(QStringLiteral("Select OrderNo From Equip_Type Where ID=3")).toInt(), 2);

@@ -244,8 +244,8 @@ TEST_P(FromMainWindowTest, ListsOpenedFromTheMainWindowOfferTheirKindsEntries) {
         const char* title;
         const char* entries;
     } cases[] = {
-        {1802, "设备报修", "1134 1135 1137 1138 1155 ~1156 1159 1149 1142 ~1158 1092 2 3 9 11 10 -2"},
-        {1808, "保养计划", "1134 1135 1137 1138 1155 ~1156 1159 1149 1142 1158 1092 2 3 9 11 10 -2"},
+        {1802, "设备报修", "1134 1135 1137 1138 1155 1156 1159 1149 1142 ~1158 1092 2 3 9 11 10 -2"},
+        {1808, "保养计划", "1134 1135 1137 1138 1155 1156 1159 1149 1142 1158 1092 2 3 9 11 10 -2"},
     };
     for (const auto& [id, title, expected] : cases) {
         SCOPED_TRACE(id);
