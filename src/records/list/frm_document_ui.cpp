@@ -27,6 +27,29 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QEvent>
+
+namespace {
+
+// Swallows what would choose a page of a tab strip: presses, double clicks, the wheel and keys.
+class StripLock : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -141,6 +164,8 @@ void frmDocument::setupUi() {
         l->addWidget(tbrTop[3]);
     }
     TabNav->addTab(queryPage, QStringLiteral("查询条件"));
+    // A click on the navigation strip never changes its page.
+    TabNav->tabBar()->installEventFilter(new StripLock(TabNav->tabBar()));
     elcMain->addWidget(TabNav);
 
     // Column 1: query panel, list area, property area.

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 #include <climits>
@@ -69,6 +71,17 @@ TEST_P(FrmDocumentControlsTest, PickedValuesComeBackFromThePickers) {
         EXPECT_EQ(loads.count(), 0);
     }
     EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+}
+
+// A click on the navigation strip never changes its page.
+TEST_P(FrmDocumentControlsTest, TheNavigationStripStaysOnItsPage) {
+    auto w = openMain();
+    QTabBar* strip = w->TabNav->tabBar();
+    ASSERT_EQ(w->TabNav->currentIndex(), 0);
+    const QPoint second = strip->tabRect(1).center();
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, second);
+    QTest::mouseDClick(strip, Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(w->TabNav->currentIndex(), 0);
 }
 
 TEST_P(FrmDocumentControlsTest, PageSizeBoxTakesTheLeadingWholeNumber) {
