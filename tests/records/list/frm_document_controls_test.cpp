@@ -122,6 +122,22 @@ TEST_P(FrmDocumentControlsTest, EnterInTheValueBoxRunsTheQuery) {
     EXPECT_EQ(loads.count(), 1);
 }
 
+// A card type typed instead of chosen from its list gives no condition: the whole list, no message.
+TEST_P(FrmDocumentControlsTest, ATypedCardTypeGivesTheWholeList) {
+    auto w = openMain();
+    w->cmbField->setCurrentIndex(w->cmbField->findText(QStringLiteral("设备名称")));
+    w->cmbField_Click();
+    w->cmbField->setProperty("Tag", QStringLiteral("MemCardType"));
+    ASSERT_TRUE(w->cmbValue->isEditable());
+    w->cmbValue->setEditText(QStringLiteral("金卡"));
+    QSignalSpy loads(w.get(), &frmDocument::ListLoaded);
+    boxes.Clear();
+    QTest::keyClick(w->cmbValue, Qt::Key_Return);
+    EXPECT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+}
+
 TEST_P(FrmDocumentControlsTest, SumRowScrollsTheListSideways) {
     auto w = openMain();
     w->resize(420, 500);
