@@ -289,11 +289,13 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
     QString deleteSql = QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID=?");
     for (const QString& key : identity)
         deleteSql += QStringLiteral(" And Coalesce(") + key + QStringLiteral(",'')=?");
+    QStringList gone;
     const bool done = ErrorBlock(
         "mdlDoc", "ObjectDel", table,
         [&] {
             vdb::Vollex11Conn& conn = AccountSet();
             PlainName(table);
+            gone.clear();
             const QList<RelDelete> rels = relationDeletes(table);
             vdb::RunInTransaction(conn, [&] {
                 QList<mdlJxc::SysLogLine> log;
@@ -301,7 +303,13 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
                     // The record goes first; one that another user deleted already takes nothing with
                     // it, since its ID may now belong to a new record and its dependants.
                     conn.ExecuteOrRaise(deleteSql, QVariantList{d.id} + d.identity);
-                    if (conn.RowsAffected() < 1) continue;
+                    if (conn.RowsAffected() < 1) {
+                        QString shown = d.code;
+                        for (const QVariant& v : d.identity)
+                            if (shown.isEmpty()) shown = v.toString();
+                        gone << (shown.isEmpty() ? QString::number(d.id) : shown);
+                        continue;
+                    }
                     log << mdlJxc::SysLogLine{d.code, QStringLiteral("删除"),
                                               QStringLiteral("删除") + d.code + d.name};
                     deleteRelated(conn, rels, kind, d.id);
@@ -337,6 +345,12 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
     for (const DelRow& d : rows)
         shown << d.row;
     grid->RemoveItems(shown);
+    // A record another user deleted (or whose ID went to a new record) first is refused, not reported
+    // as deleted by this user.
+    if (!gone.isEmpty())
+        MsgBox(QStringLiteral("以下记录已不存在（可能已被其他用户删除或修改），未删除任何相关数据：") + kCr +
+                   gone.join(QStringLiteral("、")),
+               vbExclamation);
 }
 
 void ObjectDelNull(vgrid::FlexGrid* grid, const QString& table, const QString& field, int commandID) {

@@ -117,7 +117,8 @@ TEST_P(RecordDelete, ADeleteFindingItsRecordGoneTakesNothingWithIt) {
     {
         MsgBoxCapture box(vbYes);
         mdlDoc::ObjectDel(5102, 1137, mine.get(), QStringLiteral("Equip_ZCIO"), true, tabs, QString());
-        EXPECT_EQ(box.Count(), 1) << box.LastPrompt().toStdString(); // the question only
+        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("已不存在"))) << box.LastPrompt().toStdString();
+        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("E004")));
     }
     EXPECT_EQ(scalar(QStringLiteral("Select BillCode From Equip_ZCIO Where ID=4")).toString(),
               QStringLiteral("E005"));
@@ -135,7 +136,7 @@ TEST_P(RecordDelete, ADeleteFindingItsRecordGoneTakesNothingWithIt) {
     {
         MsgBoxCapture box(vbYes);
         mdlDoc::ObjectDel(5102, 1137, mine.get(), QStringLiteral("Equip_ZCIO"), true, tabs, QString());
-        EXPECT_EQ(box.Count(), 1) << box.LastPrompt().toStdString();
+        EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("E003"))) << box.LastPrompt().toStdString();
     }
     EXPECT_EQ(other.Finish(), QString());
     EXPECT_EQ(count(QStringLiteral("Att_B"), QStringLiteral("RecID=3")), 1); // the other user's to delete
