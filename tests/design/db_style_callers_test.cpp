@@ -43,27 +43,12 @@ protected:
     }
 };
 
-TEST_P(DesignerCallers, TheListOffersItsDesignerToAdministratorsOnly) {
+// The display set-up hides the list's 设计 for every user, administrators too.
+TEST_P(DesignerCallers, TheListHidesItsDesignButton) {
     auto w = openLedger();
-    QAction* design = designButton(*w);
-    ASSERT_NE(design, nullptr);
-    EXPECT_TRUE(design->isVisible());
-    long kind = 0;
-    script().steps.push_back([&](QDialog& dlg) {
-        auto* d = qobject_cast<dlgDBStyle*>(&dlg);
-        ASSERT_NE(d, nullptr);
-        kind = d->GetSelObj();
-        EXPECT_GT(d->grdPage->Rows(), d->grdPage->FixedRows());
-        click(d->ToolBarButton(QStringLiteral("Close")));
-    });
-    click(design);
-    EXPECT_EQ(script().shown, 1) << boxes().LastPrompt().toStdString();
-    EXPECT_EQ(kind, w->GetGridTye());
-
-    shelltest::SetRights(false, {{1073, QStringLiteral("N")}, {1249, QStringLiteral("N")}});
-    auto other = openLedger();
-    ASSERT_NE(designButton(*other), nullptr);
-    EXPECT_FALSE(designButton(*other)->isVisible());
+    ASSERT_NE(designButton(*w), nullptr);
+    EXPECT_FALSE(designButton(*w)->isVisible());
+    EXPECT_FALSE(frmDocument::Button(w->tbrPropEx, QStringLiteral("Design"))->isVisible());
 }
 
 TEST_P(DesignerCallers, TheInputWindowReadsItsTemplatesAgainAfterOk) {

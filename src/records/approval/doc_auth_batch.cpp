@@ -70,7 +70,7 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
         chosenFlow = chooseFlow(grid, gridType);
         if (chosenFlow == 0) return;
     }
-    int passed = 0, rejected = 0, failed = 0, notApprover = 0, unclear = 0, conflicts = 0;
+    int passed = 0, rejected = 0, failed = 0, conflicts = 0;
     // Rows this batch recorded: locked once the batch is kept, all at once.
     QList<int> locked;
     const int colLock = grid->ColIndex(QStringLiteral("@IsLock"));
@@ -154,12 +154,15 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                 if (authState == 1) {
                     const bool pass = ticked(grid, r, colPass), reject = ticked(grid, r, colReject);
                     if (!pass && !reject) continue;
-                    if (pass && reject) {
-                        ++unclear; // a row cannot be both passed and rejected
-                        continue;
+                    // Both marks count twice and the row is rejected.
+                    if (pass) {
+                        result = kAuthPass;
+                        ++passed;
                     }
-                    result = pass ? kAuthPass : kAuthReject;
-                    ++(pass ? passed : rejected);
+                    if (reject) {
+                        result = kAuthReject;
+                        ++rejected;
+                    }
                     if (colNote >= 0) note = grid->TextMatrix(r, colNote);
                 } else {
                     if (!ticked(grid, r, colSubmit)) continue;
@@ -255,7 +258,6 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
                         if (colLock >= 0) locked << jobs[i].row;
                     } else {
                         ++failed;
-                        if (outcome == AuthOutcome::NotApprover) ++notApprover;
                         if (outcome == AuthOutcome::Conflict) ++conflicts;
                     }
                 }
@@ -274,11 +276,8 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
             grid->SetTextMatrix(row, colLock, QStringLiteral("True"));
         grid->SetRedraw(redraw);
     }
-    if (lost) {
-        MsgBox(QStringLiteral("批量审批未能保存，本次勾选的记录均未处理，请重试！"), vbExclamation);
-        return;
-    }
-    if (!finished) return;
+    // A batch that could not be kept is in the error log; no summary is shown.
+    if (lost || !finished) return;
     QString summary =
         passed + rejected > 0
             ? QStringLiteral("已经提交[") + QString::number(passed + rejected) + QStringLiteral("]条记录")
@@ -286,15 +285,9 @@ void SaveAuthInfoAll(int authState, const QString& caption, vgrid::FlexGrid* gri
     if (failed > 0)
         summary += kCr + QStringLiteral("[") + QString::number(failed) +
                    QStringLiteral("]条记录信息不全不能通过审批!");
-    if (notApprover > 0)
-        summary += kCr + QStringLiteral("其中[") + QString::number(notApprover) +
-                   QStringLiteral("]条记录您不是当前审批人，不能审批!");
     if (conflicts > 0)
         summary += kCr + QStringLiteral("其中[") + QString::number(conflicts) +
                    QStringLiteral("]条记录已被其他用户审批、修改或删除，未处理，请刷新后重试!");
-    if (unclear > 0)
-        summary += kCr + QStringLiteral("[") + QString::number(unclear) +
-                   QStringLiteral("]条记录同时勾选了通过和不通过，审核意见不明确，未处理!");
     MsgBox(summary, vbInformation);
 }
 

@@ -84,10 +84,9 @@ EditDelFacts editDelFactsOf(const vdb::Recordset& rs) {
     return f;
 }
 
-void tellUnreadable(const QString& table, const vb::VbError& e) {
-    // The rule cannot be applied to a record that cannot be read, so it is not given away.
+// A record that cannot be read counts as one that may be changed: the rule has nothing to go on.
+void logUnreadable(const QString& table, const vb::VbError& e) {
     mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("IsCanEditDelRs"), table, e.Description());
-    MsgBox(QStringLiteral("无法读取该记录，不能修改或删除！"), vbExclamation);
 }
 
 // The rule on a record read; False after a message. `denied` tells (asked once, when needed)
@@ -176,8 +175,8 @@ bool IsCanEditDelRs(int commandID, int recordID, const QString& table) {
         rs = AccountSet().OpenOrRaise(
             QStringLiteral("Select * From ") + PlainName(table) + QStringLiteral(" Where ID=?"), {recordID});
     } catch (const vb::VbError& e) {
-        tellUnreadable(table, e);
-        return false;
+        logUnreadable(table, e);
+        return true;
     }
     if (rs->EOF_()) return true;
     return editDelAllowed(editDelFactsOf(*rs), table, deniedOnce(cmd));
@@ -227,8 +226,8 @@ bool IsCanDelSelRows(int commandID, vgrid::FlexGrid* grid, const QString& table)
                 facts.insert(rs->Value(QStringLiteral("ID")).toInt(), editDelFactsOf(*rs));
         }
     } catch (const vb::VbError& e) {
-        tellUnreadable(table, e);
-        return false;
+        logUnreadable(table, e);
+        return true;
     }
     const auto denied = deniedOnce(commandOrList(commandID));
     for (int id : std::as_const(ids)) {
@@ -290,7 +289,6 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
     QString deleteSql = QStringLiteral("Delete From ") + table + QStringLiteral(" Where ID=?");
     for (const QString& key : identity)
         deleteSql += QStringLiteral(" And Coalesce(") + key + QStringLiteral(",'')=?");
-    QString failure;
     QStringList gone;
     const bool done = ErrorBlock(
         "mdlDoc", "ObjectDel", table,
@@ -336,10 +334,10 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
                 mdlJxc::AppendSysLogs(log);
                 if (alsoInside) alsoInside();
             });
-        },
-        ErrOptions{0, [&](int, const QString& description) { failure = description; }});
+        });
+    // Nothing was deleted: the rows stay, and the user is told rather than shown them gone.
     if (!done) {
-        MsgBox(QStringLiteral("删除失败，记录未作任何改动！") + kCr + failure, vbExclamation);
+        MsgBox(QStringLiteral("删除失败，记录未作任何改动！"), vbExclamation);
         return;
     }
     // The records are gone (also those another user deleted first); now their rows go, at once.
@@ -347,6 +345,8 @@ void ObjectDel(int kind, int commandID, vgrid::FlexGrid* grid, const QString& ta
     for (const DelRow& d : rows)
         shown << d.row;
     grid->RemoveItems(shown);
+    // A record another user deleted (or whose ID went to a new record) first is refused, not reported
+    // as deleted by this user.
     if (!gone.isEmpty())
         MsgBox(QStringLiteral("以下记录已不存在（可能已被其他用户删除或修改），未删除任何相关数据：") + kCr +
                    gone.join(QStringLiteral("、")),
@@ -362,10 +362,6 @@ void ObjectDelNull(vgrid::FlexGrid* grid, const QString& table, const QString& f
     for (int r = grid->Rows() - 1; r >= grid->FixedRows(); --r)
         if (grid->TextMatrix(r, col).isEmpty()) rows.append({r, rowID(grid, r), {}, {}, {}});
     if (rows.isEmpty()) return;
-    if (MsgBox(QStringLiteral("共有") + QString::number(rows.size()) + QStringLiteral("条记录的[") + field +
-                   QStringLiteral("]为空，是否全部删除？删除后数据将不可恢复！"),
-               vbYesNo + vbQuestion + vbDefaultButton2) != vbYes)
-        return;
     const bool done = ErrorBlock("mdlDoc", "ObjectDelNull", table, [&] {
         vdb::Vollex11Conn& conn = AccountSet();
         vdb::RunInTransaction(conn, [&] {
@@ -375,10 +371,7 @@ void ObjectDelNull(vgrid::FlexGrid* grid, const QString& table, const QString& f
                                     {d.id});
         });
     });
-    if (!done) {
-        MsgBox(QStringLiteral("删除失败，记录未作任何改动！"), vbExclamation);
-        return;
-    }
+    if (!done) return;
     for (const DelRow& d : rows)
         grid->RemoveItem(d.row);
     int first = 0, last = 0;

@@ -25,6 +25,7 @@
 #include "records/input/list_grid_events.h"
 #include "records/list/doc_helpers.h"
 #include "records/list/frm_document.h"
+#include "records/prop/prop_pane.h"
 #include "records/records_links.h"
 #include "security/dlg_perm.h"
 #include "security/dlg_sys_log.h"
@@ -148,11 +149,8 @@ void cardUseFlag(frmDocument& w, bool lost) {
     if (!conn() || !mdlSystem::IsPlainName(w.GetTableName()) ||
         !conn()->ExecuteP(QStringLiteral("Update ") + w.GetTableName() +
                               QStringLiteral(" Set UseFlag=? Where ID=?"),
-                          {target, id})) {
-        MsgBox(QStringLiteral("会员卡状态未能保存：") + (conn() ? conn()->LastError() : QString()),
-               vbExclamation);
-        return;
-    }
+                          {target, id}))
+        return; // not written: the cell keeps what is stored
     if (col >= 0) g->SetTextMatrix(g->Row(), col, target);
 }
 
@@ -175,7 +173,10 @@ void registerRecordCommands() {
     registerDefault(
         1137, [](frmDocument&) { return !mdlSystem::IsOperDeniedMsg(kRecordCommandID, 4); },
         [](frmDocument& w, const QVariant&) {
-            ObjectDel(int(w.GetGridTye()), int(w.GetMsgID()), w.grdPage, w.GetTableName(), true, {},
+            // The rows of the window's property tabs go with their records.
+            QList<clsProp> tabs;
+            if (PropPane* pane = PropPane::Of(w); pane && pane->mColProp) tabs = *pane->mColProp;
+            ObjectDel(int(w.GetGridTye()), int(w.GetMsgID()), w.grdPage, w.GetTableName(), true, tabs,
                       QString());
         });
     registerDefault(1138, RecordAndWindowRight(4), [](frmDocument& w, const QVariant&) {
@@ -290,6 +291,9 @@ void registerRecordCommands() {
     });
 
     registerDefault(1031, [](frmDocument& w, const QVariant&) { mdlSecurity::ShowSysLog(owner(w)); });
+    // 提醒显示 has no body, and sending a notice does nothing: both are offered and do nothing.
+    for (long id : {1156L, 1901L})
+        registerDefault(id, [](frmDocument&, const QVariant&) {});
 }
 
 // Commands that hand over to later layers: each says so until its layer is there.

@@ -167,10 +167,8 @@ void UpdateEntryState(const frmDocument& w, QAction& entry) {
     const long id = entry.data().toLongLong();
     if (id == 27)
         entry.setText(w.GridCollapsed == 1 ? QStringLiteral("展开节点") : QStringLiteral("收缩节点"));
-    const bool greyed = w.FormName() == QLatin1String("dlgCustomer");
-    const auto offer = [&](bool on) { greyed ? entry.setEnabled(on) : entry.setVisible(on); };
-    if (id == 1158) offer(w.ShowProp());
-    if ((w.BrowState() == 1 || w.GetAuthState() == 1) && !KeptInReadModes(id)) offer(false);
+    if (id == 1158) entry.setEnabled(w.ShowProp());
+    if ((w.BrowState() == 1 || w.GetAuthState() == 1) && !KeptInReadModes(id)) entry.setEnabled(false);
 }
 
 void BuildPopupMenu(const frmDocument& w, QMenu& menu, int iType) {

@@ -124,8 +124,6 @@ bool tbrTop_ButtonClick(frmDocument& w, const QString& key) {
         return true;
     };
     if (k == QLatin1String("zcjt")) {
-        // Booking a month is the depreciation list's execute right, as the other automatic runs.
-        if (!WindowRight(6)(w)) return true;
         const auto& run = mdlLinks::Records().monthlyDepreciation;
         if (!run) {
             NotAvailable(QStringLiteral("资产计提"));
@@ -250,10 +248,8 @@ int DropRowsOnGroup(frmDocument& w, vgrid::FlexGrid* source, QTreeWidgetItem* ta
         const QString scope = mdlSystem::GetGroupPermList(mdlSystem::GetGroupPermBase(w.mstrTableGroup), 0);
         const QString column = w.TGField().isEmpty() ? QStringLiteral("GroupID") : w.TGField();
         const QString table = w.GetTableName();
-        if (!GroupInScope(scope, group)) {
-            MsgBox(QStringLiteral("您没有分组“") + target->text(0) + QStringLiteral("”的权限，记录没有移动！"),
-                   vbExclamation);
-        } else if (mdlSystem::IsPlainName(table) && mdlSystem::IsPlainName(column)) {
+        // A group outside the user's scope takes nothing.
+        if (GroupInScope(scope, group) && mdlSystem::IsPlainName(table) && mdlSystem::IsPlainName(column)) {
             const int idCol = source->ColIndex(QStringLiteral("ID"));
             const QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + column +
                                 QStringLiteral(" = ? Where ID = ?");

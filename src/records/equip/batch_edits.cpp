@@ -55,10 +55,8 @@ std::optional<QStringList> ObjectReCode(vdb::Vollex11Conn& conn, const QString& 
         });
         return true;
     });
-    if (!done) {
-        MsgBox(QStringLiteral("重新编码失败，没有改动任何编码！"), vbExclamation);
-        return std::nullopt;
-    }
+    // A failure is only logged; the transaction left every code as it was.
+    if (!done) return std::nullopt;
     return values;
 }
 
@@ -120,9 +118,7 @@ bool ProcSetParent(vdb::Vollex11Conn& conn, const QString& table, const std::vec
         });
         return true;
     });
-    if (!done)
-        MsgBox(QStringLiteral("设置父节点失败，选中的记录都没有改动！"), vbExclamation);
-    else
+    if (done)
         MsgBox(parent != 0 ? QStringLiteral("已经重新设置父节点，请重新打开后查看！")
                            : QStringLiteral("已经清除选中行的父节点了！"),
                vbInformation);

@@ -265,7 +265,6 @@ void ObjectReCode(vgrid::FlexGrid* grid, const QString& table, QWidget* owner) {
     if (idCol < 0 || sourceCol < 0) {
         mdlFile::WriteErrorLog("mdlDoc", QStringLiteral("ObjectReCode"), table,
                                QStringLiteral("the grid lacks the columns the rule reads"));
-        MsgBox(QStringLiteral("列表中没有重新编码所需的列，无法重新编码！"), vbExclamation);
         return;
     }
     std::vector<int> rowsOfGrid;

@@ -85,8 +85,8 @@ bool ExecEquipPlan(vdb::Vollex11Conn& conn, long kind, long planID) {
         });
         return true;
     });
-    MsgBox(done ? QStringLiteral("执行成功!") : QStringLiteral("计划执行失败，没有写入任何记录！"),
-           done ? vbInformation : vbExclamation);
+    // A failure is only logged; the transaction left the plan and its records as they were.
+    if (done) MsgBox(QStringLiteral("执行成功!"), vbInformation);
     return done;
 }
 

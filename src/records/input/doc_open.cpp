@@ -51,7 +51,7 @@ bool isMdiChild(const QWidget* w) {
     return w && qobject_cast<QMdiSubWindow*>(w->parentWidget());
 }
 
-// Opens the statement; a failure is logged and told ("数据库可能是旧版本的" and the statement).
+// Opens the statement; a failure is logged, and told ("数据库可能是旧版本的" and the statement) when asked.
 std::shared_ptr<vdb::Recordset> openRecord(vdb::Vollex11Conn* conn, const QString& sql, const char* procedure,
                                            bool tell) {
     std::shared_ptr<vdb::Recordset> rs = conn ? conn->OpenRecordset(sql) : nullptr;
@@ -207,7 +207,7 @@ long ObjectAddExec(vgrid::FlexGrid* grid, const QString& planTable, long objID, 
         auto rs =
             openRecord(gSession.DbConn.get(),
                        QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID= -1 Order By ID"),
-                       "ObjectAddExec", true);
+                       "ObjectAddExec", false);
         if (!rs) return;
         dlgInputEx dlg;
         dlg.Init(2, kind, objID, nullptr, rs, objDetail, nullptr, QString(), 0);
@@ -237,7 +237,7 @@ long ObjectEditFind(vgrid::FlexGrid* grid, std::shared_ptr<vdb::Vollex11Conn> co
             vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("表名无效：") + table);
         const QString sql = QStringLiteral("Select * From ") + table + QStringLiteral(" Where ID=") +
                             QString::number(id) + QStringLiteral(" Order By ID");
-        auto rs = openRecord(conn ? conn.get() : gSession.DbConn.get(), sql, "ObjectEditFind", true);
+        auto rs = openRecord(conn ? conn.get() : gSession.DbConn.get(), sql, "ObjectEditFind", false);
         if (!rs) return;
         dlgInputEx dlg;
         if (conn) dlg.SetDbAdo(conn);

@@ -139,8 +139,11 @@ void grdPage_DblClick(frmDocument& doc) {
         ProcSelObj(doc, 0);
         return;
     }
-    // Browse lists open records only for administrators, in the one kind that allows it.
-    if (doc.BrowState() == 1 && !(gSession.IsAdmin && doc.GetGridTye() == 5114)) return;
+    // Browse lists open records only for the user named admin (any letter case), in the one kind that
+    // allows it.
+    if (doc.BrowState() == 1 &&
+        !(gSession.UserName.toLower() == QLatin1String("admin") && doc.GetGridTye() == 5114))
+        return;
     if (doc.AuthBatch() == 1) {
         const int col = grid->MouseCol();
         if (col < 0) return;

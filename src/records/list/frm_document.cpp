@@ -281,11 +281,9 @@ void frmDocument::Form_Load() {
     bool framed = false;
     ErrorBlock(this, "Form_Load", {}, [&] {
         DocConn = gSession.DbConn;
-        // A kind without its configuration row would open as an empty shell: say so instead.
-        if (mTableName.isEmpty() && mViewName.isEmpty()) {
-            MsgBox(QStringLiteral("没有找到该类记录的设置，无法打开列表！"), vbExclamation);
-            return;
-        }
+        // A kind without its configuration row has nothing to list: the load ends here.
+        if (mTableName.isEmpty() && mViewName.isEmpty())
+            vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("no configuration row for the kind"));
         // The calendar columns of the table are refreshed before any of its rows is read (the early
         // list and the group restored by the set-up read them).
         step([&] { mdlSystem::AutoCalcParm(mTableName, false); });
@@ -493,10 +491,7 @@ void frmDocument::SetGroupGridType(int option) {
                                        QStringLiteral(" )"),
                                    {*chosen}, 600);
         } else {
-            // No group chosen: every group of the table changes, so the user confirms it first.
-            if (MsgBox(QStringLiteral("没有选定分组，确定要将所有分组的记录格式都改为所选的格式吗？"),
-                       vbYesNo | vbQuestion | vbDefaultButton2) != vbYes)
-                return;
+            // No group chosen: every group of the table.
             ok = DocConn->ExecuteP(head, {*chosen}, 600);
         }
         if (!ok) throw std::runtime_error(DocConn->LastError().toStdString());

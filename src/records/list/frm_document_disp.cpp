@@ -152,10 +152,7 @@ void frmDocument::InitDispQuery() {
         }
     });
     dispStep([&] {
-        // The first form offers its kind's designer to administrators; the mode rules may hide it.
-        const bool admin = !mdlSystem::IsOperDenied(1073, 1) && !mdlSystem::IsOperDenied(1249, 1);
-        if (QAction* a = Button(tbrTop[1], QStringLiteral("Design")))
-            a->setVisible(admin && FormName() == QLatin1String("frmDocument"));
+        if (QAction* a = Button(tbrTop[1], QStringLiteral("Design"))) a->setVisible(false);
         if (QAction* a = Button(tbrPropEx, QStringLiteral("Design"))) a->setVisible(false);
     });
     dispStep([&] { applyModeRules(); });

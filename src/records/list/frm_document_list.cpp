@@ -169,9 +169,8 @@ bool frmDocument::LoadMainRSToGrid(const mdlDoc::ListCond& strCont, int top) {
     }
     if (!rows) {
         mAdoRsPage.reset();
-        // The statement goes to the log only; the user reads why in words.
-        MsgBox(QStringLiteral("查询错误，可能是设置自定义排列顺序有错误，长文本字段不能设置为排序字段") +
-                   QStringLiteral("\r\n") + error,
+        MsgBox(QStringLiteral("查询错误，可能是设置自定义排列顺序有错误，长文本字段不能设置为排序字段") + st.sql +
+                   error,
                vbExclamation);
         mdlFile::WriteErrorLog(this, QStringLiteral("LoadMainRSToGrid"), st.sql, error);
         mdlMainWnd::SetProgressOff(QString());

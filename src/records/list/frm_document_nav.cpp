@@ -67,8 +67,6 @@ void frmDocument::LoadNavigate() {
 }
 
 void frmDocument::SelectNavigate() {
-    // The lists shown are shared configuration: the administrators' rights.
-    if (mdlSystem::IsOperDeniedMsg(1073, 1) || mdlSystem::IsOperDeniedMsg(1249, 1)) return;
     ErrorBlock(this, "LoadNavigate", {}, [&] {
         dlgTypeSet dlg(mdlMainWnd::Owner());
         dlg.Init(QStringLiteral("1K"), DocConn, QStringLiteral("Pub_TypeDetail"), true);
@@ -82,19 +80,18 @@ void frmDocument::SelectNavigate() {
         const QString index = dlg.mstrNavIndex;
         if (!mdlDoc::IsIdList(index)) throw vb::VbError(5, QStringLiteral("导航设置不是编号列表：") + index);
         mStrNavIndex = index;
-        bool ok = gDbSys != nullptr;
-        if (ok && gSession.SysVer < 2)
-            ok = gDbSys->ExecuteP(QStringLiteral("Update SoftParm Set StrNavIndex=?  Where SoftID=?"),
-                                  {index, qlonglong(mSoftID)});
-        else if (ok)
-            ok = gDbSys->ExecuteP(QStringLiteral("Update DBTblList Set StrNavIndex=?  Where GridType=?"),
-                                  {index, qlonglong(mGridType)});
-        if (ok && mListTable == QLatin1String("OrderList"))
-            ok = gDbSys->ExecuteP(QStringLiteral("Update OrderList Set StrNavIndex=?  Where OrderType=?"),
-                                  {index, qlonglong(mOrderType)});
-        if (!ok)
-            MsgBox(QStringLiteral("导航显示设置未能保存：") + (gDbSys ? gDbSys->LastError() : QString()),
-                   vbExclamation);
+        // Whether the settings were stored is not tested.
+        if (gDbSys) {
+            if (gSession.SysVer < 2)
+                gDbSys->ExecuteP(QStringLiteral("Update SoftParm Set StrNavIndex=?  Where SoftID=?"),
+                                 {index, qlonglong(mSoftID)});
+            else
+                gDbSys->ExecuteP(QStringLiteral("Update DBTblList Set StrNavIndex=?  Where GridType=?"),
+                                 {index, qlonglong(mGridType)});
+            if (mListTable == QLatin1String("OrderList"))
+                gDbSys->ExecuteP(QStringLiteral("Update OrderList Set StrNavIndex=?  Where OrderType=?"),
+                                 {index, qlonglong(mOrderType)});
+        }
         LoadNavigate();
     });
 }

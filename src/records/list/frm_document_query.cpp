@@ -199,6 +199,13 @@ std::optional<mdlDoc::ListCond> frmDocument::GetSqlContent() {
     q.parentKey = mParentKey;
     q.nodeIndexs = mstrNodeIndexs;
     q.showSelGroup = ShowSelGroup == 1;
+    // A card type typed rather than chosen has no item data: the error log hears of it and the
+    // condition is empty.
+    if (q.mode == 1 && q.listShown && q.text != QStringLiteral("所有") &&
+        q.col.toLower() == QLatin1String("memcardtype") && !q.listItemChosen) {
+        mdlFile::WriteErrorLog(this, QStringLiteral("GetSqlContent"), q.col, QStringLiteral("no item chosen"));
+        return mdlDoc::ListCond();
+    }
     QString error;
     auto cond = mdlDoc::PanelCondition(q, &error);
     if (!cond) {

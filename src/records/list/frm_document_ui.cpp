@@ -27,6 +27,29 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QEvent>
+
+namespace {
+
+// Swallows what would choose a page of a tab strip: presses, double clicks, the wheel and keys.
+class StripLock : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -141,6 +164,8 @@ void frmDocument::setupUi() {
         l->addWidget(tbrTop[3]);
     }
     TabNav->addTab(queryPage, QStringLiteral("查询条件"));
+    // A click on the navigation strip never changes its page.
+    TabNav->tabBar()->installEventFilter(new StripLock(TabNav->tabBar()));
     elcMain->addWidget(TabNav);
 
     // Column 1: query panel, list area, property area.
@@ -344,11 +369,8 @@ void frmDocument::buildToolbars() {
                     {"重新编码", "ReCode", QStyle::SP_CustomBase, "按一定规律重新编码"},
                     {"打印", "PrintPreview"}},
                    clickOf(tbrTop[0]));
+    // 报表设置 has no effect in the list window.
     dropDown(tbrTop[0], QStringLiteral("PrintPreview"), {{"PrintSet", "报表设置"}}, clickOf(tbrTop[0]));
-    // 报表设置 has no effect in the list window: it stays on the menu, greyed.
-    if (QAction* print = Button(tbrTop[0], QStringLiteral("PrintPreview")); print && print->menu())
-        for (QAction* item : print->menu()->actions())
-            if (item->objectName() == QLatin1String("PrintSet")) item->setEnabled(false);
     AddToolButtons(tbrTop[1],
                    {{"增加", "Add"},
                     {"类似", "AddLike", QStyle::SP_CustomBase, "增加相似记录"},

@@ -82,22 +82,21 @@ TEST_P(BatchAuth, AnApprovalListActsOnEachMarkedRowAndSumsUp) {
     ASSERT_EQ(box.Count(), 1);
     EXPECT_EQ(
         box.Messages()[0].prompt,
-        QStringLiteral(
-            "已经提交[3]条记录\r[1]条记录信息不全不能通过审批!\r其中[1]条记录您不是当前审批人，不能审批!"
-            "\r[1]条记录同时勾选了通过和不通过，审核意见不明确，未处理!"));
+        QStringLiteral("已经提交[5]条记录\r[1]条记录信息不全不能通过审批!")); // both marks count twice
     EXPECT_EQ(box.Messages()[0].style, vbInformation);
     EXPECT_EQ(scalar(QStringLiteral("Select AuthStepNo From Equip_ZCIO Where ID=1")).toInt(), 1);
     EXPECT_EQ(status("Equip_ZCIO", 2), QStringLiteral("等待办理")); // not 甲's to decide
-    EXPECT_EQ(status("Equip_ZCIO", 3), QStringLiteral("等待办理")); // unclear
+    EXPECT_EQ(status("Equip_ZCIO", 3), QStringLiteral("未提交/未通过")); // both marks: rejected
     EXPECT_EQ(status("Equip_ZCIO", 4), QStringLiteral("未提交/未通过"));
     EXPECT_EQ(scalar(QStringLiteral("Select AuthNote From Equip_ZCIO Where ID=4")).toString(),
               QStringLiteral("金额不符"));
     const int lock = g->ColIndex(QStringLiteral("@IsLock"));
     EXPECT_EQ(g->TextMatrix(2, lock), QStringLiteral("True"));
     EXPECT_EQ(g->TextMatrix(3, lock), QString());
+    EXPECT_EQ(g->TextMatrix(4, lock), QStringLiteral("True"));
     EXPECT_EQ(g->TextMatrix(5, lock), QStringLiteral("True"));
     EXPECT_EQ(g->TextMatrix(6, lock), QString());
-    EXPECT_EQ(count(QStringLiteral("OA_AuthStep")), 2);
+    EXPECT_EQ(count(QStringLiteral("OA_AuthStep")), 3);
 }
 
 TEST_P(BatchAuth, AnOrdinaryListAsksForTheFlowFirst) {

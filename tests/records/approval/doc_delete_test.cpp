@@ -298,7 +298,7 @@ TEST_P(RecordDelete, TheEditRuleMatrix) {
         {"Equip_ZCIO", 13, false, 0, true},  {"Equip_ZCIO", 11, true, 1, true},
         {"Equip_ZCIO", 14, false, 1, false}, {"Equip_ZCIO", 14, false, 0, true},
         {"Equip_ZCIO", 15, false, 1, true},  {"Equip_ZCIO", 14, true, 1, true},
-        {"Equip_ZCIO", 99, false, 1, true},
+        {"Equip_ZCIO", 99, false, 1, true},  {"NoSuchTable", 1, false, 1, true},
     };
     for (const Case& c : cases) {
         grant(1137, c.approver ? QStringLiteral("AAAAAAAXX") : QStringLiteral("AAAAXAAXX"));
@@ -322,7 +322,7 @@ TEST_P(RecordDelete, TheEditRuleMatrix) {
             "该单据由[李四]制作，只有具有审核权限能够修改其他人的信息，无审核权限只能修改自己的信息！"));
 }
 
-TEST_P(RecordDelete, EmptyRowsGoAfterTheRightAndAQuestionAndTheRestIsRenumbered) {
+TEST_P(RecordDelete, EmptyRowsGoAfterTheRightWithoutAQuestionAndTheRestIsRenumbered) {
     exec(QStringLiteral(
         "Insert Into Equip_Type (ID, Name, OrderNo) Values (1,'甲',1),(2,'',2),(3,'丙',3),(4,'',4)"));
     auto g = listGrid({{"1", "甲"}, {"2", ""}, {"3", "丙"}, {"4", ""}}, {"ID", "Name"});
@@ -334,15 +334,13 @@ TEST_P(RecordDelete, EmptyRowsGoAfterTheRightAndAQuestionAndTheRestIsRenumbered)
         EXPECT_EQ(count(QStringLiteral("Equip_Type")), 4);
     }
     grant(1133, QStringLiteral("AAAAAAAXX"));
-    {
-        MsgBoxCapture box(vbNo);
-        mdlDoc::ObjectDelNull(g.get(), QStringLiteral("Equip_Type"), QStringLiteral("Name"));
-        mdlDoc::ObjectDelNull(g.get(), QStringLiteral("Equip_Type"), QStringLiteral("Remark"));
-        EXPECT_EQ(box.Count(), 1);
-        EXPECT_EQ(count(QStringLiteral("Equip_Type")), 4);
-    }
-    MsgBoxCapture box(vbYes);
+    MsgBoxCapture box(vbNo);
+    // A grid without the field's column: nothing deleted, nothing renumbered.
+    mdlDoc::ObjectDelNull(g.get(), QStringLiteral("Equip_Type"), QStringLiteral("Remark"));
+    EXPECT_EQ(count(QStringLiteral("Equip_Type")), 4);
+    EXPECT_EQ(scalar(QStringLiteral("Select OrderNo From Equip_Type Where ID=3")).toInt(), 3);
     mdlDoc::ObjectDelNull(g.get(), QStringLiteral("Equip_Type"), QStringLiteral("Name"));
+    EXPECT_EQ(box.Count(), 0);
     EXPECT_EQ(count(QStringLiteral("Equip_Type")), 2);
     EXPECT_EQ(g->Rows(), 3);
     EXPECT_EQ(scalar(QStringLiteral("Select OrderNo From Equip_Type Where ID=3")).toInt(), 2);

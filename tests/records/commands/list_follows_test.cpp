@@ -129,11 +129,14 @@ TEST_P(ListFollowsTest, ThePaneAndThePageLineFollowAddsEditsDeletesAndPages) {
     for (; log && !log->EOF_(); log->MoveNext()) lines << log->Value(0).toString() + u'/' + log->Value(1).toString();
     EXPECT_EQ(lines.join(u' '), QStringLiteral("E11/修改 N-21/增加"));
 
-    // A delete: the pane leaves the deleted record for the row now current; the count drops.
+    // A delete: the pane leaves the deleted record for the row now current; the count drops; the
+    // record's rows in the property tabs go with it.
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Equip_WX (ObjID, BillCode) Values (?,'WX-9')"), {added}));
     boxes.Queue({vbYes});
     w->WinCmdMsg(1137);
     settle();
     EXPECT_EQ(count(QStringLiteral("EquipMent")), 20) << allSaid().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Equip_WX")), 0);
     EXPECT_NE(w->CurRecordID(), added);
     EXPECT_EQ(shown(*w, "Code"), rowCode(*w));
     EXPECT_NE(shown(*w, "Code"), QStringLiteral("N-21"));

@@ -106,7 +106,7 @@ TEST(PopupMenus, OtherPanes) {
     }
 }
 
-TEST(PopupMenus, TheWindowsMenusCarryTheirIdsAndHideWhatReadModesDoNotKeep) {
+TEST(PopupMenus, TheWindowsMenusCarryTheirIds) {
     QWidget parent;
     frmDocument picker;
     picker.Init(0, &parent); // a picker: opened with a parent form
@@ -119,17 +119,9 @@ TEST(PopupMenus, TheWindowsMenusCarryTheirIdsAndHideWhatReadModesDoNotKeep) {
     auto menu = picker.ShowPopupMenu(5, false);
     EXPECT_EQ(ids(*menu), QStringLiteral("1145 1142"));
 
+    // The check-data item opens its sub-menu.
     frmDocument cards;
     cards.SetSoftID(3);
-    cards.SetAuthState(1);
-    cards.SetShowProp(true);
-    menu = cards.ShowPopupMenu(1, false);
-    EXPECT_EQ(ids(*menu), QStringLiteral("1155 1142 1158"));
-    cards.SetShowProp(false);
-    menu = cards.ShowPopupMenu(1, false);
-    EXPECT_EQ(ids(*menu), QStringLiteral("1155 1142"));
-    // The check-data item opens its sub-menu.
-    cards.SetAuthState(0);
     menu = cards.ShowPopupMenu(1, false);
     QMenu* check = nullptr;
     for (QAction* a : menu->actions())
@@ -152,49 +144,44 @@ QString entryStates(QMenu& menu) {
     return out.join(u' ');
 }
 
-TEST(PopupMenus, ReadModesHideEntriesInTheFirstFormAndGreyThemInTheSecond) {
+// Browse and approval lists disable what they do not keep, in both forms; nothing is hidden.
+TEST(PopupMenus, ReadModesDisableEntriesInBothForms) {
     struct Case {
         const char* what;
-        const char* form;
         long browState, authState;
         bool showProp;
         int menuNo;
         const char* entries;
     };
     const Case cases[] = {
-        {"first form, approval list", "frmDocument", 0, 1, true, 1, "1155 1142 1158"},
-        {"first form, browse list without property pane", "frmDocument", 1, 0, false, 1, "1155 1142"},
-        {"first form, property pane off", "frmDocument", 0, 0, false, 1,
-         "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 "
-         "1092 2 3 9 11 10 -2"},
-        {"first form, browse group tree", "frmDocument", 1, 0, true, 0, "1035 1036 1037 1038 1042 1034"},
-        {"second form, approval list", "dlgCustomer", 0, 1, true, 1,
+        {"approval list", 0, 1, true, 1,
          "~20031 ~20032 ~20033 ~1134 ~1135 ~1137 1155 ~1139[~1152 ~1146 ~1147 ~1148 ~1153] ~1156 ~1159 ~1149 "
          "1142 1158 ~1092 ~2 ~3 ~9 ~11 ~10 ~-2"},
-        {"second form, browse list without property pane", "dlgCustomer", 1, 0, false, 1,
+        {"browse list without property pane", 1, 0, false, 1,
          "~20031 ~20032 ~20033 ~1134 ~1135 ~1137 1155 ~1139[~1152 ~1146 ~1147 ~1148 ~1153] ~1156 ~1159 ~1149 "
          "1142 ~1158 ~1092 ~2 ~3 ~9 ~11 ~10 ~-2"},
-        {"second form, property pane off", "dlgCustomer", 0, 0, false, 1,
+        {"property pane off", 0, 0, false, 1,
          "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 ~1158 "
          "1092 2 3 9 11 10 -2"},
-        {"second form, property pane on", "dlgCustomer", 0, 0, true, 1,
+        {"property pane on", 0, 0, true, 1,
          "20031 20032 20033 1134 1135 1137 1155 1139[1152 1146 1147 1148 1153] 1156 1159 1149 1142 1158 "
          "1092 2 3 9 11 10 -2"},
-        {"second form, browse group tree", "dlgCustomer", 1, 0, true, 0, "1035 1036 1037 1038 ~1041 1042 1034"},
-        {"second form, approval tab grid", "dlgCustomer", 0, 1, true, 2, "~1124 ~1126 ~1131 ~1129 1127 ~20"},
-        {"second form, approval tab strip", "dlgCustomer", 0, 1, true, 6, "~1150"},
+        {"browse group tree", 1, 0, true, 0, "1035 1036 1037 1038 ~1041 1042 1034"},
+        {"approval tab grid", 0, 1, true, 2, "~1124 ~1126 ~1131 ~1129 1127 ~20"},
+        {"approval tab strip", 0, 1, true, 6, "~1150"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        frmDocument w(QString::fromLatin1(c.form));
-        w.SetSoftID(3); // member cards: a sub-menu among the entries
-        w.SetBrowState(c.browState);
-        w.SetAuthState(c.authState);
-        w.SetShowProp(c.showProp);
-        auto menu = w.ShowPopupMenu(c.menuNo, false);
-        EXPECT_EQ(entryStates(*menu), QString::fromLatin1(c.entries));
-        menu.reset(); // before the window that owns it
-    }
+    for (const char* form : {"frmDocument", "dlgCustomer"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(form) + " " + c.what);
+            frmDocument w{QString::fromLatin1(form)};
+            w.SetSoftID(3); // member cards: a sub-menu among the entries
+            w.SetBrowState(c.browState);
+            w.SetAuthState(c.authState);
+            w.SetShowProp(c.showProp);
+            auto menu = w.ShowPopupMenu(c.menuNo, false);
+            EXPECT_EQ(entryStates(*menu), QString::fromLatin1(c.entries));
+            menu.reset(); // before the window that owns it
+        }
 }
 
 // Entries without an effect in the window are offered like the others: 发送通知信息 of the contract
@@ -204,7 +191,7 @@ TEST(PopupMenus, EntriesWithoutAnEffectAreOfferedEnabled) {
     frmDocument contracts;
     contracts.SetSoftID(4);
     auto menu = contracts.ShowPopupMenu(1, false);
-    EXPECT_TRUE(entryStates(*menu).contains(QStringLiteral("1142 1901 1092"))) << entryStates(*menu).toStdString();
+    EXPECT_TRUE(entryStates(*menu).contains(QStringLiteral("1142 ~1158 1901 1092"))) << entryStates(*menu).toStdString();
     for (int mode : {0, 1}) {
         gParms.ImgSaveMode = mode;
         menu = contracts.ShowPopupMenu(10, false);

@@ -135,10 +135,8 @@ TEST_P(TabColumnsTest, EachTabGridsColumnSettingsLayOutThatGrid) {
     ASSERT_NO_FATAL_FAILURE(showTab(*w, "维修记录"));
     w->SetAuthState(1);
     hideInNextSettings(QStringLiteral("BillCode"), &gridType);
-    // The first form hides what a read mode leaves out; the second offers it greyed.
-    EXPECT_EQ(RightClick(tabGrid, 1127), listtest::FormName() == QLatin1String("dlgCustomer")
-                                             ? QStringLiteral("~1124 ~1126 ~1131 ~1129 1127 ~20")
-                                             : QStringLiteral("1127"));
+    // Both forms offer what a read mode leaves out greyed.
+    EXPECT_EQ(RightClick(tabGrid, 1127), QStringLiteral("~1124 ~1126 ~1131 ~1129 1127 ~20"));
     EXPECT_EQ(script.shown, 3);
     EXPECT_TRUE(hidden(tabGrid, "BillCode"));
     EXPECT_EQ(allSaid(), QString());

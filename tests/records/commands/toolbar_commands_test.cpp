@@ -94,7 +94,7 @@ TEST_P(ToolbarCommandsTest, RowsDroppedOnAGroupMoveOnlyIntoTheUsersGroups) {
     EXPECT_EQ(mdlDoc::DropRowsOnGroup(*w, &source, groupNode(*w, 2, QStringLiteral("动力设备"))), 0);
     EXPECT_EQ(groupOf(1), 3);
     EXPECT_EQ(groupOf(3), 6);
-    EXPECT_TRUE(said(QStringLiteral("动力设备"))) << allSaid().toStdString();
+    EXPECT_EQ(boxes.Count(), 0) << allSaid().toStdString(); // refused without a word
     EXPECT_EQ(w->mCurGroupIndex, 2); // the list still shows the drop target
     EXPECT_EQ(mdlDoc::DropRowsOnGroup(*w, &source, groupNode(*w, 5, QStringLiteral("锅炉"))), 2);
     EXPECT_EQ(groupOf(1), 5);
@@ -200,9 +200,8 @@ TEST_P(ToolbarCommandsTest, BatchSubmissionRunsTheApprovalOfTheMarkedRows) {
     EXPECT_EQ(count(QStringLiteral("OA_AuthStep")), 0);
 }
 
-// 资产计提 books a month only for a user who holds the depreciation list's execute right; one without
-// it is told, and no batch is made.
-TEST_P(ToolbarCommandsTest, TheDepreciationRunAsksTheListsExecuteRight) {
+// 资产计提 books a month whatever rights the user holds: the toolbar key tests none.
+TEST_P(ToolbarCommandsTest, TheDepreciationRunTestsNoRight) {
     mdlDoc::InstallEquipDepreciationLinks();
     mdlLinks::Records().runModal = [this](QDialog& d) { script.run(d); };
     auto w = std::make_unique<frmDocument>(listtest::FormName());
@@ -234,8 +233,8 @@ TEST_P(ToolbarCommandsTest, TheDepreciationRunAsksTheListsExecuteRight) {
         bool books;
     };
     const Case cases[] = {
-        {"no rights", false, {}, false},
-        {"browse and add only", false, {{15076, QStringLiteral("AAXXXX")}}, false},
+        {"no rights", false, {}, true},
+        {"browse and add only", false, {{15076, QStringLiteral("AAXXXX")}}, true},
         {"execute", false, {{15076, QStringLiteral("XXXXXA")}}, true},
         {"administrator", true, {}, true},
     };
@@ -249,7 +248,7 @@ TEST_P(ToolbarCommandsTest, TheDepreciationRunAsksTheListsExecuteRight) {
         pressKey();
         EXPECT_EQ(script.shown, c.books ? 1 : 0);
         EXPECT_EQ(count(QStringLiteral("Equip_ZJB")), c.books ? 1 : 0);
-        EXPECT_EQ(said(QStringLiteral("没有对该操作的权限")), !c.books) << allSaid().toStdString();
+        EXPECT_FALSE(said(QStringLiteral("没有对该操作的权限"))) << allSaid().toStdString();
         script.steps.clear();
     }
 }

@@ -111,7 +111,7 @@ TEST_P(BatchEditsTest, AFailedRenumberingChangesNothing) {
         MsgBoxCapture boxes;
         EXPECT_FALSE(mdlDoc::ObjectReCode(conn(), name, selected({42, 43, 44}), o).has_value());
         EXPECT_EQ(table(), before);
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("重新编码失败，没有改动任何编码！"));
+        EXPECT_EQ(boxes.Count(), 0); // only the error log hears of it
     }
     EXPECT_TRUE(dir.ErrorLog().contains("ObjectReCode"));
 }
@@ -222,8 +222,9 @@ TEST_P(BatchEditsTest, ParentsSetAndClearedTogether) {
     exec(QStringLiteral("Create Unique Index ix_rect_parent On RecT (ParentID, CodeEx)"));
     const QStringList before = rows(QStringLiteral("Select ID, ParentID From RecT Order By ID"));
     for (const QString& name : {QStringLiteral("RecT"), QStringLiteral("RecT x")}) {
+        const int told = boxes.Count();
         EXPECT_FALSE(mdlDoc::ProcSetParent(conn(), name, {43, 44}, 42));
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("设置父节点失败，选中的记录都没有改动！"));
+        EXPECT_EQ(boxes.Count(), told); // only the error log hears of it
         EXPECT_EQ(rows(QStringLiteral("Select ID, ParentID From RecT Order By ID")), before);
     }
     EXPECT_TRUE(dir.ErrorLog().contains("ProcSetParent"));

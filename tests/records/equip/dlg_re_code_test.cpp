@@ -137,6 +137,13 @@ TEST_P(ReCodeWindowTest, AllRowsFromCodeExWithTheOldCodesExported) {
     EXPECT_EQ(grid->ColIndex(QStringLiteral("OldCode_1_1_1")), -1);
     EXPECT_EQ(shownCodes(), (QStringList{"X1_11", "X2_12", "X3_13"}));
     EXPECT_EQ(grid->SelectedRows(), 3); // "all" leaves every row selected
+
+    // A grid without the CodeEx the rule copies from: nothing renumbered, only the error log told.
+    grid->SetColKey(3, QStringLiteral("Remark"));
+    MsgBoxCapture boxes;
+    mdlDoc::ObjectReCode(grid.get(), QStringLiteral("RecT"));
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(table(), (QStringList{"11|X1_11|X1", "12|X2_12|X2", "13|X3_13|X3"}));
 }
 
 // A start or length that is no whole number in range is refused with the dialog left open, and

@@ -307,7 +307,7 @@ TEST_P(EquipPlanTest, AFailureLeavesNothingWritten) {
         const QVariant dateL = scalar(QStringLiteral("Select DateL From Equip_BYJH Where ID=1"));
         MsgBoxCapture boxes;
         EXPECT_FALSE(mdlDoc::ExecEquipPlan(conn(), 6042, c.plan));
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("计划执行失败，没有写入任何记录！"));
+        EXPECT_EQ(boxes.Count(), 0); // only the error log hears of it
         EXPECT_EQ(rows(QStringLiteral("Select ID, ObjID, BYName From Equip_BYM Order By ID")), rowsBefore);
         EXPECT_EQ(scalar(QStringLiteral("Select DateL From Equip_BYJH Where ID=1")), dateL);
         if (!c.fault || QByteArray(c.fault).contains("View")) {

@@ -171,6 +171,11 @@ TEST_P(DocOpenTest, TheWorklistOpensTheRecordBehindTheRow) {
     // A grid without the record's column opens nothing.
     auto* other = listGrid({QStringLiteral("ID")}, {{QStringLiteral("9")}});
     EXPECT_EQ(mdlDoc::ObjectEditFind(other, nullptr, 0), 0);
+    // A table the account set lacks is only written to the error log.
+    grid->SetTextMatrix(1, grid->ColIndex(QStringLiteral("TableName")), QStringLiteral("NoSuchTable"));
+    EXPECT_EQ(mdlDoc::ObjectEditFind(grid, nullptr, 0), 0);
+    EXPECT_EQ(boxes().Count(), 0);
+    EXPECT_EQ(script().shown, 0);
 }
 
 TEST_P(DocOpenTest, APlanRowMakesAMaintenanceRecordWhenTheUserMayStartItsFlow) {
@@ -199,6 +204,12 @@ TEST_P(DocOpenTest, APlanRowMakesAMaintenanceRecordWhenTheUserMayStartItsFlow) {
     EXPECT_EQ(flow, 9001);
     script().shown = 0;
     EXPECT_EQ(mdlDoc::ObjectAddExec(plans, QStringLiteral("EquipMent"), 7, QString()), 0);
+    EXPECT_EQ(script().shown, 0);
+    // An unreadable record table is only written to the error log.
+    const int told = boxes().Count();
+    exec(QStringLiteral("Drop Table Equip_WX"));
+    EXPECT_EQ(mdlDoc::ObjectAddExec(plans, QStringLiteral("EQUIP_WXJH"), 7, QString()), 0);
+    EXPECT_EQ(boxes().Count(), told);
     EXPECT_EQ(script().shown, 0);
 }
 

@@ -155,6 +155,32 @@ TEST_P(ListGridEventsTest, TheWorklistOpensTheRecordBehindTheRowUnderItsKindsRig
     }
 }
 
+// A browse list opens nothing on a double-click, except the asset choice (5114) for the user whose
+// name is admin in any letter case.
+TEST_P(ListGridEventsTest, ABrowseListOpensOnlyForTheUserNamedAdmin) {
+    frmDocument w(listtest::FormName());
+    w.InitEx(5114, QStringLiteral("DBTblList"), nullptr);
+    w.SetBrowState(1);
+    SetRights(false, {{16020, QStringLiteral("AAAAA")}}); // the record's kind may be opened
+    const auto saved = std::make_pair(gSession.UserName, gSession.IsAdmin);
+    for (const auto& [name, opens] : {std::pair{"ADMIN", true}, std::pair{"张三", false}}) {
+        SCOPED_TRACE(name);
+        gSession.UserName = QString::fromUtf8(name);
+        gSession.IsAdmin = false; // the stored name need not be written "Admin"
+        fill(w.grdPage,
+             {QStringLiteral("ID"), QStringLiteral("ObjID"), QStringLiteral("DBID"), QStringLiteral("Code")},
+             {{QStringLiteral("501"), QStringLiteral("4"), QStringLiteral("6020"), QStringLiteral("W-1")}});
+        w.grdPage->SetRow(1);
+        script().shown = 0;
+        script().steps.push_back([](QDialog& d) { ClickTop(dynamic_cast<dlgInputEx&>(d), "Cancel"); });
+        mdlDoc::grdPage_DblClick(w);
+        EXPECT_EQ(script().shown, opens ? 1 : 0);
+        script().steps.clear();
+    }
+    gSession.UserName = saved.first;
+    gSession.IsAdmin = saved.second;
+}
+
 TEST_P(ListGridEventsTest, APickerHandsItsSelectedRowsBackInOrder) {
     for (long mulInsert : {0L, 1L}) {
         PickWindow target;

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 #include <climits>
@@ -71,6 +73,17 @@ TEST_P(FrmDocumentControlsTest, PickedValuesComeBackFromThePickers) {
     EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
 }
 
+// A click on the navigation strip never changes its page.
+TEST_P(FrmDocumentControlsTest, TheNavigationStripStaysOnItsPage) {
+    auto w = openMain();
+    QTabBar* strip = w->TabNav->tabBar();
+    ASSERT_EQ(w->TabNav->currentIndex(), 0);
+    const QPoint second = strip->tabRect(1).center();
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, second);
+    QTest::mouseDClick(strip, Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(w->TabNav->currentIndex(), 0);
+}
+
 TEST_P(FrmDocumentControlsTest, PageSizeBoxTakesTheLeadingWholeNumber) {
     auto w = openMain();
     struct Case {
@@ -107,6 +120,22 @@ TEST_P(FrmDocumentControlsTest, EnterInTheValueBoxRunsTheQuery) {
     QTest::keyClick(w->txtValue, Qt::Key_Return);
     EXPECT_EQ(listed(*w), QList<qint64>{3});
     EXPECT_EQ(loads.count(), 1);
+}
+
+// A card type typed instead of chosen from its list gives no condition: the whole list, no message.
+TEST_P(FrmDocumentControlsTest, ATypedCardTypeGivesTheWholeList) {
+    auto w = openMain();
+    w->cmbField->setCurrentIndex(w->cmbField->findText(QStringLiteral("设备名称")));
+    w->cmbField_Click();
+    w->cmbField->setProperty("Tag", QStringLiteral("MemCardType"));
+    ASSERT_TRUE(w->cmbValue->isEditable());
+    w->cmbValue->setEditText(QStringLiteral("金卡"));
+    QSignalSpy loads(w.get(), &frmDocument::ListLoaded);
+    boxes.Clear();
+    QTest::keyClick(w->cmbValue, Qt::Key_Return);
+    EXPECT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
 }
 
 TEST_P(FrmDocumentControlsTest, SumRowScrollsTheListSideways) {

@@ -79,9 +79,9 @@ TEST_P(FrmDocumentPanesTest, PanesFollowTheFlagsAndTheSavedLayouts) {
         EXPECT_EQ(w.elcTop->isHidden(), firstForm());
         auto menu = w.ShowPopupMenu(1, false);
         for (QAction* a : menu->actions())
-            if (a->data().toInt() == 1158) { // the first form hides it, the second shows it greyed
-                EXPECT_EQ(a->isVisible(), !firstForm());
-                EXPECT_FALSE(a->isEnabled() && a->isVisible());
+            if (a->data().toInt() == 1158) { // shown greyed in both forms
+                EXPECT_TRUE(a->isVisible());
+                EXPECT_FALSE(a->isEnabled());
             }
     }
     {
@@ -244,16 +244,12 @@ TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
     answer = 6107;
     w.WinCmdMsg(1904);
     EXPECT_EQ(layouts(), QStringLiteral("1= 2= 3=6080 4= 5=6107 6=6107"));
-    // No group chosen: asked first; No changes nothing, Yes every group.
+    // No group chosen: every group, without a question.
     w.mstrNodeIndexs.clear();
     answer = 5101;
     boxes.Clear();
-    boxes.Queue({vbNo});
     w.WinCmdMsg(1904);
-    ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(layouts(), QStringLiteral("1= 2= 3=6080 4= 5=6107 6=6107"));
-    boxes.Queue({vbYes});
-    w.WinCmdMsg(1904);
+    EXPECT_EQ(boxes.Count(), 0);
     EXPECT_EQ(layouts(), QStringLiteral("1=5101 2=5101 3=5101 4=5101 5=5101 6=5101"));
     // Cancelled in the designer: nothing.
     answer.reset();

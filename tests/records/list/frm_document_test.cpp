@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -706,8 +707,8 @@ TEST_P(FrmDocumentTest, ConfidentialColumnsOnEveryPage) {
     }
 }
 
-// A list whose query fails tells the user why in words; its statement goes to the log only.
-TEST_P(FrmDocumentTest, AFailingQueryShowsNoStatement) {
+// A list whose query fails shows the query-error text, the statement and the reason, run together.
+TEST_P(FrmDocumentTest, AFailingQueryShowsItsStatementAndReason) {
     ASSERT_NO_FATAL_FAILURE(equipment(5));
     auto w = openMain();
     boxes.Clear();
@@ -716,18 +717,21 @@ TEST_P(FrmDocumentTest, AFailingQueryShowsNoStatement) {
     ASSERT_TRUE(conn().Open());
     ASSERT_EQ(boxes.Count(), 1);
     const QString prompt = boxes.LastPrompt();
-    EXPECT_TRUE(prompt.startsWith(QStringLiteral("查询错误"))) << prompt.toStdString();
-    EXPECT_TRUE(prompt.contains(QStringLiteral("连接未打开"))) << prompt.toStdString();
-    EXPECT_FALSE(prompt.contains(QLatin1String("Select"), Qt::CaseInsensitive)) << prompt.toStdString();
+    EXPECT_TRUE(prompt.startsWith(
+        QStringLiteral("查询错误，可能是设置自定义排列顺序有错误，长文本字段不能设置为排序字段Select ")))
+        << prompt.toStdString();
+    EXPECT_TRUE(prompt.endsWith(QStringLiteral("连接未打开"))) << prompt.toStdString();
 }
 
-TEST_P(FrmDocumentTest, AKindWithoutItsRowSaysSo) {
+TEST_P(FrmDocumentTest, AKindWithoutItsRowEndsItsLoadInTheErrorLog) {
     frmDocument w(listtest::FormName());
     w.InitEx(99999, QStringLiteral("DBTblList"), nullptr);
     w.show();
-    ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("没有找到该类记录的设置，无法打开列表！"));
+    EXPECT_EQ(boxes.Count(), 0);
     EXPECT_FALSE(w.IsFormLoaded());
+    QFile log(dir.filePath(QStringLiteral("bin/Log/ErrorOper.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Form_Load"));
 }
 
 TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
@@ -834,17 +838,18 @@ TEST(FrmDocumentModes, ButtonsShownByMode) {
     }
 }
 
-TEST(FrmDocumentMenus, ReadModesLeaveOnlyViewItems) {
+TEST(FrmDocumentMenus, ReadModesLeaveOnlyViewItemsEnabled) {
     frmDocument w;
     w.SetSoftID(7); // a kind of the generic block
     w.SetShowTree(1);
     w.SetBrowState(1);
     w.SetShowProp(false);
+    // Every entry stays on the menu; the read modes disable those they do not keep.
     const auto visible = [&](int menuNo) {
         QMap<int, bool> shown;
         auto menu = w.ShowPopupMenu(menuNo, false);
         for (QAction* a : menu->actions())
-            if (!a->isSeparator()) shown[a->data().toInt()] = a->isVisible();
+            if (!a->isSeparator()) shown[a->data().toInt()] = a->isVisible() && a->isEnabled();
         return shown;
     };
     QMap<int, bool> list = visible(1);
