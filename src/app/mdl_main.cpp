@@ -18,6 +18,7 @@
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "platform/cmdbars/command_application.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -82,7 +83,7 @@ void ComeToFront(QWidget* window) {
 }
 
 int Main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    CommandApplication app(argc, argv);
     mdlUiSetup::SetUpApplication();
 
     const QString appPath = mdlApp::AppPath();

@@ -12,6 +12,7 @@
 #include "shell/nav_dispatch.h"
 #include "shell/shell_links.h"
 #include "support/test_dirs.h"
+#include "support/wait.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -242,6 +244,47 @@ TEST(FrmMainCommands, ExitAsksAndSavesTheToolbarOnOk) {
     folder.boxes.Queue({vbOK});
     EXPECT_TRUE(w.close());
     EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBarCount"), QStringLiteral("14"));
+    gPermCache.reset();
+}
+
+// A command handed on to the active child waits on a dialog while the main window closes everything:
+// the child goes only once its command is over.
+TEST(FrmMainCommands, AChildClosedWhileItsCommandAsksGoesAfterTheCommand) {
+    AppFolder folder;
+    SetRights(true, {});
+    class Asking : public TestDoc {
+    public:
+        void WinCmdMsg(long id, const QVariant&, const QVariant&) override {
+            QDialog ask(window());
+            ask.setObjectName(QStringLiteral("ask"));
+            ask.exec();
+            ids.push_back(id);
+        }
+    };
+    frmMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QPointer<Asking> doc = new Asking;
+    w.AddChildWindow(doc);
+    ASSERT_EQ(w.GetActiveDoc(), doc.data());
+    bool clickOver = false, closed = false, goneTooEarly = false;
+    QObject::connect(doc, &QObject::destroyed, [&] { goneTooEarly = !clickOver; });
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != QLatin1String("ask")) return;
+        closer.stop();
+        folder.boxes.Queue({vbOK}); // 确定要退出系统吗？
+        closed = w.close();
+    });
+    closer.start();
+    QTest::mouseClick(w.CmdBars->ToolBarWidget(2)->findChild<QToolButton*>("cmd1136"), Qt::LeftButton);
+    clickOver = true;
+    closer.stop();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(goneTooEarly) << "the child was deleted while its command still ran";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doc.isNull(); }, vrtest::kWaitMs)) << "the closed child stays";
     gPermCache.reset();
 }
 
