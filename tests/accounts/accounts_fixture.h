@@ -117,14 +117,9 @@ struct AppFolder {
         gSysIni->SpecifyIni(ini);
         gSession = SessionRecord();
         gSession.RunInfo = runInfo;
-        // Every folder setting lies in this folder, where the program's own settings put them: an
-        // empty one would make a template, picture or export path start at the root of the disk.
-        gSettings.DftPathCorp = root.filePath(QStringLiteral("corp"));
         gSettings.DftPathWork = work;
-        gSettings.DftPathPhoto = work + QStringLiteral("/Image");
-        gSettings.DftPathMtl = work + QStringLiteral("/Price");
-        gSettings.DftPathOutput = work + QStringLiteral("/Output");
-        gSettings.DftPathBackup = work + QStringLiteral("/Backup");
+        // The report folder where the program's settings put it: an empty one would make a
+        // template's path start at the root of the disk.
         gSettings.DftPathRpt = bin + QStringLiteral("/Report");
         mdlLinks::App().mainWindow = &link;
         mdlLinks::App().endProgram = [](int code) { throw ProgramEnded{code}; };
