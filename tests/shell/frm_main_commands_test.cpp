@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -247,36 +248,40 @@ TEST(FrmMainCommands, ExitAsksAndSavesTheToolbarOnOk) {
     gPermCache.reset();
 }
 
-// A command handed on to the active child waits on a dialog while the main window closes everything:
-// the child goes only once its command is over.
-TEST(FrmMainCommands, AChildClosedWhileItsCommandAsksGoesAfterTheCommand) {
+// A command handed on to the active child waits (on a worker, a progress) while the main window
+// closes everything: the child goes only once its command is over.
+TEST(FrmMainCommands, AChildClosedWhileItsCommandWaitsGoesAfterTheCommand) {
     AppFolder folder;
     SetRights(true, {});
-    class Asking : public TestDoc {
+    class Waiting : public TestDoc {
     public:
+        QEventLoop wait;
         void WinCmdMsg(long id, const QVariant&, const QVariant&) override {
-            QDialog ask(window());
-            ask.setObjectName(QStringLiteral("ask"));
-            ask.exec();
+            wait.exec();
             ids.push_back(id);
         }
     };
     frmMain w;
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QPointer<Asking> doc = new Asking;
+    QPointer<Waiting> doc = new Waiting;
     w.AddChildWindow(doc);
     ASSERT_EQ(w.GetActiveDoc(), doc.data());
     bool clickOver = false, closed = false, goneTooEarly = false;
     QObject::connect(doc, &QObject::destroyed, [&] { goneTooEarly = !clickOver; });
+    QEventLoop* waiting = &doc->wait;
+    int ticks = 0;
     QTimer closer;
     closer.setInterval(10);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != QLatin1String("ask")) return;
-        closer.stop();
-        folder.boxes.Queue({vbOK}); // 确定要退出系统吗？
-        closed = w.close();
+        if (!waiting->isRunning()) return;
+        if (++ticks == 1) {
+            folder.boxes.Queue({vbOK}); // 确定要退出系统吗？
+            closed = w.close();
+        } else if (ticks == 3) {
+            closer.stop();
+            waiting->quit(); // the work is over; the child's command goes on
+        }
     });
     closer.start();
     QTest::mouseClick(w.CmdBars->ToolBarWidget(2)->findChild<QToolButton*>("cmd1136"), Qt::LeftButton);

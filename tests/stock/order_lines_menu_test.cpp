@@ -207,18 +207,22 @@ TEST_P(OrderLinesMenu, AWindowClosedWhileItsBatchEditAsksGoesOnlyAfterTheCommand
         closer.setInterval(10);
         QObject::connect(&closer, &QTimer::timeout, [&] {
             auto* box = dynamic_cast<dlgInput*>(QApplication::activeModalWidget());
-            if (!box || !w) return;
-            closer.stop();
+            if (!box) return;
             if (c.dialogFirst) {
+                closer.stop();
                 box->close();
                 w->close();
-            } else {
+                closedMeanwhile = true;
+            } else if (!closedMeanwhile) {
+                // The dialog stays up for a while after its window was closed.
                 w->close();
+                closedMeanwhile = true;
+            } else {
+                closer.stop();
                 box->cmbField->setCurrentIndex(std::max(0, box->cmbField->findData(QStringLiteral("Amount"))));
                 box->cmbEdit->setEditText(QStringLiteral("3"));
                 QTest::mouseClick(box->cmdOK, Qt::LeftButton);
             }
-            closedMeanwhile = true;
         });
         closer.start();
         QTest::mouseClick(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 10));
