@@ -18,6 +18,7 @@
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "platform/cmdbars/command_application.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -95,7 +96,7 @@ void ShowAndOpen(LateMainWindow& main, const QString& file) {
 }
 
 int Main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    CommandApplication app(argc, argv);
     mdlUiSetup::SetUpApplication();
 
     const QString appPath = mdlApp::AppPath();

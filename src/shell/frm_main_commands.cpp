@@ -20,6 +20,7 @@
 #include "core/not_available.h"
 #include "data/dlg_type_set_ex.h"
 #include "data/grid_select.h"
+#include "platform/cmdbars/command_application.h"
 #include "platform/cmdbars/command_bars.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
@@ -363,7 +364,10 @@ void frmMain::dispatch(int id, CommandBarControl* control) {
     }
     if (stop || then == Then::End) return;
     // Only a record list window still open receives the id; any other window, or none, gets nothing.
-    if (doc && docWidget) doc->WinCmdMsg(id);
+    if (!doc || !docWidget) return;
+    // The child's command may wait on a dialog while something closes the child.
+    const CommandApplication::CommandScope busy(docWidget);
+    doc->WinCmdMsg(id);
 }
 
 void frmMain::CmdBars_Update(CommandBarControl* control) {

@@ -118,6 +118,9 @@ struct AppFolder {
         gSession = SessionRecord();
         gSession.RunInfo = runInfo;
         gSettings.DftPathWork = work;
+        // The report folder where the program's settings put it: an empty one would make a
+        // template's path start at the root of the disk.
+        gSettings.DftPathRpt = bin + QStringLiteral("/Report");
         mdlLinks::App().mainWindow = &link;
         mdlLinks::App().endProgram = [](int code) { throw ProgramEnded{code}; };
         mdlLinks::Accounts().runModal = [this](QDialog& d) { script.run(d); };

@@ -122,7 +122,7 @@ TEST(RptFile, SavedTemplateReopensUnchanged) {
     EXPECT_EQ(a.readAll(), b.readAll());
 }
 
-TEST(RptFile, ForeignOrDamagedFilesAreRefusedAndLeaveNoOldTemplate) {
+TEST(RptFile, ForeignOrDamagedFilesAreRefusedAndLeaveTheOpenTemplateAsItWas) {
     QTemporaryDir dir;
     const QString good = dir.filePath("good.tab");
     ASSERT_TRUE(SaveTemplateFile(vrtest::DeliveryTemplate(), good));
@@ -136,23 +136,29 @@ TEST(RptFile, ForeignOrDamagedFilesAreRefusedAndLeaveNoOldTemplate) {
                 {"cut.tab", SheetToJson(vrtest::DeliveryTemplate()).left(200)},
                 {"outside.tab",
                  R"({"format":"vr-report-template","version":1,"rows":2,"cols":2,"cells":[{"r":9,"c":1}]})"},
-                {"huge.tab", R"({"format":"vr-report-template","version":1,"rows":900000,"cols":9000})"}};
+                {"huge.tab", R"({"format":"vr-report-template","version":1,"rows":900000,"cols":9000})"},
+                {"missing.tab", {}},
+                {"damaged.xlsx", "PK\x03\x04 not a workbook"}};
     ChinaExcel ctl;
     for (const Bad& b : bads) {
         const QString path = dir.filePath(b.name);
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(b.bytes);
-        f.close();
+        if (!b.bytes.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(b.bytes);
+            f.close();
+        }
         ASSERT_TRUE(ctl.OpenFile(good));
-        ASSERT_EQ(ctl.RowCount(), 6);
-        EXPECT_FALSE(ctl.OpenFile(path)) << b.name;
-        EXPECT_EQ(ctl.RowCount(), 0) << b.name << ": the previous template is gone";
-        EXPECT_FALSE(ctl.LastError().isEmpty());
+        ctl.SetModified(true);
+        const QVariant before = ctl.SaveSnapshot();
+        const bool book = QString::fromLatin1(b.name).endsWith(QLatin1String(".xlsx"));
+        EXPECT_FALSE(book ? ctl.OpenExcelFile(path) : ctl.OpenFile(path)) << b.name;
+        EXPECT_FALSE(ctl.LastError().isEmpty()) << b.name;
+        EXPECT_EQ(ctl.RowCount(), 6) << b.name << ": the open template is kept";
+        EXPECT_EQ(ctl.SaveSnapshot(), before) << b.name;
+        EXPECT_EQ(ctl.FileName(), good) << b.name;
+        EXPECT_TRUE(ctl.Modified()) << b.name;
     }
-    ASSERT_TRUE(ctl.OpenFile(good));
-    EXPECT_FALSE(ctl.OpenFile(dir.filePath("missing.tab")));
-    EXPECT_EQ(ctl.RowCount(), 0);
 }
 
 TEST(RptFile, ExportIsReadBackByTheWorkbookReader) {

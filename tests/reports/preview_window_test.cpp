@@ -1223,6 +1223,40 @@ TEST_P(PreviewWindowTest, SaveWritesTheTemplateAndSaveAsAnotherFileOnly) {
     gSettings.DftPathRpt.clear();
 }
 
+// Another template that cannot be opened leaves the window on the one it had: 保存 afterwards writes
+// that template as it was, never an empty sheet over it.
+TEST_P(PreviewWindowTest, ATemplateThatFailsToOpenLeavesTheOpenOneForSave) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"坏.tab", R"({"format":"vr-report-template","version":1,"rows":2,"cols":2,"cells":[{"r":9,"c":1}]})"},
+                 {"坏.xlsx", "PK\x03\x04 not a workbook"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tpl = makeTemplate(1, 0, QStringLiteral("单据.tab"));
+        QFile read(tpl);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        const QByteArray bytes = read.readAll();
+        read.close();
+        const QString bad = dir.filePath(QString::fromUtf8(c.name));
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        DesignWindow d(tpl);
+        boxes.Clear();
+        d.w.OpenRptFile(bad, 1);
+        EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("打开报表文件出错!"))) << boxes.LastPrompt().toStdString();
+        EXPECT_EQ(d.w.FileName(), tpl);
+        EXPECT_EQ(d.w.ExcelRpt->GetCellText(2, 1), QStringLiteral("设备："));
+        d.click(d.w.tbToolBar, "Save");
+        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("保存文件【") + tpl + QStringLiteral("】成功！"));
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), bytes) << "the template open before is written as it was";
+        read.close();
+    }
+}
+
 TEST_P(PreviewWindowTest, LayoutPromptsRoundHalvesToEvenAndRefuseWhatIsNoNumber) {
     DesignWindow d(makeTemplate());
     vrpt::ChinaExcel& x = *d.w.ExcelRpt;

@@ -12,9 +12,11 @@
 #include "shell/nav_dispatch.h"
 #include "shell/shell_links.h"
 #include "support/test_dirs.h"
+#include "support/wait.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -22,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -242,6 +245,51 @@ TEST(FrmMainCommands, ExitAsksAndSavesTheToolbarOnOk) {
     folder.boxes.Queue({vbOK});
     EXPECT_TRUE(w.close());
     EXPECT_EQ(gSysIni->ReadString("ToolBar", "ToolBarCount"), QStringLiteral("14"));
+    gPermCache.reset();
+}
+
+// A command handed on to the active child waits (on a worker, a progress) while the main window
+// closes everything: the child goes only once its command is over.
+TEST(FrmMainCommands, AChildClosedWhileItsCommandWaitsGoesAfterTheCommand) {
+    AppFolder folder;
+    SetRights(true, {});
+    class Waiting : public TestDoc {
+    public:
+        QEventLoop wait;
+        void WinCmdMsg(long id, const QVariant&, const QVariant&) override {
+            wait.exec();
+            ids.push_back(id);
+        }
+    };
+    frmMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QPointer<Waiting> doc = new Waiting;
+    w.AddChildWindow(doc);
+    ASSERT_EQ(w.GetActiveDoc(), doc.data());
+    bool clickOver = false, closed = false, goneTooEarly = false;
+    QObject::connect(doc, &QObject::destroyed, [&] { goneTooEarly = !clickOver; });
+    QEventLoop* waiting = &doc->wait;
+    int ticks = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!waiting->isRunning()) return;
+        if (++ticks == 1) {
+            folder.boxes.Queue({vbOK}); // 确定要退出系统吗？
+            closed = w.close();
+        } else if (ticks == 3) {
+            closer.stop();
+            waiting->quit(); // the work is over; the child's command goes on
+        }
+    });
+    closer.start();
+    QTest::mouseClick(w.CmdBars->ToolBarWidget(2)->findChild<QToolButton*>("cmd1136"), Qt::LeftButton);
+    clickOver = true;
+    closer.stop();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(goneTooEarly) << "the child was deleted while its command still ran";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doc.isNull(); }, vrtest::kWaitMs)) << "the closed child stays";
     gPermCache.reset();
 }
 

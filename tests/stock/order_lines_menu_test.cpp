@@ -2,10 +2,16 @@
 // does, batch numbers after other orders', and the discount of the chosen lines.
 #include "core/core_links.h"
 #include "core/input_box.h"
+#include "data/dlg_input.h"
 #include "order_lines_fixture.h"
+#include "support/wait.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -173,6 +179,66 @@ TEST_P(OrderLinesMenu, TheDiscountGoesToTheChosenLinesOnlyAndANonNumberChangesNo
     boxes().Clear();
     choose(*audited, 5, QStringLiteral("打折"));
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("已经审核或者执行的单据,不能再做增加删除操作!"));
+}
+
+// Whatever closes the window while 批量修改 waits for its dialog (the main window closing its
+// children, a user switch, the end of the session), the window goes only after the command is over.
+TEST_P(OrderLinesMenu, AWindowClosedWhileItsBatchEditAsksGoesOnlyAfterTheCommand) {
+    const struct {
+        const char* what;
+        bool dialogFirst; // the main window closes the modal dialogs first, then its children
+    } cases[] = {{"window closed, then the dialog answered", false},
+                 {"dialog closed, then the window", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto owned = open(41);
+        ASSERT_TRUE(owned);
+        QPointer<dlgOrder> w = owned.release();
+        w->setAttribute(Qt::WA_DeleteOnClose, true);
+        w->InsertMtl(item(QStringLiteral("A1"), 1, 1));
+        w->InsertMtl(item(QStringLiteral("B2"), 1, 1));
+        w->grdPage->Select(first(*w), 1, first(*w) + 1, 1);
+        w->resize(1000, 700);
+        boxes().Clear();
+        boxes().Queue({vbNo}); // not saved on closing
+        bool clickOver = false, closedMeanwhile = false, goneTooEarly = false;
+        QObject::connect(w, &QObject::destroyed, [&] { goneTooEarly = !clickOver; });
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = dynamic_cast<dlgInput*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (c.dialogFirst) {
+                closer.stop();
+                box->close();
+                w->close();
+                closedMeanwhile = true;
+            } else if (!closedMeanwhile) {
+                // The dialog stays up for a while after its window was closed.
+                w->close();
+                closedMeanwhile = true;
+            } else {
+                closer.stop();
+                box->cmbField->setCurrentIndex(std::max(0, box->cmbField->findData(QStringLiteral("Amount"))));
+                box->cmbEdit->setEditText(QStringLiteral("3"));
+                QTest::mouseClick(box->cmdOK, Qt::LeftButton);
+            }
+        });
+        closer.start();
+        QTest::mouseClick(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 10));
+        QMenu* menu = w->LastPopup();
+        ASSERT_TRUE(menu);
+        QAction* batch = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("批量修改")) batch = a;
+        ASSERT_TRUE(batch);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(batch).center());
+        clickOver = true;
+        closer.stop();
+        EXPECT_TRUE(closedMeanwhile);
+        EXPECT_FALSE(goneTooEarly) << "the window was deleted while its command still ran";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, vrtest::kWaitMs)) << "the closed window stays";
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(OrderLinesMenu);

@@ -1,10 +1,11 @@
-// Test entry: window tests get a QApplication (offscreen platform), the others a QCoreApplication.
+// Test entry: window tests get the program's application object (offscreen platform), the others a
+// QCoreApplication.
 #include "support/db_test_support.h"
 
 #include <gtest/gtest.h>
 #ifdef VR_TEST_GUI
-#include <QApplication>
-using TestApp = QApplication;
+#include "platform/cmdbars/command_application.h"
+using TestApp = CommandApplication;
 #else
 #include <QCoreApplication>
 using TestApp = QCoreApplication;

@@ -248,16 +248,14 @@ void ChinaExcel::changed() {
     }
 }
 
+// A file is read whole before the sheet is touched: one that cannot be used leaves the sheet, its
+// data, its modified mark and its file name as they were, so that a later save writes the template
+// that was open and never an empty sheet over it. Callers go by the result.
 bool ChinaExcel::OpenFile(const QString& path) {
     RptSheet s;
     QString err;
-    resetData();
     if (!LoadTemplateFile(path, s, &err)) {
-        // Never the previous template: a failed open leaves an empty sheet.
-        sheet() = RptSheet();
         m_lastError = err;
-        m_modified = false;
-        m_viewStale = true;
         ReportLog(QStringLiteral("OpenFile"), err);
         return false;
     }
@@ -269,9 +267,7 @@ bool ChinaExcel::OpenFile(const QString& path) {
 bool ChinaExcel::OpenExcelFile(const QString& path, int) {
     RptSheet s;
     QString err;
-    resetData();
     if (!LoadWorkbookFile(path, s, &err)) {
-        sheet() = RptSheet();
         m_lastError = err;
         ReportLog(QStringLiteral("OpenExcelFile"), err);
         return false;

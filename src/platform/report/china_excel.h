@@ -62,7 +62,8 @@ public:
     ~ChinaExcel() override;
 
     // ---- files ----
-    // A missing, foreign or damaged file gives false and leaves an empty sheet (never the previous one).
+    // A missing, foreign or damaged file gives false and leaves the sheet, its data, its modified
+    // mark and its file name as they were.
     bool OpenFile(const QString& path);
     bool OpenExcelFile(const QString& path, int mode = 0);
     bool SaveFile(const QString& path);
@@ -71,7 +72,7 @@ public:
     // The file last opened or saved through the control (its dialogs included).
     QString FileName() const { return m_fileName; }
     // The open and save-as dialogs: true when a template was opened / written. A file the open
-    // dialog cannot use leaves the sheet, its modified mark and its file name as they were.
+    // dialog cannot use leaves the sheet as the open does.
     bool OpenFileDialog();
     bool SaveAsDialog();
     // A Boolean option kept with the template: set for a template, cleared in a filled sheet.

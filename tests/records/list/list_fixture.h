@@ -6,6 +6,7 @@
 #include "accounts/accounts_links.h"
 #include "app/app_links.h"
 #include "app/session.h"
+#include "app/user_settings.h"
 #include "core/app_info.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
@@ -130,6 +131,9 @@ protected:
         ASSERT_TRUE(vrtest::CreateShippedSchema(conn(), "tmpvr", &error)) << error.toStdString();
         QDir(dir.path()).mkpath(QStringLiteral("bin/Log"));
         mdlApp::SetAppPath(dir.filePath(QStringLiteral("bin")));
+        // Templates are looked for in this test's own report folder, never at the root of the disk.
+        keptReports = gSettings.DftPathRpt;
+        gSettings.DftPathRpt = dir.filePath(QStringLiteral("bin/Report"));
         mdlReg::ResetForTest();
         userStore.Use(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Test\\vrequip"), QStringLiteral("Postion"),
@@ -154,8 +158,10 @@ protected:
         gGridDispCache.Clear();
         mdlReg::ResetForTest();
         mdlApp::SetAppPath(QString());
+        gSettings.DftPathRpt = keptReports;
         vrtest::DbTest::TearDown();
     }
+    QString keptReports;
 
     // Four top groups as shipped, and two sub-groups under "动力设备" (2).
     void groups() {
