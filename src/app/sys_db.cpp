@@ -14,6 +14,7 @@
 #include "core/settings_store.h"
 #include "core/text_convert.h"
 #include "platform/db/database_switch.h"
+#include "platform/db/engine_reads.h"
 #include "platform/db/schema_def.h"
 #include "platform/db/sql_translate.h"
 #include "platform/db/vollex11_conn.h"
@@ -792,6 +793,27 @@ bool holdsSchemaTables(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema) {
     });
 }
 
+// An account set on the server made by an earlier build keeps that build's functions, which the
+// template guard does not trust: they are made again as this build's script makes them. Failing
+// (the login not their owner) is logged only: the guard refuses what it cannot trust.
+void refreshPgFunctions(vdb::Vollex11Conn& conn) {
+    const QVariant missing = conn.Scalar(vdb::PgProgramFunctionsMissingSql());
+    if (missing.isValid() && missing.toLongLong() == 0) return;
+    QString error = missing.isValid() ? QString() : conn.LastError();
+    if (error.isEmpty()) {
+        bool ok = conn.BeginTrans() && vdb::InstallPgFunctions(conn);
+        if (!ok) error = conn.LastError();
+        if (ok && !conn.CommitTrans()) {
+            error = QStringLiteral("commit: ") + conn.LastError();
+            ok = false;
+        }
+        if (!ok && conn.InTransaction()) conn.RollbackTrans();
+        if (ok) return;
+    }
+    mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("UpgradeDataDb"), conn.Database,
+                           QStringLiteral("server functions: ") + error);
+}
+
 // A fixed database made before it had a version row: its version table gains a row of version 0.
 bool addVersionRow(vdb::Vollex11Conn& conn, const vdb::SchemaDef& schema, QString* error) {
     const vdb::TableDef* t = schema.table(schema.versionTable);
@@ -850,6 +872,7 @@ bool UpgradeDataDb(vdb::Vollex11Conn& conn, const QString& db) {
     vdb::SchemaDef head;
     const bool headRead = vdb::ReadSchemaVersion(file, &head);
     int from = headRead ? vdb::StoredSchemaVersion(conn, head) : -1;
+    if (conn.DBType == 1 && db == QLatin1String("tmpvr") && from >= 0) refreshPgFunctions(conn);
     if (headRead && from >= head.version) return false;
     if (!vdb::ParseSchemaFile(file, &schema, &error)) return fail(0);
     if (!headRead || head.version != schema.version || head.versionTable != schema.versionTable ||

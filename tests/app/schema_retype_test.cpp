@@ -178,7 +178,8 @@ TEST_P(SchemaRetypeTest, AFailedUpgradeLeavesTheNumberColumnAndNoFlow) {
                  EXPECT_EQ(number(QStringLiteral("Select Count(*) From OA_FlowList")), 1);
                  EXPECT_EQ(number(QStringLiteral("Select UseFlag From Member Where ID=1")), 1);
              },
-         .only = {3, 20, 100, 300, 600, 1000, 2000, 1000000}});
+         // On the server the third is the check of its functions, which the opening survives.
+         .only = {isPg() ? 4 : 3, 20, 100, 300, 600, 1000, 2000, 1000000}});
     EXPECT_FALSE(conn().InTransaction());
     EXPECT_GE(failures, 2);
     ASSERT_TRUE(upgraded);

@@ -1,6 +1,7 @@
 // What a print template may read, on the shipped configuration: the tables of the record kinds,
 // order kinds and reports whose right the user holds, within the scope their lists apply; never the
 // users, rights or settings, not even for the administrator.
+#include "app/sys_db.h"
 #include "core/core_links.h"
 #include "data/data_links.h"
 #include "platform/db/schema_def.h"
@@ -13,6 +14,7 @@
 #include "security/user_permissions.h"
 #include "support/test_dirs.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -50,9 +52,35 @@ protected:
                                           "Values (9001, 5, 150106, '|3|7|')")));
     }
     void TearDown() override {
+        mdlSystem::SetSchemaDir(QString());
         gSoftID = keptSoftID;
         gSession.IsAdmin = false;
         ReportDbTest::TearDown();
+    }
+    // The account set at the shipped version, its vr_len with the body an earlier build gave it, a
+    // view calling it and an equipment row.
+    void makeEarlierFunctions() {
+        vdb::SchemaDef head;
+        ASSERT_TRUE(vdb::ReadSchemaVersion(vrtest::SourcePath("/schema/tmpvr.schema"), &head));
+        mdlSystem::SetSchemaDir(vrtest::SourcePath("/schema"));
+        ASSERT_TRUE(conn().ExecuteScript(
+            QStringLiteral("Insert Into Sys_DBInfo (DBVer, SchemaVer) Values (25, %1);"
+                           "Create View v_Len As Select Cast(vr_len(Name) As text) As Name From EquipMent;"
+                           "Insert Into EquipMent (ID, Code, Name, GroupID) Values (1, 'A1', 'Pump', 3);"
+                           "CREATE OR REPLACE FUNCTION vr_len(text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT "
+                           "AS $$ SELECT length($1) $$;")
+                .arg(head.version)))
+            << conn().LastError().toStdString();
+    }
+    QString vrLenBody() {
+        return conn()
+            .Scalar(QStringLiteral("Select prosrc From pg_proc Where oid = "
+                                   "to_regprocedure(quote_ident(current_schema()) || '.vr_len(text)')"))
+            .toString();
+    }
+    QByteArray errorLog() {
+        QFile log(programDir.filePath(QStringLiteral("Log/ErrorOper.log")));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
     // A template whose own list reads the table's names, filled as for printing.
     std::unique_ptr<vrpt::ChinaExcel> listReading(const QString& table) {
@@ -626,6 +654,97 @@ TEST_P(TemplateAccessTest, TheProgramsOwnTablesAndViewsStillRead) {
         QString scope, why;
         EXPECT_TRUE(mdlRpt::TemplateTableAllowed(v.name, &scope, &why)) << v.name.toStdString();
     }
+}
+
+// An account set on the server made by an earlier build keeps that build's functions, which the
+// guard does not trust: opening it makes them as this build's script does, so a list over a view
+// calling one reads again; an account set already current is left as it is.
+TEST_P(TemplateAccessTest, OpeningAnAccountSetMakesItsServerFunctionsCurrent) {
+    if (!isPg()) GTEST_SKIP() << "the file engine keeps no functions in the database";
+    ASSERT_NO_FATAL_FAILURE(makeEarlierFunctions());
+    // A function's oid and the transaction that last wrote its row.
+    auto stamp = [&](const char* signature) {
+        return conn()
+            .Scalar(QStringLiteral("Select p.oid::text || '/' || p.xmin::text From pg_proc p Where p.oid = "
+                                   "to_regprocedure(quote_ident(current_schema()) || '.%1')")
+                        .arg(QString::fromLatin1(signature)))
+            .toString();
+    };
+    const char* const len = "vr_len(text)";
+    const char* const mid = "vr_mid(text,double precision,double precision)";
+    mdlRpt::InstallReportServices();
+    struct Restore {
+        ~Restore() { vrpt::SetReportTableGuard({}); }
+    } restore;
+    vrpt::SetReportNotice([](const QString&) {});
+    struct Quiet {
+        ~Quiet() { vrpt::SetReportNotice({}); }
+    } quiet;
+    rights(true, {});
+    EXPECT_TRUE(listReading(QStringLiteral("v_Len"))->Refused());
+    const QString earlier = stamp(len);
+    ASSERT_FALSE(earlier.isEmpty());
+
+    // The schema is current: the opening changes no table.
+    EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(vrLenBody(), QStringLiteral(" SELECT char_length($1) "));
+    EXPECT_EQ(stamp(len).section(u'/', 0, 0), earlier.section(u'/', 0, 0)) << "replaced, not made anew";
+    const auto ctl = listReading(QStringLiteral("v_Len"));
+    EXPECT_FALSE(ctl->Refused());
+    EXPECT_EQ(ctl->GetCellText(2, 1), QStringLiteral("4"));
+
+    // Opened again, the current functions are not written.
+    const QString lenNow = stamp(len), midNow = stamp(mid);
+    ASSERT_FALSE(midNow.isEmpty());
+    EXPECT_FALSE(mdlSystem::UpgradeDataDb(conn(), QStringLiteral("tmpvr")));
+    EXPECT_EQ(stamp(len), lenNow);
+    EXPECT_EQ(stamp(mid), midNow);
+    // The refused read above is logged; the openings log nothing.
+    EXPECT_FALSE(errorLog().contains("UpgradeDataDb"));
+}
+
+// A login that does not own the functions cannot make them again: the opening logs it once and goes
+// on, and the guard still refuses the earlier body.
+TEST_P(TemplateAccessTest, AnOpeningThatCannotMakeTheFunctionsLogsItAndGoesOn) {
+    if (!isPg()) GTEST_SKIP() << "the file engine keeps no functions in the database";
+    ASSERT_NO_FATAL_FAILURE(makeEarlierFunctions());
+    const QString role = QStringLiteral("vr_reader_%1").arg(QCoreApplication::applicationPid());
+    const QString schema = conn().Scalar(QStringLiteral("Select current_schema()")).toString();
+    ASSERT_TRUE(conn().ExecuteScript(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'vr_reader';"
+                                                    "GRANT CONNECT ON DATABASE \"%2\" TO %1;"
+                                                    "GRANT USAGE ON SCHEMA \"%3\" TO %1;"
+                                                    "GRANT SELECT ON ALL TABLES IN SCHEMA \"%3\" TO %1;")
+                                         .arg(role, db->dbName, schema)))
+        << conn().LastError().toStdString();
+    struct DropRole {
+        vdb::Vollex11Conn& by;
+        QString role;
+        ~DropRole() { by.ExecuteScript(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1;").arg(role)); }
+    } dropRole{conn(), role};
+    {
+        vdb::Vollex11Conn reader;
+        db->Configure(reader);
+        reader.User = role;
+        reader.Password = QStringLiteral("vr_reader");
+        ASSERT_TRUE(reader.Open()) << reader.LastError().toStdString();
+        EXPECT_FALSE(mdlSystem::UpgradeDataDb(reader, QStringLiteral("tmpvr")));
+        // The connection is still usable, outside any transaction.
+        EXPECT_FALSE(reader.InTransaction());
+        EXPECT_EQ(reader.Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 1);
+        reader.Close();
+    }
+    EXPECT_EQ(vrLenBody(), QStringLiteral(" SELECT length($1) "));
+    EXPECT_EQ(errorLog().count("UpgradeDataDb"), 1);
+    rights(true, {});
+    mdlRpt::InstallReportServices();
+    struct Restore {
+        ~Restore() { vrpt::SetReportTableGuard({}); }
+    } restore;
+    vrpt::SetReportNotice([](const QString&) {});
+    struct Quiet {
+        ~Quiet() { vrpt::SetReportNotice({}); }
+    } quiet;
+    EXPECT_TRUE(listReading(QStringLiteral("v_Len"))->Refused());
 }
 
 VR_INSTANTIATE_DB_TEST(TemplateAccessTest);

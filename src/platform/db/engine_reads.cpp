@@ -336,6 +336,27 @@ QString sqlText(const QString& text) {
     return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
 }
 
+// The program's script functions as rows (name, sig, hash, lang, config) of a VALUES list.
+QString programValues() {
+    QStringList program;
+    for (const ProgramFunction& f : readProgramFunctions())
+        program << QStringLiteral("(%1, %2, %3, %4, %5)")
+                       .arg(sqlText(f.name), sqlText(f.signature),
+                            sqlText(QString::fromLatin1(
+                                QCryptographicHash::hash(f.body.toUtf8(), QCryptographicHash::Sha256).toHex())),
+                            sqlText(f.language), sqlText(f.config));
+    return program.join(QStringLiteral(", "));
+}
+
+// The function p of the connection's schema is, to its argument types, body, language and settings,
+// the script's function g (l is g's language).
+const char* const kIsProgramFunction =
+    "g.name = p.proname AND p.prolang = l.oid AND NOT p.prosecdef AND p.prokind = 'f' "
+    "AND p.pronamespace = (SELECT n.oid FROM pg_namespace n WHERE n.nspname = current_schema()) "
+    "AND encode(sha256(convert_to(p.prosrc, 'UTF8')), 'hex') = g.hash "
+    "AND lower(coalesce(array_to_string(p.proconfig, ' '), '')) = g.config "
+    "AND to_regprocedure(quote_ident(current_schema()) || '.' || g.sig) = p.oid";
+
 // What a statement calls that is neither the engine's nor the program's, asked of the catalogue
 // about the probe view made of it and every view it reads at any depth (the engine's own views
 // aside). The engine's functions and operators are those of its catalogue's schema; the program's
@@ -344,13 +365,6 @@ QString sqlText(const QString& text) {
 // when it has a check.
 const QString& strangersSql() {
     static const QString sql = [] {
-        QStringList program;
-        for (const ProgramFunction& f : readProgramFunctions())
-            program << QStringLiteral("(%1, %2, %3, %4, %5)")
-                           .arg(sqlText(f.name), sqlText(f.signature),
-                                sqlText(QString::fromLatin1(
-                                    QCryptographicHash::hash(f.body.toUtf8(), QCryptographicHash::Sha256).toHex())),
-                                sqlText(f.language), sqlText(f.config));
         const QString member =
             QStringLiteral("EXISTS (SELECT 1 FROM pg_depend e JOIN pg_extension x ON x.oid = e.refobjid "
                            "WHERE e.classid = '%1'::regclass AND e.objid = %2 AND e.refclassid = "
@@ -373,11 +387,7 @@ const QString& strangersSql() {
                    "SELECT p.proname::text FROM refs r JOIN pg_proc p ON r.class = 'pg_proc'::regclass AND "
                    "p.oid = r.oid WHERE p.pronamespace <> 'pg_catalog'::regnamespace AND NOT %2 "
                    "AND NOT EXISTS (SELECT 1 FROM program g JOIN pg_language l ON l.lanname = g.lang "
-                   "WHERE g.name = p.proname AND p.prolang = l.oid AND NOT p.prosecdef AND p.prokind = 'f' "
-                   "AND p.pronamespace = (SELECT n.oid FROM pg_namespace n WHERE n.nspname = current_schema()) "
-                   "AND encode(sha256(convert_to(p.prosrc, 'UTF8')), 'hex') = g.hash "
-                   "AND lower(coalesce(array_to_string(p.proconfig, ' '), '')) = g.config "
-                   "AND to_regprocedure(quote_ident(current_schema()) || '.' || g.sig) = p.oid) "
+                   "WHERE %4) "
                    "UNION ALL SELECT o.oprname::text FROM refs r JOIN pg_operator o ON r.class = "
                    "'pg_operator'::regclass AND o.oid = r.oid WHERE o.oprnamespace <> 'pg_catalog'::regnamespace "
                    "AND NOT %3 "
@@ -385,8 +395,9 @@ const QString& strangersSql() {
                    "WHERE t.typtype = 'd' AND t.typnamespace NOT IN ('pg_catalog'::regnamespace, "
                    "'information_schema'::regnamespace) AND EXISTS (SELECT 1 FROM pg_constraint c WHERE "
                    "c.contypid = t.oid)")
-            .arg(program.join(QStringLiteral(", ")), member.arg(QStringLiteral("pg_proc"), QStringLiteral("p.oid")),
-                 member.arg(QStringLiteral("pg_operator"), QStringLiteral("o.oid")));
+            .arg(programValues(), member.arg(QStringLiteral("pg_proc"), QStringLiteral("p.oid")),
+                 member.arg(QStringLiteral("pg_operator"), QStringLiteral("o.oid")),
+                 QString::fromLatin1(kIsProgramFunction));
     }();
     return sql;
 }
@@ -551,6 +562,15 @@ bool ReadPgStatement(DbDriver& driver, const QString& sql, const QVariantList& p
         return false;
     }
     return true;
+}
+
+const QString& PgProgramFunctionsMissingSql() {
+    static const QString sql =
+        QStringLiteral("WITH program(name, sig, hash, lang, config) AS (VALUES %1) SELECT count(*) FROM program g "
+                       "WHERE NOT EXISTS (SELECT 1 FROM pg_proc p JOIN pg_language l ON l.lanname = g.lang "
+                       "WHERE %2)")
+            .arg(programValues(), QString::fromLatin1(kIsProgramFunction));
+    return sql;
 }
 
 } // namespace vdb

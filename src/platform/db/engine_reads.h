@@ -40,5 +40,8 @@ bool ReadSqliteStatement(sqlite3* db, const QString& sql, EngineReads* out, QStr
 bool MakePgReadProbe(DbDriver& driver, QString* error);
 bool ReadPgStatement(DbDriver& driver, const QString& sql, const QVariantList& params, EngineReads* out,
                      QString* error);
+// One catalogue query giving how many functions of the program's script the connection's schema
+// lacks as the script makes them (the guard's own test of them): 0 when all are current.
+const QString& PgProgramFunctionsMissingSql();
 
 } // namespace vdb
