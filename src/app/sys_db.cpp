@@ -1068,11 +1068,12 @@ static bool repairCutSwitch(const vdb::Vollex11Conn& conn) {
     if (conn.DBType != 1) return false;
     vdb::Vollex11Conn server;
     server.ConfigureLike(conn, QStringLiteral("master"));
+    // A server that cannot be reached is the open's own failure, which writes no log line.
     const bool repaired = vdb::RepairCutSwitch(server, conn.Database);
-    if (repaired || !server.LastError().isEmpty())
+    if (repaired)
         mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("DBAdoConnect"),
                                conn.DataSource + QLatin1Char('/') + conn.Database,
-                               repaired ? QStringLiteral("恢复中断，已放回恢复前的账套") : server.LastError());
+                               QStringLiteral("恢复中断，已放回恢复前的账套"));
     return repaired;
 }
 

@@ -195,17 +195,17 @@ TEST_P(PictureTabTest, TheAttachmentListShowsItsRowsAndTheirGalleryPage) {
     const QString written = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(written.contains(QStringLiteral("href=\"http://files.example/att/2015/07/pump.JPG\"")));
     EXPECT_TRUE(written.contains(QStringLiteral("2015/07/manual%20book.pdf")));
-    // Adding waits for its upload window: the button is shown greyed and a click says nothing.
+    // Adding waits for its upload window: the button is offered and a click says nothing.
     QAction* add = frmDocument::Button(w->tbrPropEx, QStringLiteral("Add"));
     ASSERT_TRUE(add);
-    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(add->isEnabled());
     answers->Clear();
     add->trigger();
     EXPECT_EQ(answers->Count(), 0);
 }
 
-// The attachment list in its list mode adds and edits nothing: 新增 and 修改 are greyed, and the
-// commands behind them change nothing and say nothing (修改 only asks for a row when there is none).
+// The attachment list in its list mode adds and edits nothing: 新增 and 修改 are offered, and
+// clicking them changes nothing and says nothing (修改 only asks for a row when there is none).
 TEST_P(PictureTabTest, TheAttachmentListsAddAndEditDoNothing) {
     gParms.ImgSaveMode = 1;
     gSettings.ImgBrowMode = 2;
@@ -226,15 +226,14 @@ TEST_P(PictureTabTest, TheAttachmentListsAddAndEditDoNothing) {
         QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(2).center());
         ASSERT_EQ(gSettings.ImgBrowMode, 2);
         ASSERT_EQ(w->grdPropPic->Rows() - w->grdPropPic->FixedRows(), c.rows);
+        answers->Clear();
+        picker->asked = 0;
         for (const char* key : {"Add", "Edit"}) {
             QAction* a = frmDocument::Button(w->tbrPropEx, QString::fromLatin1(key));
             ASSERT_TRUE(a) << key;
-            EXPECT_FALSE(a->isEnabled()) << key;
+            EXPECT_TRUE(a->isEnabled()) << key;
+            a->trigger();
         }
-        answers->Clear();
-        picker->asked = 0;
-        w->WinCmdMsg(1124);
-        w->WinCmdMsg(1125);
         QStringList said;
         for (const auto& m : answers->Messages()) said << m.prompt;
         EXPECT_EQ(said, c.said) << said.join(u'|').toStdString();

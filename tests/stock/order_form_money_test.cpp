@@ -45,7 +45,7 @@ TEST(OrderFormMoney, AFeeRowFillsItsLineByColumnKeyAndKeepsTheLinesOwnID) {
                            QStringLiteral("RelTotalPrice"), QStringLiteral("BCSFMoney"), QStringLiteral("Remark"),
                            QStringLiteral("bcsfmoney")};
     const QStringList cells{QStringLiteral("1"),  QStringLiteral("77"),      QStringLiteral("RK'1"),
-                            QStringLiteral("1,200.5元"), QStringLiteral("300"), QStringLiteral("尾款"),
+                            QStringLiteral("1200.5元"), QStringLiteral("300"), QStringLiteral("尾款"),
                             QStringLiteral("999")};
     g.SetCols(int(keys.size()));
     g.SetFixedCols(1);

@@ -6,6 +6,7 @@
 #include "data/grid_write.h"
 #include "equip_fixture.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/codepage.h"
 #include "program_links.h"
 #include "records/equip/equip_amounts.h"
 #include "records/equip/equip_plan.h"
@@ -181,8 +182,8 @@ TEST_P(EquipAmountsTest, AFailedRecountTakesTheDeletionBack) {
 }
 
 // Deleted through a connection of its own, the rows go in its transaction and their equipment is
-// recounted on the account set after it: a recount that fails then is told, not passed over.
-TEST_P(EquipAmountsTest, ARecountFailingAfterADeletionElsewhereIsTold) {
+// recounted on the account set after it: a recount that fails then goes to the error log.
+TEST_P(EquipAmountsTest, ARecountFailingAfterADeletionElsewhereIsLogged) {
     ProgramLinks links;
     untouched();
     vgrid::FlexGrid grid;
@@ -195,7 +196,7 @@ TEST_P(EquipAmountsTest, ARecountFailingAfterADeletionElsewhereIsTold) {
     conn().SetFailAfter(0);
     EXPECT_EQ(rows(QStringLiteral("Select ID From Equip_FS")), QStringList{"2"});
     EXPECT_EQ(stored(1), std::vector<double>(10, 99));
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("设备数量重算失败"))) << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(vb::FromCP936(dir.ErrorLog()).contains(QStringLiteral("设备数量重算失败")));
 
     // Recounted without a failure, nothing is said after the question.
     untouched();
