@@ -153,6 +153,23 @@ TEST(ShowWzdFile, UnreadableManagerFileEndsWhenTheManagerIsAsked) {
     EXPECT_TRUE(folder.link.kinds.empty());
 }
 
+// A manager file that will not open is told in the fixed words alone, with no reason after them, and
+// leaves no line in the error log; the program ends.
+TEST(ShowWzdFile, AManagerFileThatWillNotOpenIsToldInFixedWords) {
+    AppFolder folder(1);
+    // A folder where the file belongs: there, so nothing is copied over it, and no database opens.
+    ASSERT_TRUE(QDir().mkpath(mdlSystem::DbMngFile()));
+    mdlLinks::Accounts().showWzdFileWindow = [] { return 0; };
+    EXPECT_THROW(mdlSystem::ShowWzdFile(true), ProgramEnded);
+    ASSERT_EQ(folder.boxes.Count(), 1);
+    EXPECT_EQ(folder.boxes.Messages()[0].prompt, QStringLiteral("打开系统文件失败,请确认是否安装好！"));
+    EXPECT_EQ(folder.boxes.Messages()[0].Icon(), vbExclamation);
+    QFile log(QDir(folder.bin).filePath(QStringLiteral("Log/ErrorOper.log")));
+    const QByteArray logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    EXPECT_TRUE(logged.isEmpty()) << vb::FromCP936(logged).toStdString();
+    EXPECT_TRUE(folder.link.kinds.empty());
+}
+
 // ---- network edition, against the private PostgreSQL server ----
 
 namespace {

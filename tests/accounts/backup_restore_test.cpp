@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QUuid>
@@ -237,6 +238,29 @@ TEST_P(BackupRestoreTest, BackUpChangeRestoreBringsTheRowBack) {
                       .toInt(),
                   0);
     }
+}
+
+// A backup leaves the progress bar as it stands: no value set on it, its range as it was.
+TEST_P(BackupRestoreTest, ABackupLeavesTheProgressBarAlone) {
+    int changes = 0;
+    int valueBefore = 0, valueAfter = 0;
+    std::pair<int, int> rangeBefore, rangeAfter;
+    folder->script.steps.push_back([&](QDialog& d) {
+        auto& dlg = static_cast<dlgBackRestore&>(d);
+        valueBefore = dlg.ProgBar->value();
+        rangeBefore = {dlg.ProgBar->minimum(), dlg.ProgBar->maximum()};
+        QObject::connect(dlg.ProgBar, &QProgressBar::valueChanged, [&] { ++changes; });
+        QTest::mouseClick(dlg.cmdBackup, Qt::LeftButton);
+        EXPECT_TRUE(dlg.mblnSuccess);
+        valueAfter = dlg.ProgBar->value();
+        rangeAfter = {dlg.ProgBar->minimum(), dlg.ProgBar->maximum()};
+    });
+    mdlSystem::ShowBackRestore(0, 1);
+    ASSERT_EQ(folder->boxes.Count(), 1);
+    EXPECT_TRUE(folder->boxes.LastPrompt().endsWith(QStringLiteral("备份成功！")));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(valueAfter, valueBefore);
+    EXPECT_EQ(rangeAfter, rangeBefore);
 }
 
 // Lists left open on the account set read it through connections of their own: the restore closes

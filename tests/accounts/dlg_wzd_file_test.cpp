@@ -514,6 +514,58 @@ TEST_P(WzdFileTest, WorksWithoutTheConfiguredLayout) {
     EXPECT_EQ(w->ModalResult, 2);
 }
 
+// A double click opens the account set wherever on the row it lands, the default mark's check box
+// included.
+TEST_P(WzdFileTest, DoubleClickOnAnyColumnOpensTheAccountSet) {
+    addThree();
+    for (const char* key : {"ChineseName", "IsDft"}) {
+        SCOPED_TRACE(key);
+        gSession.DbConn.reset();
+        folder->script.shown = 0;
+        auto w = openWindow();
+        const DbListRow& row = rows[0];
+        answerLogin(QStringLiteral("Admin"), QString());
+        doubleClickCell(*w, rowOf(*w, row.DBName), key);
+        EXPECT_EQ(folder->boxes.Count(), 0) << folder->boxes.LastPrompt().toStdString();
+        EXPECT_EQ(folder->script.shown, 1);
+        EXPECT_EQ(w->ModalResult, 2);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(gSession.DBName, row.DBName);
+    }
+}
+
+// The stored placement is applied again once the load is over: a size the window was given while it
+// loaded (here while the new account set's dialog was open) does not stay.
+TEST_P(WzdFileTest, StoredPlacementWinsAfterTheLoad) {
+    QSize stored;
+    folder->boxes.Queue({vbCancel});
+    {
+        auto w = openWindow();
+        w->resize(610, 390); // within the offscreen screen, which a stored place is kept on
+        stored = w->size();
+        clickButton(*w, "Cancel");
+    }
+    folder->boxes.Clear();
+    folder->boxes.Queue({vbOK});
+    QSize duringLoad;
+    folder->script.steps.push_back([&](QDialog& d) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<dlgWzdFile*>(top)) {
+                m->resize(470, 300);
+                duringLoad = m->size();
+            }
+        auto& dlg = dynamic_cast<dlgInputDB&>(d);
+        typeText(dlg.txtCode, uniqueCode(QStringLiteral("place")));
+        typeText(dlg.txtName, QStringLiteral("新帐套"));
+        QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    });
+    auto w = openWindow();
+    ASSERT_EQ(w->grdPage->Rows(), w->grdPage->FixedRows() + 1);
+    ASSERT_TRUE(duringLoad.isValid());
+    ASSERT_NE(duringLoad, stored);
+    EXPECT_EQ(w->size(), stored);
+}
+
 VR_INSTANTIATE_DB_TEST(WzdFileTest);
 
 } // namespace

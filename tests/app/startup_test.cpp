@@ -348,6 +348,24 @@ TEST(Startup, AnUnopenableConfigurationDatabaseEndsTheProgram) {
     EXPECT_TRUE(gSession.PcName.isEmpty()) << "the stages after it did not run";
 }
 
+// An error while the configuration database is being opened (here the end asked for after the
+// missing-file message, which the test's end throws) runs the component registration: its message,
+// then the readme opened, besides the log line.
+TEST(Startup, AnErrorOpeningTheConfigurationDatabaseRunsTheRegistration) {
+    StartupFolder folder(false);
+    gSession = SessionRecord();
+    vrtest::DesktopSpy desktop(mdlLinks::App().openTarget);
+    EXPECT_THROW(mdlSystem::OpenDbSys(), ProgramEnded);
+    ASSERT_GE(folder.boxes.Count(), 2);
+    EXPECT_TRUE(folder.boxes.Messages()[0].prompt.startsWith(QStringLiteral("系统文件丢失【")));
+    EXPECT_TRUE(folder.boxes.Messages()[1].prompt.startsWith(QStringLiteral("系统正在初始化配置控件")))
+        << folder.boxes.Messages()[1].prompt.toStdString();
+    const QString readme = QDir(folder.bin).filePath(QStringLiteral("说明.txt"));
+    EXPECT_GE(desktop.asked.count(readme), 1) << desktop.asked.join(u' ').toStdString();
+    EXPECT_TRUE(vb::FromCP936(folder.errorLog()).contains(QStringLiteral(" mdlSystemOpenDbSys(")))
+        << vb::FromCP936(folder.errorLog()).toStdString();
+}
+
 // The splash is on screen with its texts painted before start-up goes on.
 TEST(Startup, TheSplashIsPaintedBeforeTheStagesRun) {
     struct PaintCounter : QObject {

@@ -5,6 +5,7 @@
 #include "data/grid_select.h"
 #include "data/material_line.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/codepage.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,6 +161,25 @@ TEST(GridRowsTest, KeyboardClearsTheCurrentCell) {
     }
     QLineEdit notAGrid;
     mdlFile::GridKeyClearCell(&notAGrid, 46, 0);
+}
+
+// A failure while moving rows back from the pick list is logged under the name the move there
+// carries, as both moves share it.
+TEST(GridRowsTest, AFailedMoveBackIsLoggedUnderThePickListName) {
+    LogFolder log;
+    auto src = makeGrid({QStringLiteral("Name")}, 2); // no code column to find the row by
+    src->SetTextMatrix(1, 1, QStringLiteral("车床"));
+    auto pick = makeGrid({QStringLiteral("Name"), QStringLiteral("Code")}, 1);
+    pick->SetTextMatrix(1, 1, QStringLiteral("车床"));
+    pick->SetTextMatrix(1, 2, QStringLiteral("C1"));
+    pick->SetCell(vgrid::CellSetting::Data, 1, 1, 1);
+    pick->Select(1, 1);
+    mdlFile::GridSelDstToSrc(pick.get(), src.get());
+    QFile f(log.dir.filePath(QStringLiteral("Log/ErrorOper.log")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString logged = vb::FromCP936(f.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("GridSelSrcToDst"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("GridSelDstToSrc"))) << logged.toStdString();
 }
 
 TEST(GridRowsTest, PickListMovesAndMovesBack) {

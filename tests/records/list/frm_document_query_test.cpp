@@ -9,6 +9,7 @@
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
+#include "platform/vb/codepage.h"
 #include "records/list/search_fixture.h"
 #include "records/records_links.h"
 
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -164,6 +166,23 @@ TEST_P(FrmDocumentQueryTest, GroupThenNavigationEntry) {
     w->chkSqlUnion->setChecked(false);
     ASSERT_NO_FATAL_FAILURE(click(w->treeNavigate, QStringLiteral("51K")));
     EXPECT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+}
+
+// An entry of a navigation list whose field is no column of the kind: the click is written to the
+// error log only, with no message, and the list stays as it was.
+TEST_P(FrmDocumentQueryTest, ANavigationFieldOutsideTheKindIsOnlyLogged) {
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update Pub_TypeList Set Code='NoSuchField' Where ID=51")));
+    auto w = openMain();
+    ASSERT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(click(w->treeNavigate, QStringLiteral("51K1C")));
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    QFile f(dir.filePath(QStringLiteral("bin/Log/ErrorOper.log")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString logged = vb::FromCP936(f.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("treeNavigate_NodeClick"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("NoSuchField"))) << logged.toStdString();
 }
 
 TEST_P(FrmDocumentQueryTest, NavigationTreeIsBuiltFromTheKindsLists) {

@@ -2,6 +2,7 @@
 // rows and totals of the selected equipment, switching rows and tabs, adding and deleting a tab
 // row, the remark, copying rows onto other equipment, the tab toolbar by content kind and the
 // plan link of a plan list, the picture modes of the 查看 menu and command 21.
+#include "app/main_window_link.h"
 #include "app/pane_sizes.h"
 #include "app/sys_parms.h"
 #include "app/user_settings.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -251,6 +253,42 @@ TEST_P(PropPaneTest, CopyingParameterRowsToTheSelectedEquipment) {
     EXPECT_EQ(got, (QStringList{"3:2:电压", "4:2:功率", "5:3:电压", "6:3:功率"}));
     ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 3));
     EXPECT_EQ(column(w->grdProp, "CSName"), (QStringList{"电压", "功率"}));
+}
+
+// Copying tab rows shows the copy's caption in the main window's progress and closes it again,
+// whether the copy was done or failed for want of a chosen row.
+TEST_P(PropPaneTest, CopyingTabRowsShowsAndClosesItsProgressCaption) {
+    struct Progress : mdlMainWnd::MainWindowLink {
+        QStringList calls;
+        QWidget* Window() override { return nullptr; }
+        void SetProgressOn(const QString& c) override { calls << QStringLiteral("on:") + c; }
+        void SetProgressValue(int) override {}
+        void SetProgressOff(const QString&) override { calls << QStringLiteral("off"); }
+        bool OpenFile(int) override { return false; }
+    } progress;
+    ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Insert Into Equip_CS (ID, ObjID, CSName) Values (1,1,?)"),
+                                {QStringLiteral("电压")}));
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "技术参数"));
+    ASSERT_EQ(column(w->grdProp, "CSName"), (QStringList{"电压"}));
+    for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r)
+        w->grdPage->SetIsSelected(r, true);
+    mdlLinks::App().mainWindow = &progress;
+    const auto unlink = qScopeGuard([] { mdlLinks::App().mainWindow = nullptr; });
+    const QStringList onAndOff{QStringLiteral("on:开始拷贝属性内容"), QStringLiteral("off")};
+    for (bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "row chosen" : "no row chosen");
+        progress.calls.clear();
+        boxes.Clear();
+        if (chosen)
+            w->grdProp->Select(w->grdProp->FixedRows(), 1);
+        else
+            w->grdProp->SetRow(0);
+        w->WinCmdMsg(14);
+        EXPECT_EQ(progress.calls, onAndOff);
+        EXPECT_EQ(boxes.Count(), chosen ? 1 : 0) << boxes.LastPrompt().toStdString();
+    }
 }
 
 TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
