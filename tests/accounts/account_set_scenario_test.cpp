@@ -87,20 +87,8 @@ protected:
     // The restore dialog answered Yes, the file typed in, Restore pressed; true when the program ended
     // (what a successful restore does).
     bool restoreThroughDialog(const QString& file) {
-        bool ended = false;
         folder->boxes.Clear();
-        folder->boxes.Queue({vbYes});
-        folder->script.steps.push_back([&](QDialog& d) {
-            auto& dlg = static_cast<dlgBackRestore&>(d);
-            dlg.txtFileName->setText(file);
-            try {
-                QTest::mouseClick(dlg.cmdRestore, Qt::LeftButton);
-            } catch (const ProgramEnded&) {
-                ended = true;
-            }
-        });
-        mdlSystem::ShowBackRestore(1, 1);
-        return ended;
+        return RestoreFileThroughDialog(*folder, file);
     }
 
     static QString writeFile(const QString& path, const QByteArray& bytes) {

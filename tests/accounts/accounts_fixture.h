@@ -5,6 +5,8 @@
 // are restored when it goes.
 #include "accounts/account_set_open.h"
 #include "accounts/accounts_links.h"
+#include "accounts/backup_restore.h"
+#include "accounts/dlg_back_restore.h"
 #include "app/app_links.h"
 #include "app/mdl_main.h"
 #include "app/session.h"
@@ -23,6 +25,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -138,6 +142,24 @@ struct AppFolder {
         return iniDoc::ReadValue(ini, QStringLiteral("DBSet"), key).value_or(QStringLiteral("<missing>"));
     }
 };
+
+// Restores file over the session's file account set through the dialog as the user does (Yes to the
+// question, the file typed in, Restore pressed): true when the program ended (the restore succeeded).
+inline bool RestoreFileThroughDialog(AppFolder& folder, const QString& file) {
+    bool ended = false;
+    folder.boxes.Queue({vbYes});
+    folder.script.steps.push_back([&](QDialog& d) {
+        auto& dlg = static_cast<dlgBackRestore&>(d);
+        dlg.txtFileName->setText(file);
+        try {
+            QTest::mouseClick(dlg.cmdRestore, Qt::LeftButton);
+        } catch (const ProgramEnded&) {
+            ended = true;
+        }
+    });
+    mdlSystem::ShowBackRestore(1, 1);
+    return ended;
+}
 
 // The session's edition follows the test's engine, with the server login on PostgreSQL (backups,
 // restores and new account sets reach the server with it).

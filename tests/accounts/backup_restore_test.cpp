@@ -61,24 +61,6 @@ QStringList contentOf(const QString& file) {
     return out;
 }
 
-// Restores file over the session's file account set through the dialog as the user does: true when
-// the program ended (the restore succeeded).
-bool restoreFileThroughDialog(AppFolder& folder, const QString& file) {
-    bool ended = false;
-    folder.boxes.Queue({vbYes});
-    folder.script.steps.push_back([&](QDialog& d) {
-        auto& dlg = static_cast<dlgBackRestore&>(d);
-        dlg.txtFileName->setText(file);
-        try {
-            QTest::mouseClick(dlg.cmdRestore, Qt::LeftButton);
-        } catch (const ProgramEnded&) {
-            ended = true;
-        }
-    });
-    mdlSystem::ShowBackRestore(1, 1);
-    return ended;
-}
-
 // A file account set with the table T holding one row.
 std::shared_ptr<Vollex11Conn> makeFileAccountSet(const QString& file, const QString& row) {
     auto conn = std::make_shared<Vollex11Conn>();
@@ -910,7 +892,7 @@ TEST(BackupRestoreFile, ABackupCutShortWithinItsLastPageIsRefused) {
         ASSERT_TRUE(conn->Execute(QStringLiteral("Update T Set Name='当前'")));
         gSession.DbConn = conn;
 
-        EXPECT_FALSE(restoreFileThroughDialog(folder, bak));
+        EXPECT_FALSE(RestoreFileThroughDialog(folder, bak));
         EXPECT_EQ(folder.boxes.LastPrompt(),
                   QStringLiteral("导入数据库失败 失败原因!\r\n备份文件不完整或已损坏：文件大小与其页数不符，不能恢复"));
         ASSERT_TRUE(conn->IsOpen());
@@ -942,7 +924,7 @@ TEST(BackupRestoreFile, ABackupInAnotherTextEncodingIsRefused) {
     ASSERT_EQ(other.scalar(QStringLiteral("Select Name From T")), QStringLiteral("当前"));
     gSession.DbConn = conn;
 
-    EXPECT_FALSE(restoreFileThroughDialog(folder, bak));
+    EXPECT_FALSE(RestoreFileThroughDialog(folder, bak));
     EXPECT_EQ(folder.boxes.LastPrompt(),
               QStringLiteral("导入数据库失败 失败原因!\r\n备份的文字编码（UTF-16le）与当前账套（UTF-8）不同，不能恢复"));
     EXPECT_EQ(other.scalar(QStringLiteral("Select Name From T")), QStringLiteral("当前")) << other.lastError.toStdString();
