@@ -155,6 +155,9 @@ QString ReplaceFile(const QString& from, const QString& to) {
 }
 
 QString CopyDatabaseFile(const QString& source, const QString& target) {
+    // A file cut short reads as zeros past its end, in a snapshot as in a plain copy.
+    if (!QFileInfo::exists(source + QStringLiteral("-wal")))
+        if (QString fault = SqliteFileSizeFault(source); !fault.isEmpty()) return fault;
     QFile head(source);
     const QByteArray first = head.open(QIODevice::ReadOnly) ? head.read(20) : QByteArray();
     head.close();

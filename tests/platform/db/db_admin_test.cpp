@@ -1,5 +1,7 @@
 // The engine's work beyond statements, asked of the connection on both engines: databases made,
 // renamed and dropped, other sessions counted and ended, dumps restored.
+#include "platform/db/db_file_copy.h"
+#include "platform/db/vollex11_conn.h"
 #include "support/db_test_support.h"
 #include "support/wait.h"
 
@@ -222,3 +224,35 @@ TEST_P(DbAdminTest, ASwitchCutBetweenItsRenamesChangesNothing) {
 VR_INSTANTIATE_DB_TEST(DbAdminTest);
 
 } // namespace
+
+// A file cut short within its last page is refused by the copy, whichever mode it is in, and the
+// target is not made; the whole file copies.
+TEST(DatabaseFileCopy, AFileCutShortIsRefusedAndNothingIsMade) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* mode : {"WAL", "DELETE"}) {
+        SCOPED_TRACE(mode);
+        const QString source = dir.filePath(QStringLiteral("src-%1.sys").arg(QLatin1String(mode)));
+        {
+            vdb::Vollex11Conn c;
+            c.DBType = 0;
+            c.DataSource = source;
+            c.CreateIfMissing = true;
+            ASSERT_TRUE(c.Open()) << c.LastError().toStdString();
+            ASSERT_TRUE(c.Execute(QStringLiteral("PRAGMA journal_mode=") + QLatin1String(mode)));
+            ASSERT_TRUE(c.Execute(QStringLiteral("Create Table T (V Text)")));
+            ASSERT_TRUE(c.Execute(QStringLiteral("Insert Into T Values ('BAK')")));
+            c.Execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        QFile::remove(source + QStringLiteral("-wal"));
+        QFile::remove(source + QStringLiteral("-shm"));
+        const QString whole = dir.filePath(QStringLiteral("whole-%1.sys").arg(QLatin1String(mode)));
+        EXPECT_EQ(vdb::CopyDatabaseFile(source, whole), QString());
+        EXPECT_TRUE(QFileInfo::exists(whole));
+        QFile f(source);
+        ASSERT_TRUE(f.resize(f.size() - 1));
+        const QString cut = dir.filePath(QStringLiteral("cut-%1.sys").arg(QLatin1String(mode)));
+        EXPECT_FALSE(vdb::CopyDatabaseFile(source, cut).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(cut));
+    }
+}
