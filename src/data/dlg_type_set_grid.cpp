@@ -114,8 +114,17 @@ void dlgTypeSet::grdPage_ValidateEdit(int row, int col, bool& cancel) {
             text = numberText(text);
             grdPage->SetEditText(text);
             const QString list = grdPage->ColComboList(col);
-            value = !list.isEmpty() && list != QLatin1String("...") ? QVariant(grdPage->ComboData())
-                                                                    : QVariant(text.toDouble());
+            const bool byList = !list.isEmpty() && list != QLatin1String("...");
+            // Text typed into the list that is no entry has no item data: the statement has no
+            // value and fails, only logged; nothing is stored and the cell keeps the number.
+            if (byList && grdPage->ComboData().isEmpty()) {
+                mdlFile::WriteErrorLog(this, QStringLiteral("grdPage_ValidateEdit"),
+                                       QStringLiteral("Update ") + mstrTableName + QStringLiteral(" Set ") +
+                                           key + QStringLiteral(" =  Where  ID=") + QString::number(id),
+                                       QStringLiteral("没有选中的列表项"));
+                return;
+            }
+            value = byList ? QVariant(grdPage->ComboData()) : QVariant(text.toDouble());
         }
         if (!writeCell(key, value, id)) return;
         const int sNameCol = grdPage->ColIndex(QStringLiteral("SName"));
@@ -133,6 +142,9 @@ void dlgTypeSet::grdPage_AfterEdit(int row, int col) {
         const QString key = grdPage->ColKey(col);
         const QString lower = key.toLower();
         if (lower != QLatin1String("changetype") && lower != QLatin1String("inouttype")) return;
+        // A chosen kind leaves its number in the cell and its name in the editor; text typed that is
+        // no kind is the same in both and is not written.
+        if (grdPage->TextMatrix(row, col) == grdPage->EditText()) return;
         const int idCol = grdPage->ColIndex(QStringLiteral("ID"));
         const int id = idCol >= 0 ? int(mdlIndex::ReadIDNumber(grdPage->TextMatrix(row, idCol))) : 0;
         writeCell(key, grdPage->ValueMatrix(row, col), id, QStringLiteral(" And ObjID=?"));

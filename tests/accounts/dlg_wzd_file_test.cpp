@@ -425,6 +425,28 @@ TEST_P(WzdFileTest, RenameStoresTheTypedNameIntact) {
     EXPECT_EQ(folder->boxes.Count(), 0) << folder->boxes.LastPrompt().toStdString();
 }
 
+// The right button over another row opens the menu without moving the current row: the rename
+// asks for and changes the row the user chose before.
+TEST_P(WzdFileTest, TheMenuOverAnotherRowRenamesTheCurrentRow) {
+    addThree();
+    mdlLinks::Core().inputBox = mdlInputBoxUi::ShowInputBox;
+    auto w = openWindow();
+    const int chosen = rowOf(*w, rows[0].DBName), under = rowOf(*w, rows[2].DBName);
+    clickCell(*w, chosen, "ChineseName");
+    ASSERT_EQ(w->grdPage->Row(), chosen);
+    answerInputBox(QStringLiteral("新名"));
+    clickCell(*w, under, "ChineseName", Qt::RightButton);
+    EXPECT_EQ(w->grdPage->Row(), chosen);
+    EXPECT_FALSE(w->grdPage->IsSelected(under));
+    ASSERT_TRUE(w->CmdBars->isVisible());
+    QAction* item = w->CmdBars->actions().front();
+    QTest::mouseClick(w->CmdBars, Qt::LeftButton, {}, w->CmdBars->actionGeometry(item).center());
+    EXPECT_EQ(listedName(rows[0].DBName), QStringLiteral("新名"));
+    EXPECT_EQ(cellOf(*w, chosen, "ChineseName"), QStringLiteral("新名"));
+    EXPECT_EQ(listedName(rows[2].DBName), rows[2].ChineseName);
+    EXPECT_EQ(cellOf(*w, under, "ChineseName"), rows[2].ChineseName);
+}
+
 // Ticking a row's default mark unticks every other row in the grid and in DBList; unticking it
 // leaves no default; no other column can be edited.
 TEST_P(WzdFileTest, TheDefaultMarkMovesAndStaysSingle) {

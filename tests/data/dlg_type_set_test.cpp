@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QTimer>
 #include <QToolButton>
 #include <QLineEdit>
@@ -181,6 +183,66 @@ TEST_P(TypeSetTest, TheSearchCodeAndAPickedColourShowEvenWhenTheirWriteFails) {
     EXPECT_EQ(cell(r, "BackColor"), QString::number((30 << 16) | (20 << 8) | 10)); // blue-green-red
     EXPECT_EQ(value(QStringLiteral("Select BackColor From Pub_TypeDetail Where ID=1")).toDouble(), 0.0);
     EXPECT_EQ(logged(), 2);
+    EXPECT_TRUE(box.Messages().empty());
+}
+
+// The numeric list columns: an entry chosen stores its number (the kinds with the list's owner); text
+// typed that is no entry stores nothing, is only logged for the state, and the cell keeps what the
+// edit left in it.
+TEST_P(TypeSetTest, TextTypedIntoANumericListThatIsNoEntryStoresNothing) {
+    exec("Insert Into GridDisp (ID, GridType, OrderNo, [Key], Caption, Width, DataType, Alignment, IsHidden, "
+         "SqlNo, SQLFlag, DBNotExist) Values (6, 12, 6, 'State', '状态', 1000, 3, 1, 0, 0, 0, 0), "
+         "(7, 12, 7, 'InOutType', '方向', 1000, 3, 1, 0, 0, 0, 0)");
+    ASSERT_TRUE(open(QStringLiteral("51K")));
+    MsgBoxCapture box;
+    auto logged = [&] {
+        QFile log(env->programDir.filePath(QStringLiteral("Log/ErrorOper.log")));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("grdPage_ValidateEdit")) : 0;
+    };
+    const int r = rowOf(QStringLiteral("设备部"));
+    auto openList = [&](const char* key) -> QComboBox* {
+        grid()->SetRow(r);
+        grid()->SetCol(grid()->ColIndex(QString::fromLatin1(key)));
+        grid()->EditCell();
+        return qobject_cast<QComboBox*>(grid()->EditWindow());
+    };
+    auto choose = [&](const char* key, const QString& entry) {
+        QComboBox* combo = openList(key);
+        ASSERT_TRUE(combo);
+        const int index = combo->findText(entry);
+        ASSERT_GE(index, 0);
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    auto type = [&](const char* key, const char* text) {
+        QComboBox* combo = openList(key);
+        ASSERT_TRUE(combo && combo->lineEdit());
+        QTest::keyClicks(combo->lineEdit(), QString::fromLatin1(text));
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    ASSERT_NO_FATAL_FAILURE(choose("State", QStringLiteral("维修")));
+    ASSERT_NO_FATAL_FAILURE(choose("InOutType", QStringLiteral("出库类")));
+    EXPECT_EQ(value(QStringLiteral("Select State From Pub_TypeDetail Where ID=2")), QStringLiteral("4"));
+    EXPECT_EQ(value(QStringLiteral("Select InOutType From Pub_TypeDetail Where ID=2")), QStringLiteral("-1"));
+    EXPECT_EQ(logged(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(type("State", "7abc"));
+    EXPECT_EQ(value(QStringLiteral("Select State From Pub_TypeDetail Where ID=2")), QStringLiteral("4"));
+    EXPECT_EQ(cell(r, "State"), QStringLiteral("7"));
+    EXPECT_EQ(logged(), 1);
+    ASSERT_NO_FATAL_FAILURE(type("InOutType", "abc"));
+    EXPECT_EQ(value(QStringLiteral("Select InOutType From Pub_TypeDetail Where ID=2")), QStringLiteral("-1"));
+    EXPECT_EQ(cell(r, "InOutType"), QStringLiteral("abc"));
+    EXPECT_EQ(logged(), 1);
     EXPECT_TRUE(box.Messages().empty());
 }
 

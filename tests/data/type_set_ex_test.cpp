@@ -768,6 +768,8 @@ TEST_P(TypeSetExTest, AMenuOutlivesItsCommandWhenTheNextOneOpensMeanwhile) {
         return m;
     };
 
+    // The row is chosen first: the right button leaves the current row where it is.
+    QTest::mouseClick(cells, Qt::LeftButton, {}, QPoint(10, 30));
     QTest::mouseClick(cells, Qt::RightButton, {}, QPoint(10, 30));
     QPointer<QMenu> first = shownPopup();
     ASSERT_TRUE(first);

@@ -54,6 +54,7 @@ table Pub_TypeDetail
     Name text
     Data double
     InOutType long
+    State long
     BackColor double default 0
 table OwnT
     ID long key

@@ -769,7 +769,10 @@ bool FlexGrid::handleViewMouse(QTableView* view, QMouseEvent* e, bool dbl) {
     const QModelIndex idx = view->indexAt(e->position().toPoint());
     m_mouseRow = GridRow(idx);
     m_mouseCol = idx.isValid() ? idx.column() : -1;
-    if (dbl) {
+    // The right button leaves the current cell and the selection where they are: what it opens
+    // acts on them. A quick second right press is one more press.
+    const bool right = e->button() == Qt::RightButton;
+    if (dbl && !right) {
         emit DblClick();
         return false;
     }
@@ -780,6 +783,7 @@ bool FlexGrid::handleViewMouse(QTableView* view, QMouseEvent* e, bool dbl) {
     emit BeforeMouseDown(button, shift, PxToTwips(g.x()), PxToTwips(g.y()), cancel);
     if (cancel) return true;
     emit MouseDown(button, shift, PxToTwips(g.x()), PxToTwips(g.y()));
+    if (right) return true;
     if (!idx.isValid() || button != 1) return false;
     const int r = GridRow(idx), c = idx.column();
     if (outlineHit(r, c, e->position().toPoint(), view)) {
@@ -879,6 +883,7 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* e) {
         return handleViewMouse(view, static_cast<QMouseEvent*>(e), true);
     case QEvent::MouseButtonRelease:
         m_dragging = false;
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) return true;
         if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) emit Click();
         return std::exchange(m_eatDrag, false);
     case QEvent::MouseMove: {

@@ -43,7 +43,7 @@ const QStringList& linkKeys() {
     return keys;
 }
 
-// The hand pointer and tooltip over link text, and the click on it (the press decides where).
+// The hand pointer and tooltip over link text, and the click on it.
 class LinkCells : public QObject {
 public:
     LinkCells(vgrid::FlexGrid* grid, std::function<void(int, int)> click)
@@ -57,11 +57,12 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress) {
             const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+            // Outside the cells the pointer and the tooltip stay as they were.
+            if (!m_grid->indexAt(pos).isValid()) return false;
             int r = 0, c = 0;
             if (OperLinkAtSafe(pos, &r, &c)) {
                 if (!m_hand) m_grid->viewport()->setCursor(Qt::PointingHandCursor);
                 m_hand = true;
-                m_row = r, m_col = c;
                 if (const auto tip = mdlGridEx::OperLinkTip(m_grid, r, c)) m_grid->setToolTip(*tip);
             } else {
                 if (m_hand) m_grid->viewport()->unsetCursor();
@@ -70,7 +71,11 @@ protected:
             }
         } else if (e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
-            if (m->button() == Qt::LeftButton && m_hand) m_click(m_row, m_col);
+            // The click acts on the data row under the mouse, only while the hand is shown.
+            const QModelIndex at = m_grid->indexAt(m->position().toPoint());
+            if (m->button() == Qt::LeftButton && m_hand && at.isValid() &&
+                m_grid->GridRow(at) >= m_grid->FixedRows())
+                m_click(m_grid->GridRow(at), at.column());
         }
         return false;
     }
@@ -84,7 +89,6 @@ private:
     vgrid::FlexGrid* m_grid;
     std::function<void(int, int)> m_click;
     bool m_hand = false;
-    int m_row = -1, m_col = -1;
 };
 
 } // namespace
@@ -184,7 +188,6 @@ void PropPane::TabPropEx_Switch(int newIndex) {
         if (newIndex == mcurPropPage) return;
         saveLeavingTab();
         mcurPropPage = newIndex;
-        mdlReg::SaveRegSetting(tabKey(), newIndex);
         if (mcurPropPage >= 0) LoadProp(mcurPropPage, m_doc.CurRecordID(), true);
     });
 }

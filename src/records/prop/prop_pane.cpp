@@ -694,18 +694,17 @@ void PropPane::saveLeavingTab() {
     clsProp* left = PropAt(mcurPropPage);
     if (!left || left->ControlType != 5 || m_doc.grdProp->Cols() <= 2) return;
     vdb::SkipFailure([&] { mdlGridEx::SaveGridColWidth(m_doc.grdProp, left->GridType); });
-    if (left->GridChild != 0) {
-        vdb::SkipFailure([&] { mdlGridEx::SaveGridColWidth(m_doc.grdPropEx, left->GridChild); });
-        const int size = mdlControl::PaneSize(*m_doc.elcGrid, 1);
-        // The row of the tab left, by its own ID; tabs made from record kinds have no such row.
-        if (size > 20 && mlngPropID != -1 && gDbSys) {
-            left->GridChildWidth = size;
-            vdb::SkipFailure([&] {
-                gDbSys->ExecuteP(QStringLiteral("Update ") + mstrPropTable +
-                                     QStringLiteral(" Set GridChildWidth =? Where ID=?"),
-                                 {size, left->ID}, 600);
-            });
-        }
+    vdb::SkipFailure([&] { mdlGridEx::SaveGridColWidth(m_doc.grdPropEx, left->GridChild); });
+    // The child part as the user left it, closed or without a child grid too.
+    const int size = mdlControl::PaneSize(*m_doc.elcGrid, 1);
+    left->GridChildWidth = size;
+    // The row of the tab left, by its own ID; tabs made from record kinds have no such row.
+    if (mlngPropID != -1 && gDbSys) {
+        vdb::SkipFailure([&] {
+            gDbSys->ExecuteP(QStringLiteral("Update ") + mstrPropTable +
+                                 QStringLiteral(" Set GridChildWidth =? Where ID=?"),
+                             {size, left->ID}, 600);
+        });
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -784,6 +785,52 @@ TEST(FlexGridVirtual, CtrlClicksInAListBoxAddRowsOutOfSight) {
     s.clickAt(700005, 1); // a plain click starts again
     EXPECT_EQ(s.g.SelectedRows(), 1);
     EXPECT_EQ(s.g.SelectedRow(0), 700005);
+}
+
+// A right press on another row tells the program where it went and opens the context menu, but
+// the current cell and the selection stay: the menu's commands act on them. Pressed through the
+// window, as the system delivers it, in a plain grid and a long list.
+TEST(FlexGridSelection, ARightPressLeavesTheCurrentCellAndSelection) {
+    auto check = [](Shown& s) {
+        FlexGrid& g = s.g;
+        s.click(2, 1);
+        s.click(3, 2, Qt::ControlModifier);
+        ASSERT_EQ(g.Row(), 3);
+        ASSERT_EQ(g.SelectedRows(), 2);
+        std::vector<std::pair<int, int>> downs;
+        QObject::connect(&g, &FlexGrid::MouseDown,
+                         [&](int button, int, int, int) { downs.push_back({button, g.MouseRow()}); });
+        int menus = 0;
+        g.setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(&g, &QWidget::customContextMenuRequested, [&] { ++menus; });
+        QWindow* window = g.window()->windowHandle();
+        const QPoint at = s.viewportOf(5, 1)->mapTo(g.window(), s.center(5, 1));
+        QTest::mouseClick(window, Qt::RightButton, {}, at);
+        QTest::mouseDClick(window, Qt::RightButton, {}, at);
+        EXPECT_EQ(g.Row(), 3);
+        EXPECT_EQ(g.Col(), 2);
+        EXPECT_EQ(g.SelectedRows(), 2);
+        EXPECT_FALSE(g.IsSelected(5));
+        ASSERT_GE(downs.size(), 2u);
+        EXPECT_EQ(downs.front(), std::make_pair(2, 5));
+        EXPECT_EQ(downs.back(), std::make_pair(2, 5));
+        EXPECT_GE(menus, 1);
+        // The left button still moves it.
+        s.click(5, 1);
+        EXPECT_EQ(g.Row(), 5);
+        EXPECT_EQ(g.SelectedRows(), 1);
+    };
+    {
+        SCOPED_TRACE("grid");
+        Shown s(8, 4);
+        s.g.SetSelectionMode(vgrid::SelMode::ListBox);
+        check(s);
+    }
+    {
+        SCOPED_TRACE("list");
+        ShownList s(vgrid::SelMode::ListBox);
+        check(s);
+    }
 }
 
 TEST(FlexGridVirtual, KeysAndJumpsShowTheRowsTheyReach) {

@@ -132,8 +132,12 @@ TEST_P(PropPaneTest, TheLedgerShowsItsTabsAndTheSelectedEquipmentsRowsAndTotals)
     EXPECT_TRUE(w->tbrPropEx->isVisible());
     EXPECT_EQ(frmDocument::Button(w->tbrPropEx, QStringLiteral("Edit"))->text(), QStringLiteral("保存修改"));
 
-    // The tab chosen last opens again with the window.
+    // The tab chosen last opens again with the window: it is kept when the window closes.
     const int remark = w->TabPropEx->currentIndex();
+    mdlReg::SaveRegSetting(QStringLiteral("CurTabPropEx106"), 0);
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    w->TabPropEx->setCurrentIndex(remark);
+    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("CurTabPropEx106"), -1).toInt(), 0);
     w->close();
     auto again = openLedger();
     EXPECT_EQ(again->TabPropEx->currentIndex(), remark);
@@ -406,6 +410,14 @@ TEST_P(PropPaneTest, TheChildGridSizeIsStoredInTheRowOfTheTabLeft) {
     EXPECT_EQ(
         gDbSys->Scalar(QStringLiteral("Select Count(*) From TabPropInfo Where GridChildWidth<>0")).toInt(),
         1);
+    // A child part closed by the user is kept closed; a grid tab without a child grid keeps its
+    // closed part too.
+    ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Update TabPropInfo Set GridChildWidth=777 Where ID=3")));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    EXPECT_EQ(gDbSys->Scalar(QStringLiteral("Select GridChildWidth From TabPropInfo Where ID=3")).toInt(), 0);
+    w->elcGrid->setSizes({350, 0, 1});
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修计划"));
+    EXPECT_EQ(gDbSys->Scalar(QStringLiteral("Select GridChildWidth From TabPropInfo Where ID=2")).toInt(), 0);
 }
 
 TEST_P(PropPaneTest, ThePlanLinkOfAPlanListRunsThePlan) {
@@ -434,6 +446,16 @@ TEST_P(PropPaneTest, ThePlanLinkOfAPlanListRunsThePlan) {
     QTest::mouseClick(w->grdPage->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 4, cell.center().y()));
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_BYM Where ObjID=1")).toInt(), 1);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("执行成功!"));
+    // Below the rows the pointer stays as it was, and a click there runs nothing.
+    const QPoint below(cell.left() + 4, w->grdPage->viewport()->height() - 2);
+    ASSERT_FALSE(w->grdPage->indexAt(below).isValid());
+    QTest::mouseMove(w->grdPage->viewport(), below);
+    EXPECT_EQ(w->grdPage->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(w->grdPage->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_BYM")).toInt(), 1);
+    // Over a cell that is no link it goes back.
+    QTest::mouseMove(w->grdPage->viewport(), QPoint(cell.right() - 1, cell.center().y()));
+    EXPECT_NE(w->grdPage->viewport()->cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST_P(PropPaneTest, APlanLinkInATabRunsTheClickedPlanUnderTheTabsKind) {
