@@ -681,10 +681,7 @@ QString ImpClosingText(int imported, bool tree) {
 }
 
 void ShowImpResult(const ImpResult& result, bool tree) {
-    if (!result.failure.isEmpty()) {
-        MsgBox(QStringLiteral("导入失败，本次导入的记录已全部撤销：\r") + result.failure, vbExclamation);
-        return;
-    }
+    // A run that failed was logged by the writer and ends without a word.
     if (!result.completed) return;
     MsgBox(ImpClosingText(result.imported, tree), vbInformation);
     if (!result.report.isEmpty()) MsgBox(result.report.join(QLatin1Char('\r')), vbExclamation);

@@ -14,6 +14,7 @@
 #include "platform/office/xlsx_writer.h"
 #include "records/commands/doc_commands.h"
 #include "records/list/list_fixture.h"
+#include "support/fail_each_statement.h"
 #include "support/fixed_file_dialog.h"
 
 #include <QAction>
@@ -177,6 +178,31 @@ TEST_P(ImpDialogTest, AnImportWritesNoLogRow) {
         logged << rs->Value(0).toString() + QLatin1Char('|') + rs->Value(1).toString() + QLatin1Char('|') +
                       rs->Value(2).toString();
     EXPECT_EQ(logged, QStringList{});
+}
+
+// A run the engine stops is written to the error log and ends without a message; nothing of it stays.
+TEST_P(ImpDialogTest, AnImportTheEngineStopsIsLoggedWithoutAMessage) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const QString codeCap = caption(*w, "Code"), nameCap = caption(*w, "Name");
+    dlgImpData* d = browse(*w, xlsx({{codeCap, nameCap},
+                                     {QStringLiteral("F1"), QStringLiteral("车床")},
+                                     {QStringLiteral("F2"), QStringLiteral("铣床")}}));
+    ASSERT_TRUE(d) << boxes.LastPrompt().toStdString();
+    boxes.Clear();
+    const vrtest::StatementFault fault = vrtest::FaultOn(conn());
+    fault.arm(1);
+    click(d, "Import");
+    const bool fired = fault.fired();
+    fault.disarm();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(records(), 1);
+    QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("ProcInsDataEx"));
+    EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
 }
 
 TEST_P(ImpDialogTest, TheImportCommandRefusesWhatItCannotImport) {
