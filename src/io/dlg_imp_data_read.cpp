@@ -112,7 +112,6 @@ bool dlgImpData::FillTableEx(int iSheetNumber, const QString& strFile) {
 
 void dlgImpData::layRows(const QList<QStringList>& rows, const mdlIO::ImpReadNotes& notes) {
     m_errorCells.clear();
-    m_filledRows = 0;
     if (rows.isEmpty() || rows.first().isEmpty()) return; // the readers refuse such a file before
     grdTbl->SetRedraw(false);
     const int cols = rows.isEmpty() ? 0 : int(rows.first().size());
@@ -131,12 +130,9 @@ void dlgImpData::layRows(const QList<QStringList>& rows, const mdlIO::ImpReadNot
     for (int r = 1; r < rows.size(); ++r) {
         grdTbl->SetTextMatrix(r + 1, 0, QString::number(notes.rowNumbers.value(r, r + 1)));
         const QStringList& row = rows[r];
-        bool filled = false;
         for (int c = 0; c < cols && c < row.size(); ++c) {
             grdTbl->SetTextMatrix(r + 1, c + 1, row[c]);
-            filled = filled || !row[c].trimmed().isEmpty();
         }
-        if (filled) ++m_filledRows;
     }
     for (const auto& [r, c] : notes.errorCells)
         if (r >= 1) m_errorCells.insert({r + 1, c + 1}, rows[r].value(c));

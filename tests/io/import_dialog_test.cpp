@@ -460,8 +460,8 @@ TEST_P(ImpDialogTest, AHeaderOnlyOrJunkCsvFileEndsInAMessage) {
     }
 }
 
-// Blank rows between filled ones and a stray cell far down are no records; more records than the
-// file has filled rows (cells typed in the grid since) are asked for.
+// Blank rows between filled ones and a stray cell far down are no records; a row filled in the grid
+// since is imported like the others, without a question.
 TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
     equipment(1);
     auto w = openLedger();
@@ -501,12 +501,9 @@ TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
     d->AutoMatchCols(0);
     typeIn(g, 3, 1, QStringLiteral("N5"));
     ASSERT_EQ(g->TextMatrix(3, 1), QStringLiteral("N5"));
-    boxes.Queue({vbNo});
+    boxes.Clear();
     click(d, "Import");
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("将导入3条记录，多于文件中有内容的2行，是否继续导入？"));
-    EXPECT_EQ(records(), 3);
-    boxes.Queue({vbYes});
-    click(d, "Import");
+    EXPECT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入3记录！对于重复记录系统会自动加上后缀字母"));
     EXPECT_EQ(records(), 6);
 }
