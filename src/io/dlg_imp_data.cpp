@@ -177,7 +177,6 @@ void dlgImpData::setupUi() {
         grdTbl->SetTextMatrix(0, col, text);
         grdTbl->SetColKey(col, mdlSystem::GetCalcParmKey(m_targets, text));
     });
-    setImportEnabled(false);
 }
 
 void dlgImpData::buildTargets(bool withNone) {

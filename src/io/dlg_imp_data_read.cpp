@@ -42,7 +42,6 @@ void dlgImpData::OpenImpFile(int mode) {
 }
 
 void dlgImpData::openImpFile(int mode) {
-    setImportEnabled(false);
     const QString path = txtFile->text().trimmed();
     if (path.isEmpty() || !QFileInfo(path).isFile()) return;
     const int kind = sourceKind();
@@ -90,7 +89,6 @@ bool dlgImpData::FillTable(const QString& sTable) {
         return false;
     }
     layRows(rows, notes);
-    setImportEnabled(true);
     return true;
 }
 
@@ -106,7 +104,6 @@ bool dlgImpData::FillTableEx(int iSheetNumber, const QString& strFile) {
     }
     layRows(rows, notes);
     AutoMatchCols(1);
-    setImportEnabled(true);
     return true;
 }
 

@@ -210,12 +210,12 @@ TEST_P(ImpDialogTest, TheImportCommandRefusesWhatItCannotImport) {
     d->Init(nullptr, 1, 9999, QStringLiteral("Equip_Group"), QStringLiteral("EquipMent"), nullptr, QStringLiteral("设备"), 0);
     d->show();
     const QString nothing = QStringLiteral("无数据内容可导入！      ");
-    // Import is greyed until a source is read; the command itself still refuses.
-    EXPECT_FALSE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
-    d->CheckImpData();
+    // Import is offered before a source is read; it refuses what it cannot import.
+    EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+    click(d, "Import");
     EXPECT_EQ(boxes.LastPrompt(), nothing);
     QTest::mouseClick(d->optRang[1], Qt::LeftButton);
-    d->CheckImpData();
+    click(d, "Import");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("请选定数据内容，再导入！      "));
 
     files->path = xlsx({{QStringLiteral("甲"), QStringLiteral("乙")}, {QStringLiteral("1"), QStringLiteral("2")}});
@@ -223,10 +223,10 @@ TEST_P(ImpDialogTest, TheImportCommandRefusesWhatItCannotImport) {
     d->txtFile->setText(files->path);
     d->OpenImpFile(0);
     d->grdTbl->SetIsSelected(1, true); // the mapping row alone counts as nothing
-    d->CheckImpData();
+    click(d, "Import");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("请选定数据内容，再导入！      "));
     d->grdTbl->SetIsSelected(2, true);
-    d->CheckImpData();
+    click(d, "Import");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("请至少选定一列匹配，在第一行中下拉选择，再导入！      "));
     const size_t asked = boxes.Messages().size();
 
@@ -402,7 +402,7 @@ TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
             << boxes.LastPrompt().toStdString();
         EXPECT_TRUE(boxes.LastPrompt().contains(QString::fromUtf8(c.reason)))
             << boxes.LastPrompt().toStdString();
-        EXPECT_FALSE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+        EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
         QFile f(log);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll().contains(QFileInfo(c.path).fileName().toUtf8()));
