@@ -27,7 +27,18 @@ void dlgImpData::cmdBrow_Click() {
 
 void dlgImpData::tellReadFailure(const QString& error) {
     mdlFile::WriteErrorLog(this, QStringLiteral("OpenImpFile"), txtFile->text().trimmed(), error);
-    MsgBox(QStringLiteral("文件无法读取，请检查文件是否完好：\r") + error, vbExclamation);
+    // A workbook and a database file are told in their own words; a text file that cannot be read
+    // (beyond the read limits, or not text) is told plainly.
+    switch (sourceKind()) {
+    case mdlIO::ImpSheetFile:
+        MsgBox(QStringLiteral("Excel文件格式有问题，请把Excel另存为 Office97~2003格式！") + error, vbExclamation);
+        break;
+    case mdlIO::ImpDatabaseFile:
+        MsgBox(QStringLiteral("请使用MS ACCESS 97数据库格式") + error, vbOKOnly);
+        break;
+    default:
+        MsgBox(QStringLiteral("文件无法读取，请检查文件是否完好：\r") + error, vbExclamation);
+    }
 }
 
 void dlgImpData::OpenImpFile(int mode) {
@@ -42,6 +53,7 @@ void dlgImpData::OpenImpFile(int mode) {
 }
 
 void dlgImpData::openImpFile(int mode) {
+    setImportEnabled(false);
     const QString path = txtFile->text().trimmed();
     if (path.isEmpty() || !QFileInfo(path).isFile()) return;
     const int kind = sourceKind();
@@ -89,6 +101,7 @@ bool dlgImpData::FillTable(const QString& sTable) {
         return false;
     }
     layRows(rows, notes);
+    setImportEnabled(true);
     return true;
 }
 
@@ -104,6 +117,7 @@ bool dlgImpData::FillTableEx(int iSheetNumber, const QString& strFile) {
     }
     layRows(rows, notes);
     AutoMatchCols(1);
+    setImportEnabled(true);
     return true;
 }
 

@@ -238,7 +238,7 @@ TEST_P(ImpDialogTest, TheImportCommandRefusesWhatItCannotImport) {
     d->txtFile->setText(bad.fileName());
     d->OpenImpFile(0);
     ASSERT_EQ(boxes.Messages().size(), asked + 1);
-    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("文件无法读取")));
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("Excel文件格式有问题，请把Excel另存为 Office97~2003格式！")));
     EXPECT_EQ(d->grdTbl->TextMatrix(2, 1), QStringLiteral("1"));
     delete d;
 }
@@ -370,6 +370,7 @@ TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
         {0, vrtest::CraftedXlsx(dir.filePath(QStringLiteral("broken.xlsx")), row(1, "<c r=\"A1\"><v>1</v>")),
          "工作簿已损坏"},
         {0, dir.filePath(QStringLiteral("bomb.xlsx")), "文件太大"},
+        {1, vrtest::CraftedXlsx(dir.filePath(QStringLiteral("notadb.mdb")), row(1, "")), ""},
     };
     // Sheets not well formed in a way the fast reader once passed over, reading a damaged cell's value
     // into the one before it or losing it: Qt's reader names the fault.
@@ -398,11 +399,13 @@ TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
         dlgImpData* d = browse(*w, c.path, c.kind);
         ASSERT_TRUE(d);
         ASSERT_EQ(boxes.Count(), 1);
-        EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("文件无法读取")))
-            << boxes.LastPrompt().toStdString();
+        // A workbook's and a database file's failure in their own words; a text file's plainly.
+        const QString told[] = {QStringLiteral("Excel文件格式有问题，请把Excel另存为 Office97~2003格式！"),
+                                QStringLiteral("请使用MS ACCESS 97数据库格式"), QStringLiteral("文件无法读取")};
+        EXPECT_TRUE(boxes.LastPrompt().startsWith(told[c.kind])) << boxes.LastPrompt().toStdString();
         EXPECT_TRUE(boxes.LastPrompt().contains(QString::fromUtf8(c.reason)))
             << boxes.LastPrompt().toStdString();
-        EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+        EXPECT_FALSE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
         QFile f(log);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll().contains(QFileInfo(c.path).fileName().toUtf8()));
