@@ -177,7 +177,6 @@ void dlgImpData::setupUi() {
         grdTbl->SetTextMatrix(0, col, text);
         grdTbl->SetColKey(col, mdlSystem::GetCalcParmKey(m_targets, text));
     });
-    setImportEnabled(false);
 }
 
 void dlgImpData::buildTargets(bool withNone) {
@@ -425,16 +424,6 @@ void dlgImpData::runTableWriter() {
     target.groupID = m_groupID;
     target.groups = &m_groups;
     const mdlIO::ImpRows rows = chosenRows();
-    // More records than the file has filled rows can only come from cells typed in the grid since.
-    int adding = 0;
-    for (int r = 0; r < rows.cells.size(); ++r)
-        adding += mdlIO::ImpRowFilled(rows, r) ? 1 : 0;
-    if (adding > m_filledRows &&
-        MsgBox(QStringLiteral("将导入%1条记录，多于文件中有内容的%2行，是否继续导入？")
-                   .arg(adding)
-                   .arg(m_filledRows),
-               vbYesNo | vbQuestion) != vbYes)
-        return;
     m_running = true;
     mbInseting = true;
     setImportEnabled(false);

@@ -116,5 +116,4 @@ private:
     bool m_running = false;
     bool m_refreshingCombo = false;
     QHash<std::pair<int, int>, QString> m_errorCells; // grid cells read from a formula's error value
-    int m_filledRows = 0;                             // rows of the file read that hold any value
 };

@@ -27,7 +27,18 @@ void dlgImpData::cmdBrow_Click() {
 
 void dlgImpData::tellReadFailure(const QString& error) {
     mdlFile::WriteErrorLog(this, QStringLiteral("OpenImpFile"), txtFile->text().trimmed(), error);
-    MsgBox(QStringLiteral("文件无法读取，请检查文件是否完好：\r") + error, vbExclamation);
+    // A workbook and a database file are told in their own words; a text file that cannot be read
+    // (beyond the read limits, or not text) is told plainly.
+    switch (sourceKind()) {
+    case mdlIO::ImpSheetFile:
+        MsgBox(QStringLiteral("Excel文件格式有问题，请把Excel另存为 Office97~2003格式！") + error, vbExclamation);
+        break;
+    case mdlIO::ImpDatabaseFile:
+        MsgBox(QStringLiteral("请使用MS ACCESS 97数据库格式") + error, vbOKOnly);
+        break;
+    default:
+        MsgBox(QStringLiteral("文件无法读取，请检查文件是否完好：\r") + error, vbExclamation);
+    }
 }
 
 void dlgImpData::OpenImpFile(int mode) {
@@ -112,7 +123,6 @@ bool dlgImpData::FillTableEx(int iSheetNumber, const QString& strFile) {
 
 void dlgImpData::layRows(const QList<QStringList>& rows, const mdlIO::ImpReadNotes& notes) {
     m_errorCells.clear();
-    m_filledRows = 0;
     if (rows.isEmpty() || rows.first().isEmpty()) return; // the readers refuse such a file before
     grdTbl->SetRedraw(false);
     const int cols = rows.isEmpty() ? 0 : int(rows.first().size());
@@ -131,12 +141,9 @@ void dlgImpData::layRows(const QList<QStringList>& rows, const mdlIO::ImpReadNot
     for (int r = 1; r < rows.size(); ++r) {
         grdTbl->SetTextMatrix(r + 1, 0, QString::number(notes.rowNumbers.value(r, r + 1)));
         const QStringList& row = rows[r];
-        bool filled = false;
         for (int c = 0; c < cols && c < row.size(); ++c) {
             grdTbl->SetTextMatrix(r + 1, c + 1, row[c]);
-            filled = filled || !row[c].trimmed().isEmpty();
         }
-        if (filled) ++m_filledRows;
     }
     for (const auto& [r, c] : notes.errorCells)
         if (r >= 1) m_errorCells.insert({r + 1, c + 1}, rows[r].value(c));

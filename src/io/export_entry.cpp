@@ -37,13 +37,13 @@ namespace {
 // is told instead of nothing happening.
 void OfferOpenFile(const QString& file) {
     if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"), vbYesNo + vbQuestion) == vbYes)
-        mdlSystem::OpenFileOrSay(file);
+        mdlSystem::OpenWrittenFile(file);
 }
 
 void OfferOpenFolder(const QString& folder) {
     if (MsgBox(QStringLiteral("已成功导出,是否打开相应的目录? 单击是打开相应的文件夹目录！"), vbYesNo + vbQuestion) ==
         vbYes)
-        mdlSystem::OpenFolderOrSay(folder);
+        mdlSystem::OpenWrittenFolder(folder);
 }
 
 void TellExportFailed(const QString& why) {

@@ -223,7 +223,8 @@ QVariant ImpRun::convert(const ImpField& f, const QString& cell) const {
     case 2: {
         const QVariant d = vdb::DateFromText(text.trimmed());
         if (d.isValid()) return d;
-        return m_opt.dftDate ? QVariant(QDateTime(mdlSystem::Today(), QTime())) : QVariant();
+        // Property rows always take today for a date they lack.
+        return m_opt.dftDate || m_kind == ImpWriter::Prop ? QVariant(QDateTime(mdlSystem::Today(), QTime())) : QVariant();
     }
     case 3:
         return mdlDoc::StrToBool(text) ? -1 : 0;
@@ -340,13 +341,14 @@ bool ImpRun::planProp(int r, ImpRowPlan& plan, long& owner) {
     const int nameCol = m_rows.ColOf(QStringLiteral("ObjName"));
     const QString ownerCode = m_rows.Cell(r, codeCol);
     const QString ownerName = m_rows.Cell(r, nameCol);
-    owner = m_target.parentID;
-    if (!ownerCode.trimmed().isEmpty()) {
-        auto rs = m_conn.OpenOrRaise(QStringLiteral("Select ID From ") + m_target.groupTable +
-                                         QStringLiteral(" Where Code=? Order By ID"),
-                                     {ownerCode}, 1);
-        owner = rs->EOF_() ? 0 : rs->Value(0).toInt();
-        if (owner < 1) {
+    // An empty code too names the record whose code is empty, when there is one.
+    auto rs = m_conn.OpenOrRaise(QStringLiteral("Select ID From ") + m_target.groupTable +
+                                     QStringLiteral(" Where Code=? Order By ID"),
+                                 {ownerCode}, 1);
+    owner = rs->EOF_() ? 0 : rs->Value(0).toInt();
+    if (owner < 1) {
+        owner = m_target.parentID;
+        if (!ownerCode.trimmed().isEmpty()) {
             // Never attached to the window's record: the row is left out and reported.
             m_res.report << QStringLiteral("行号：") + QString::number(gridRow(r)) + QStringLiteral("，所属编码[") +
                                 ownerCode + QStringLiteral("]不存在，未导入");
@@ -681,10 +683,7 @@ QString ImpClosingText(int imported, bool tree) {
 }
 
 void ShowImpResult(const ImpResult& result, bool tree) {
-    if (!result.failure.isEmpty()) {
-        MsgBox(QStringLiteral("导入失败，本次导入的记录已全部撤销：\r") + result.failure, vbExclamation);
-        return;
-    }
+    // A run that failed was logged by the writer and ends without a word.
     if (!result.completed) return;
     MsgBox(ImpClosingText(result.imported, tree), vbInformation);
     if (!result.report.isEmpty()) MsgBox(result.report.join(QLatin1Char('\r')), vbExclamation);

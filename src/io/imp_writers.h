@@ -83,7 +83,7 @@ bool ImpRowFilled(const ImpRows& rows, int row);
 
 // "已成功导入N记录！…" (with the tree's reload hint).
 QString ImpClosingText(int imported, bool tree);
-// Shows the closing message, the report of refused rows, or the failure.
+// Shows the closing message and the report of refused rows; a failed run shows nothing.
 void ShowImpResult(const ImpResult& result, bool tree);
 
 // The ID of the owner table's record with the code (bound); 0 when none or on failure.

@@ -2,6 +2,7 @@
 
 #include "app/main_window_link.h"
 #include "app/session.h"
+#include "core/error_log.h"
 #include "core/file_dialogs.h"
 #include "core/msg_box.h"
 #include "data/data_links.h"
@@ -234,20 +235,20 @@ bool ProcImportTable(const QString& groupTable, const QString& table, const QStr
     // The file may be in use, its latest rows still in its log.
     bool usable = isDb ? vdb::CopyDatabaseFile(file, copy).isEmpty() : isMdb && QFile::copy(file, copy);
     if (usable && isDb) {
-        usable = source.Open() && source.IsExistTable(table);
+        usable = source.Open();
     } else if (usable) {
         QStringList names;
-        usable = MdbListTables(copy, names) && names.contains(table, Qt::CaseInsensitive);
+        usable = MdbListTables(copy, names);
         read = MdbTableRows(copy);
     }
     if (!usable) {
-        MsgBox(QStringLiteral("不是有效的数据库文件，无法导入！"), vbOKOnly);
+        MsgBox(QStringLiteral("不是有效的mdb文件，无法导入！"), vbOKOnly);
         return false;
     }
     mdlJxc::WriteSysLog(QStringLiteral("ProcImportTable"), QStringLiteral("导入操作"),
                         QStringLiteral("导入") + groupTable + QStringLiteral("|") + table, 0);
     if (!groupTable.isEmpty() &&
-        MsgBox(QStringLiteral("此次导入操作将把文件中的分组信息和主表信息添加到现有记录之后，建议先备份数据库之后再执行此操作，"
+        MsgBox(QStringLiteral("此次导入操作将删除现有的左边分组信息和主表信息,操作是不可逆的，建议先备份数据库之后再执行此操作,"
                               "单击确定开始导入！"),
                vbOKCancel | vbQuestion) != vbOK)
         return false;
@@ -255,12 +256,11 @@ bool ProcImportTable(const QString& groupTable, const QString& table, const QStr
     QString error;
     const bool done = isMdb ? ImportTables(read, *gSession.DbConn, groupTable, table, propList, &n, &error)
                             : ImportTables(source, *gSession.DbConn, groupTable, table, propList, &n, &error);
+    // Nothing is said of the outcome; a failure (nothing changed) is logged.
     if (!done) {
-        MsgBox(QStringLiteral("导入失败，数据没有任何改变：\r") + error, vbExclamation);
+        mdlFile::WriteErrorLog(QStringLiteral("mdlIO"), QStringLiteral("ProcImportTable"), QString(), error);
         return false;
     }
-    MsgBox(QStringLiteral("导入完成：分组%1条，记录%2条，属性记录%3条。").arg(n.groups).arg(n.records).arg(n.propRows),
-           vbInformation);
     // The lists of the table show the rows added.
     for (QWidget* w : QApplication::allWidgets())
         if (auto* doc = dynamic_cast<frmDocument*>(w); doc && doc->GetTableName().compare(table, Qt::CaseInsensitive) == 0)

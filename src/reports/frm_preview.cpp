@@ -525,7 +525,7 @@ void frmPreview::ExportReport() {
                vbYesNo + vbQuestion) != vbYes)
         return;
     // The workbook is written, so the preview closes even where the desktop cannot show it.
-    mdlSystem::OpenFileOrSay(m_exportFile);
+    mdlSystem::OpenWrittenFile(m_exportFile);
     m_designEdited = false;
     close();
 }

@@ -37,12 +37,6 @@ bool OpenTarget(const QString& target) {
 
 namespace {
 
-bool openOrSay(const QString& target, const QString& failure) {
-    if (OpenTarget(target)) return true;
-    MsgBox(failure + target, vbExclamation);
-    return false;
-}
-
 // The run-information file may name programs only while nobody but its owner can change it.
 bool runInfoIsGuarded() {
     const QString file = gSysIni ? gSysIni->FileName() : QString();
@@ -53,12 +47,12 @@ bool runInfoIsGuarded() {
 
 } // namespace
 
-bool OpenFileOrSay(const QString& file) {
-    return openOrSay(file, QStringLiteral("无法打开文件："));
+bool OpenWrittenFile(const QString& file) {
+    return OpenTarget(file);
 }
 
-bool OpenFolderOrSay(const QString& folder) {
-    return openOrSay(folder, QStringLiteral("无法打开目录："));
+bool OpenWrittenFolder(const QString& folder) {
+    return OpenTarget(folder);
 }
 
 void RunToolExe(int id) {

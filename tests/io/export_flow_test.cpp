@@ -84,8 +84,8 @@ TEST_P(ExportFlowTest, WizardOnFirstUse) {
     EXPECT_TRUE(again.txtFileName->text().startsWith(QStringLiteral("导出文件")));
 }
 
-// The wizard's 打开 opens the output folder; where the desktop cannot, a message says so.
-TEST_P(ExportFlowTest, WizardsOpenButtonOpensTheFolderOrSaysItCannot) {
+// The wizard's 打开 opens the output folder; where the desktop cannot, nothing is said.
+TEST_P(ExportFlowTest, WizardsOpenButtonOpensTheFolder) {
     dlgExport w;
     w.Init(1, nullptr, QStringLiteral("设备|台帐"));
     w.show();
@@ -97,7 +97,7 @@ TEST_P(ExportFlowTest, WizardsOpenButtonOpensTheFolderOrSaysItCannot) {
     desktop.opens = false;
     QTest::mouseClick(w.cmdBrowFolder, Qt::LeftButton);
     EXPECT_EQ(desktop.asked.size(), 2);
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开目录：") + out);
+    EXPECT_EQ(boxes.Count(), 0);
 }
 
 TEST_P(ExportFlowTest, WizardRefusesAnEmptyNameAndAsksBeforeReplacing) {

@@ -14,6 +14,7 @@
 #include "platform/office/xlsx_writer.h"
 #include "records/commands/doc_commands.h"
 #include "records/list/list_fixture.h"
+#include "support/fail_each_statement.h"
 #include "support/fixed_file_dialog.h"
 
 #include <QAction>
@@ -179,17 +180,42 @@ TEST_P(ImpDialogTest, AnImportWritesNoLogRow) {
     EXPECT_EQ(logged, QStringList{});
 }
 
+// A run the engine stops is written to the error log and ends without a message; nothing of it stays.
+TEST_P(ImpDialogTest, AnImportTheEngineStopsIsLoggedWithoutAMessage) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const QString codeCap = caption(*w, "Code"), nameCap = caption(*w, "Name");
+    dlgImpData* d = browse(*w, xlsx({{codeCap, nameCap},
+                                     {QStringLiteral("F1"), QStringLiteral("车床")},
+                                     {QStringLiteral("F2"), QStringLiteral("铣床")}}));
+    ASSERT_TRUE(d) << boxes.LastPrompt().toStdString();
+    boxes.Clear();
+    const vrtest::StatementFault fault = vrtest::FaultOn(conn());
+    fault.arm(1);
+    click(d, "Import");
+    const bool fired = fault.fired();
+    fault.disarm();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(records(), 1);
+    QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("ProcInsDataEx"));
+    EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+}
+
 TEST_P(ImpDialogTest, TheImportCommandRefusesWhatItCannotImport) {
     dlgImpData* d = new dlgImpData;
     d->Init(nullptr, 1, 9999, QStringLiteral("Equip_Group"), QStringLiteral("EquipMent"), nullptr, QStringLiteral("设备"), 0);
     d->show();
     const QString nothing = QStringLiteral("无数据内容可导入！      ");
-    // Import is greyed until a source is read; the command itself still refuses.
-    EXPECT_FALSE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
-    d->CheckImpData();
+    // Import is offered before a source is read; it refuses what it cannot import.
+    EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+    click(d, "Import");
     EXPECT_EQ(boxes.LastPrompt(), nothing);
     QTest::mouseClick(d->optRang[1], Qt::LeftButton);
-    d->CheckImpData();
+    click(d, "Import");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("请选定数据内容，再导入！      "));
 
     files->path = xlsx({{QStringLiteral("甲"), QStringLiteral("乙")}, {QStringLiteral("1"), QStringLiteral("2")}});
@@ -197,10 +223,10 @@ TEST_P(ImpDialogTest, TheImportCommandRefusesWhatItCannotImport) {
     d->txtFile->setText(files->path);
     d->OpenImpFile(0);
     d->grdTbl->SetIsSelected(1, true); // the mapping row alone counts as nothing
-    d->CheckImpData();
+    click(d, "Import");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("请选定数据内容，再导入！      "));
     d->grdTbl->SetIsSelected(2, true);
-    d->CheckImpData();
+    click(d, "Import");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("请至少选定一列匹配，在第一行中下拉选择，再导入！      "));
     const size_t asked = boxes.Messages().size();
 
@@ -212,7 +238,7 @@ TEST_P(ImpDialogTest, TheImportCommandRefusesWhatItCannotImport) {
     d->txtFile->setText(bad.fileName());
     d->OpenImpFile(0);
     ASSERT_EQ(boxes.Messages().size(), asked + 1);
-    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("文件无法读取")));
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("Excel文件格式有问题，请把Excel另存为 Office97~2003格式！")));
     EXPECT_EQ(d->grdTbl->TextMatrix(2, 1), QStringLiteral("1"));
     delete d;
 }
@@ -344,6 +370,7 @@ TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
         {0, vrtest::CraftedXlsx(dir.filePath(QStringLiteral("broken.xlsx")), row(1, "<c r=\"A1\"><v>1</v>")),
          "工作簿已损坏"},
         {0, dir.filePath(QStringLiteral("bomb.xlsx")), "文件太大"},
+        {1, vrtest::CraftedXlsx(dir.filePath(QStringLiteral("notadb.mdb")), row(1, "")), ""},
     };
     // Sheets not well formed in a way the fast reader once passed over, reading a damaged cell's value
     // into the one before it or losing it: Qt's reader names the fault.
@@ -372,8 +399,10 @@ TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
         dlgImpData* d = browse(*w, c.path, c.kind);
         ASSERT_TRUE(d);
         ASSERT_EQ(boxes.Count(), 1);
-        EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("文件无法读取")))
-            << boxes.LastPrompt().toStdString();
+        // A workbook's and a database file's failure in their own words; a text file's plainly.
+        const QString told[] = {QStringLiteral("Excel文件格式有问题，请把Excel另存为 Office97~2003格式！"),
+                                QStringLiteral("请使用MS ACCESS 97数据库格式"), QStringLiteral("文件无法读取")};
+        EXPECT_TRUE(boxes.LastPrompt().startsWith(told[c.kind])) << boxes.LastPrompt().toStdString();
         EXPECT_TRUE(boxes.LastPrompt().contains(QString::fromUtf8(c.reason)))
             << boxes.LastPrompt().toStdString();
         EXPECT_FALSE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
@@ -434,8 +463,8 @@ TEST_P(ImpDialogTest, AHeaderOnlyOrJunkCsvFileEndsInAMessage) {
     }
 }
 
-// Blank rows between filled ones and a stray cell far down are no records; more records than the
-// file has filled rows (cells typed in the grid since) are asked for.
+// Blank rows between filled ones and a stray cell far down are no records; a row filled in the grid
+// since is imported like the others, without a question.
 TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
     equipment(1);
     auto w = openLedger();
@@ -475,12 +504,9 @@ TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
     d->AutoMatchCols(0);
     typeIn(g, 3, 1, QStringLiteral("N5"));
     ASSERT_EQ(g->TextMatrix(3, 1), QStringLiteral("N5"));
-    boxes.Queue({vbNo});
+    boxes.Clear();
     click(d, "Import");
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("将导入3条记录，多于文件中有内容的2行，是否继续导入？"));
-    EXPECT_EQ(records(), 3);
-    boxes.Queue({vbYes});
-    click(d, "Import");
+    EXPECT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入3记录！对于重复记录系统会自动加上后缀字母"));
     EXPECT_EQ(records(), 6);
 }

@@ -372,16 +372,19 @@ TEST_P(ImpTableFileTest, AnExportedFileIsReadBackAfterTheRowsThere) {
 
     files->path = dir.filePath(QStringLiteral("none.db"));
     EXPECT_FALSE(mdlIO::ProcImportTable(QString(), QStringLiteral("EquipMent"), QString()));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("不是有效的数据库文件，无法导入！"));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("不是有效的mdb文件，无法导入！"));
 
     files->path = file;
     boxes.Queue({vbCancel});
     EXPECT_FALSE(mdlIO::ProcImportTable(QStringLiteral("Equip_Group"), QStringLiteral("EquipMent"), QString()));
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("添加到现有记录之后")));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("此次导入操作将删除现有的左边分组信息和主表信息,操作是不可逆的，"
+                                                 "建议先备份数据库之后再执行此操作,单击确定开始导入！"));
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 3);
 
+    // The rows are added after the existing ones, without a word; the list shows them.
+    boxes.Clear();
     EXPECT_TRUE(mdlIO::ProcImportTable(QString(), QStringLiteral("EquipMent"), QString()));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("导入完成：分组0条，记录3条，属性记录0条。"));
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 6);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select GroupID From EquipMent Where ID=6")).toInt(), 6);
     ASSERT_TRUE(listtest::SettleList(*w));

@@ -2,6 +2,7 @@
 // mdb-export reads them, the import dialog's database route takes them, and 导入表 brings their
 // groups, records and property rows after the account set's own, on both engines.
 #include "core/core_links.h"
+#include "core/error_log.h"
 #include "io/imp_readers.h"
 #include "io/jet4_writer.h"
 #include "io/mdb_reader.h"
@@ -195,10 +196,15 @@ TEST_P(ImpMdbFileTest, TheImportTableCommandTakesAnAccessFile) {
     auto files = std::make_shared<vrtest::FixedFileDialog>();
     mdlLinks::Core().fileDialogs = files;
     files->path = path;
+    // No such table in the file: nothing changes, the failure is logged, nothing is said.
+    boxes.Clear();
     EXPECT_FALSE(mdlIO::ProcImportTable(QString(), QStringLiteral("Equip_FS"), QString()));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("不是有效的数据库文件，无法导入！")); // no such table in the file
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("ProcImportTable"));
     EXPECT_TRUE(mdlIO::ProcImportTable(QString(), QStringLiteral("EquipMent"), QString()));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("导入完成：分组0条，记录2条，属性记录0条。"));
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 4);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select BuyDate From EquipMent Where Code='M1'")).toDate(), QDate(2020, 5, 1));
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From EquipMent Where Code='M1'")).toString(),

@@ -1,6 +1,7 @@
 // The import writers on both engines: values converted by the field's class, questions, merges and
 // stock look-ups, the letter suffix of a refused row, owners by code, totals per owner, and a
 // failure at any statement leaving the table as it was.
+#include "core/dates.h"
 #include "io/imp_writers.h"
 #include "records/list/list_fixture.h"
 #include "support/fail_each_statement.h"
@@ -419,13 +420,19 @@ TEST_P(ImpWriterTest, PropertyRowsFindTheirOwnersAndRecountEachContractOnce) {
     EXPECT_TRUE(res.report[0].contains(QStringLiteral("HT9")));
     EXPECT_EQ(count(QStringLiteral("HT_SFB")), 3);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From HT_SFB Where ObjID=1")).toInt(), 2);
-    // An empty amount stores 0; OrderNo follows the ID; an empty date stays empty without the option.
+    // An empty amount stores 0; OrderNo follows the ID; an empty date is today's, with or without the option.
     EXPECT_EQ(value(QStringLiteral("Select SSMoney From HT_SFB Where ID=3")).toDouble(), 0.0);
     EXPECT_EQ(value(QStringLiteral("Select OrderNo From HT_SFB Where ID=3")).toInt(), 3);
-    EXPECT_TRUE(value(QStringLiteral("Select SSDate From HT_SFB Where ID=2")).isNull());
+    EXPECT_EQ(value(QStringLiteral("Select SSDate From HT_SFB Where ID=2")).toDate(), mdlSystem::Today());
     // Both contracts recounted.
     EXPECT_DOUBLE_EQ(value(QStringLiteral("Select SumYSFMoney From HTB Where ID=1")).toDouble(), 10.0);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("Select SumYSFMoney From HTB Where ID=2")).toDouble(), 5.0);
+
+    // Once a contract has an empty code, a row without one belongs to it rather than to the window's.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into HTB (ID,Code,Name,TotalPrice) Values (3,'','合同3',100)")));
+    ASSERT_TRUE(mdlIO::ProcImpProp(conn(), t, rows({"ObjCode", "SSMoney"}, {{"", "4"}}), {}).completed);
+    EXPECT_EQ(value(QStringLiteral("Select ObjID From HT_SFB Where ID=4")).toInt(), 3);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Select SumYSFMoney From HTB Where ID=3")).toDouble(), 4.0);
 }
 
 TEST_P(ImpWriterTest, OwnerCodesAndPaymentChecksAreBoundValues) {

@@ -193,8 +193,8 @@ TEST_P(WindowExportTest, EachExportButtonGoesThroughTheWizard) {
 }
 
 // 是 after an export opens the file (a workbook) or the folder (comma text); where the desktop cannot
-// open it, a message says so instead of nothing happening.
-TEST_P(WindowExportTest, OpeningTheWrittenFileSaysWhenTheDesktopCannot) {
+// open it, nothing more is said.
+TEST_P(WindowExportTest, OpeningTheWrittenFileIsAskedOnceWhetherTheDesktopCanOrNot) {
     exec(QStringLiteral("Insert Into Sys_Log (ID, OccurTime, LoginUserName, Action, Operation) Values "
                         "(1, ?, 'Admin', 'Edit', '修改设备')"),
          {QDateTime::currentDateTime().addSecs(-60)});
@@ -209,10 +209,9 @@ TEST_P(WindowExportTest, OpeningTheWrittenFileSaysWhenTheDesktopCannot) {
         QString target; // what 是 asks the desktop to open
         QString told;   // the last message, empty for the offer itself
     } cases[] = {
-        {0, "日志.xlsx", false, out + QStringLiteral("/日志.xlsx"),
-         QStringLiteral("无法打开文件：") + out + QStringLiteral("/日志.xlsx")},
+        {0, "日志.xlsx", false, out + QStringLiteral("/日志.xlsx"), QString()},
         {0, "日志2.xlsx", true, out + QStringLiteral("/日志2.xlsx"), QString()},
-        {2, "日志.csv", false, out, QStringLiteral("无法打开目录：") + out},
+        {2, "日志.csv", false, out, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

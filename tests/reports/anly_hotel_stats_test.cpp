@@ -193,7 +193,7 @@ protected:
     }
 };
 
-TEST_P(RoomStatsReportTest, GridResultAndCountersGoToTheWindowAndAnIncompleteRunIsTold) {
+TEST_P(RoomStatsReportTest, GridResultAndCountersGoToTheWindowAndAFailedStepIsOnlyLogged) {
     rooms();
     departed("B", "2024-05-12 11:00:00", 200, "Desk", "Std");
     departed("C", "2024-05-31 11:00:00", 300, "Web", "Suite"); // on the end day: inside the period
@@ -207,11 +207,11 @@ TEST_P(RoomStatsReportTest, GridResultAndCountersGoToTheWindowAndAnIncompleteRun
     EXPECT_EQ(counters.value(QStringLiteral("ldzs")).toInt(), 2);
     EXPECT_FALSE(counters.contains(QStringLiteral("old")));
 
-    // A step that fails: the rest is shown and the user is told it is incomplete.
+    // A step that fails is logged and the rest is shown, without a word to the user.
     const auto bad = report("2024-05-01", "2024-05-31", QStringLiteral("NoSuchColumn=1"));
     EXPECT_TRUE(bad.ran);
     EXPECT_FALSE(bad.ok);
-    EXPECT_TRUE(msgs->LastPrompt().contains(QStringLiteral("不完整"))) << msgs->LastPrompt().toStdString();
+    EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
     EXPECT_ROWS(gridRows(*g, {"Name"}), {"合计"});
     EXPECT_EQ(counters.value(QStringLiteral("ldzs")).toInt(), 2);
     EXPECT_TRUE(dir.ErrorLog().contains("AnlyHotel"));

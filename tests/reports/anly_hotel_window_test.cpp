@@ -2,6 +2,7 @@
 // the period set in the date boxes, the find button, the grid and the counters read back.
 #include "support/top_levels.h"
 #include "anly_hotel_fixture.h"
+#include "app/sys_parms.h"
 #include "app/soft_parm.h"
 #include "app/sys_db.h"
 #include "core/app_info.h"
@@ -154,6 +155,14 @@ TEST_P(RoomReportWindowTest, EachRoomReportRunsFromTheWindow) {
     const QStringList months = gridRows(*year->grdPage, {"MonthEx", "SumFJS", "SumFJSPre"});
     ASSERT_EQ(months.size(), 12);
     EXPECT_EQ(months[4].toStdString(), "5|1|0");
+    EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
+
+    // A half-day time that is no time: the stay list stays as it was, and nothing is said.
+    gParmCache.insert(QStringLiteral("JFSet1"), QStringLiteral("中午"));
+    find(*list);
+    gParmCache.remove(QStringLiteral("JFSet1"));
+    EXPECT_FALSE(list->LastRunOk());
+    EXPECT_ROWS(gridRows(*list->grdPage, {"Code", "MemoF", "SumPrice"}), {"R1|新开房|200"});
     EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
 }
 

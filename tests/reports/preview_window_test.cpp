@@ -606,8 +606,8 @@ public:
 };
 
 // The toolbar's 导出 answered 是: the workbook opens in the preview's place; where the desktop cannot
-// open it, the user is told and the preview stays.
-TEST_P(PreviewWindowTest, ExportKeyOpensTheWorkbookOrSaysTheDesktopCannotAndCloses) {
+// open it, nothing more is said. The preview closes either way.
+TEST_P(PreviewWindowTest, ExportKeyOpensTheWorkbookAndCloses) {
     auto dialogs = std::make_shared<PreviewSaveDialog>();
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     mdlLinks::Core().fileDialogs = dialogs;
@@ -617,8 +617,7 @@ TEST_P(PreviewWindowTest, ExportKeyOpensTheWorkbookOrSaysTheDesktopCannotAndClos
     const struct {
         const char* file;
         bool opens;
-        bool told;
-    } cases[] = {{"打开.xlsx", true, false}, {"打不开.xlsx", false, true}};
+    } cases[] = {{"打开.xlsx", true}, {"打不开.xlsx", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString xlsx = dir.filePath(QString::fromUtf8(c.file));
@@ -637,11 +636,8 @@ TEST_P(PreviewWindowTest, ExportKeyOpensTheWorkbookOrSaysTheDesktopCannotAndClos
         EXPECT_TRUE(QFile::exists(xlsx));
         EXPECT_TRUE(w.Printed());
         EXPECT_EQ(desktop.asked, QStringList{xlsx});
-        EXPECT_EQ(boxes.Count(), c.told ? 2 : 1);
-        if (c.told) {
-            EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开文件：") + xlsx);
-            EXPECT_EQ(boxes.Messages().back().Icon(), vbExclamation);
-        }
+        // A desktop that cannot open it is passed over without a word.
+        EXPECT_EQ(boxes.Count(), 1);
         EXPECT_FALSE(w.isVisible()) << "the workbook is written: the preview closes either way";
         EXPECT_TRUE(w.property("closed").toBool());
     }

@@ -317,10 +317,8 @@ TEST_P(WordPrintTest, PrintFromTheRecordWindowsLink) {
         EXPECT_TRUE(again.printed);
         EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/SB-007_单据.docx")));
         EXPECT_EQ(desktop.asked, QStringList{folder});
-        EXPECT_EQ(boxes.Count(), opens ? 1 : 2);
-        if (!opens) {
-            EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无法打开目录：") + folder);
-        }
+        // Whether or not the desktop opens it, nothing more is said.
+        EXPECT_EQ(boxes.Count(), 1);
     }
 
     // The preview mode goes to the preview window, which names a missing template and prints nothing.

@@ -325,14 +325,14 @@ TEST_P(HotelLinesTest, TimingStopsAndRestartsOnlyOnASavedTimedLineTheUserConfirm
     EXPECT_EQ(lineOf(g.get(), 1)->StopJS, 1);
     EXPECT_EQ(lineOf(g.get(), 2)->StopJS, 0);
     {
-        // A failed write is said, and neither the row nor the line takes the new flag.
+        // A failed write shows nothing after the question, and neither the row nor the line takes the new flag.
         MsgBoxCapture boxes(vbOK);
         g->SetRow(2);
         conn().SetFailAfter(1);
         mdlHotel::ProcEditStopJS(g.get(), nullptr, 1);
         conn().SetFailAfter(0);
-        ASSERT_EQ(boxes.Messages().size(), 2u);
-        EXPECT_TRUE(boxes.Messages()[1].prompt.startsWith(QStringLiteral("信息修改失败："))) << boxes.Messages()[1].prompt.toStdString();
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_TRUE(boxes.Messages()[0].prompt.startsWith(QStringLiteral("停止计时"))) << boxes.Messages()[0].prompt.toStdString();
         EXPECT_EQ(scalar(QStringLiteral("Select StopJS From Hotel_XFMX Where ID=2")).toInt(), 0);
         EXPECT_EQ(lineOf(g.get(), 2)->StopJS, 0);
     }

@@ -102,6 +102,19 @@ TEST_P(HotelWindowTest, TimingIsStoppedAndRestartedFromTheConsumptionLinesPopup)
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select JSState From YL_JS Where Code='J1'")).toString(),
               QStringLiteral("闲"));
 
+    // A write the engine refuses: the question, then nothing more.
+    boxes().Clear();
+    {
+        std::unique_ptr<QMenu> menu(w.BuildPopupMenu(w.PagePopupKind()));
+        conn().SetFailAfter(1);
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("停止计时")) a->trigger();
+        conn().SetFailAfter(0);
+    }
+    EXPECT_EQ(boxes().Count(), 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select StopJS From Hotel_XFMX Where ID=5")).toInt(), 0);
+    EXPECT_EQ(tech->StopJS, 0);
+
     // A line not saved yet only gets the warning.
     tech->IsSaved = false;
     boxes().Clear();

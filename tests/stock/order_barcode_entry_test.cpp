@@ -598,7 +598,7 @@ TEST_P(OrderBarcodeTest, ImportedSerialBarcodesBecomeOneLineEachAndRefusalsGoToT
     EXPECT_EQ(opened.size(), 1);
 
     // A stock-out order takes the goods of each barcode's stock-in line. Where the desktop cannot
-    // show the log, the user is told so before the summary.
+    // show the log, only the summary is shown.
     desktop.opens = false;
     auto out = active(41);
     ASSERT_TRUE(out);
@@ -610,9 +610,7 @@ TEST_P(OrderBarcodeTest, ImportedSerialBarcodesBecomeOneLineEachAndRefusalsGoToT
     EXPECT_TRUE(logText().contains(
         "条码D还未入库，请先做入库操作，再出库!\r\n条码E已经扫描出库或者还未扫描入库！\r\n"));
     ASSERT_EQ(opened.size(), 2);
-    ASSERT_EQ(boxes().Count(), 2);
-    EXPECT_EQ(boxes().Messages()[0].prompt, "无法打开文件：" + opened[1]);
-    EXPECT_EQ(boxes().Messages()[0].Icon(), vbExclamation);
+    ASSERT_EQ(boxes().Count(), 1);
     EXPECT_TRUE(boxes().LastPrompt().startsWith("成功导入1条记录!")) << boxes().LastPrompt().toStdString();
 
     // The command opens the import dialog through the import layer's link, or says it is missing.

@@ -211,8 +211,10 @@ protected:
                      .afterFailure =
                          [&](int) {
                              EXPECT_EQ(snapshot(), before);
-                             EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("保存失败")))
-                                 << boxes().LastPrompt().toStdString();
+                             // Logged only: no box after the failure.
+                             for (const MsgBoxRequest& m : boxes().Messages())
+                                 EXPECT_FALSE(m.prompt.startsWith(QStringLiteral("保存失败")))
+                                     << m.prompt.toStdString();
                              EXPECT_FALSE(w->IsSaved());
                          },
                      .afterPassedOver = [&](int) { whole(); }});
@@ -379,7 +381,7 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
                       "Select CLName & '|' & OriginPrice & '|' & CJPrice & '|' & Agio From Hotel_XFMX")),
                   QString::fromUtf8(c.line));
     }
-    // A discount that is not a number refuses the whole save, naming the cell.
+    // A discount that is not a number stops the whole save; it is logged, not said.
     for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"})
         exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
     exec(QStringLiteral("Update Hotel Set State=0, BillCode=''"));
@@ -387,9 +389,10 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
     w->grdPage->SetTextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex(QStringLiteral("Agio")),
                               QString());
     const QString before = snapshot();
+    boxes().Clear();
     clickOK(*w);
     EXPECT_EQ(w->mRet, 2);
-    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("保存失败：第1行的【折扣】[]不是有效的数字"));
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(snapshot(), before);
 }
 

@@ -2,7 +2,7 @@
 // done on the user's own work tables in one run of the analysis frame, then the grid, the result
 // and the counters handed back to the window.
 #include "core/dates.h"
-#include "core/msg_box.h"
+#include "core/error_log.h"
 #include "data/grid_load.h"
 #include "data/grid_totals.h"
 #include "reports/analyses/anly_frame.h"
@@ -30,10 +30,6 @@ void showRoomResult(AnalysisArgs& a, const vdb::RecordsetPtr& rs, bool sums = fa
         mdlGridEx::LoadGridByRs(a.grid, rs.get(), true);
 }
 
-void tellRoomIncomplete(const QString& title) {
-    MsgBox(title + QStringLiteral("有部分数据未能统计，结果不完整，原因已记入错误日志。"), vbExclamation);
-}
-
 AnalysisOutcome anlyHotel(AnalysisArgs& a) {
     QDateTime begin, end;
     if (!roomPeriodArgs(a, &begin, &end)) return {true, false, {}};
@@ -52,7 +48,7 @@ AnalysisOutcome anlyHotel(AnalysisArgs& a) {
     if (!done) return {true, false, {}};
     showRoomResult(a, result);
     if (a.counters) *a.counters = counters;
-    if (!complete) tellRoomIncomplete(QStringLiteral("客房营业统计"));
+    // A step that failed was logged and the rest ran; nothing is said.
     return {true, complete, {}};
 }
 
@@ -94,9 +90,9 @@ AnalysisOutcome anlyHotelXF(AnalysisArgs& a) {
     mdlHotel::LoadJFSet();
     const QDateTime cutOff = mdlHotelAnly::RoomCutOff(begin, gJFSet[1], gJFSet[3]);
     if (!cutOff.isValid()) {
-        MsgBox(QStringLiteral("计费设置中的半天计费时间“") + gJFSet[1] +
-                   QStringLiteral("”不是有效的时间，请在系统选项中改正后重试。"),
-               vbExclamation);
+        // The statement could not take such a cut-off: logged, the grid left as it is.
+        mdlFile::WriteErrorLog(QStringLiteral("mdlHotel"), QStringLiteral("AnlyHotel"), QString(),
+                               QStringLiteral("类型不匹配：") + gJFSet[1]);
         return {true, false, {}};
     }
     vdb::RecordsetPtr result;

@@ -4,6 +4,7 @@
 #include "data/tree_index.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
+#include "platform/vb/vb_error.h"
 #include "reports/analyses/anly_frame.h"
 #include "reports/analyses/anly_hotel.h"
 
@@ -61,7 +62,9 @@ RoomMonth roomMonth(vdb::Vollex11Conn& conn, int year, int month, int rooms) {
         {from, to});
     m.revenue = mdlJxc::NumberOfValue(rs->Value(QStringLiteral("SumPrice")));
     const qint64 roomDays = qint64(rooms) * mdlSystem::GetMonthDays(year, month);
-    m.kfl = roomDays == 0 ? 0.0 : m.lines / double(roomDays);
+    // No rooms: the division fails and the run ends, as a division by zero does.
+    if (roomDays == 0) throw vb::VbError(11, QStringLiteral("除数为零"));
+    m.kfl = m.lines / double(roomDays);
     m.perPrice = m.fees / (amount > 0 ? amount : 1.0);
     return m;
 }

@@ -153,13 +153,8 @@ void ProcEditStopJS(vgrid::FlexGrid* grid, clsHotel* /*bill*/, long flag) {
         vdb::Vollex11Conn& c = HotelConnOrRaise(nullptr);
         const bool ok = c.ExecuteP(QStringLiteral("Update Hotel_XFMX Set StopJS=? Where ID=?"),
                                    {qlonglong(flag), line->ID});
-        const QString why = ok ? QString() : c.LastError();
         if (line->MtlType == 1) SetStaffFree(line->CodeEx, &c);
-        if (!ok) {
-            // Said rather than swallowed: the user would take the timing as changed.
-            MsgBox(QStringLiteral("信息修改失败：") + why, vbExclamation);
-            return;
-        }
+        if (!ok) return;
         line->StopJS = int(flag);
         MsgBox(QStringLiteral("信息修改成功!"), vbInformation);
     });

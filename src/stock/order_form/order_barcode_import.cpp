@@ -196,7 +196,7 @@ bool dlgOrder::GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
             QDir(folder).filePath(QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_HHmmss")) +
                                   QStringLiteral(".txt"));
         mdlFile::WriteTextFile(log, path, false);
-        if (!log.isEmpty()) mdlSystem::OpenFileOrSay(path);
+        if (!log.isEmpty()) mdlSystem::OpenWrittenFile(path);
         // The reasons are told here too: the desktop may have no program to show the log with.
         QString text = QStringLiteral("成功导入") + QString::number(imported) + QStringLiteral("条记录!");
         if (!log.isEmpty()) {

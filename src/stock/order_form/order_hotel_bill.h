@@ -17,6 +17,10 @@ class Vollex11Conn;
 
 namespace mdlOrderForm {
 
+// The error a save raises when another window changed the place or the bill meanwhile: the save is
+// undone and, unlike other failures, the user is told.
+constexpr int kHotelChangedMeanwhile = 1001;
+
 // What the consumption mode keeps beside one window: the kind row's tables, the place word and
 // table, and the check-out view. Made on first use, a child of the window.
 class HotelBillState : public QObject {

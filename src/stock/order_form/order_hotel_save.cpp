@@ -1,6 +1,6 @@
 // Saving a consumption bill: the header into the working bill, the command's checks and
 // confirmations, then the save's own writes and the bill's writer in one transaction. A failure
-// rolls everything back, leaves the working bill as it was before the writes and is reported.
+// rolls everything back, leaves the working bill as it was before the writes and is logged.
 #include "stock/order_form/order_hotel_bill.h"
 
 #include "app/session.h"
@@ -150,9 +150,9 @@ void moveBill(vdb::Vollex11Conn& conn, HotelBillState& s, const clsHotel& n, con
                             QStringLiteral(" Set BillCode=?, State=1, ParentID=? Where ID=? And State=0"),
                         {old.BillCode, old.ParentID, n.ID});
     if (conn.RowsAffected() == 0)
-        vb::Err().Raise(5, QStringLiteral("新") + s.placeWord + QStringLiteral("[") + n.Code +
-                               QStringLiteral("]已被占用，请选择可供的") + s.placeWord +
-                               QStringLiteral("！"));
+        vb::Err().Raise(mdlOrderForm::kHotelChangedMeanwhile, QStringLiteral("新") + s.placeWord + QStringLiteral("[") +
+                                                    n.Code + QStringLiteral("]已被占用，请选择可供的") +
+                                                    s.placeWord + QStringLiteral("！"));
     conn.ExecuteOrRaise(QStringLiteral("Update ") + P +
                             QStringLiteral(" Set BillCode='', State=0, ParentID=0 Where ID=?"),
                         {old.ID});
@@ -175,8 +175,11 @@ void saveSetting(dlgOrder& w, long msg) {
 bool mdlOrderForm::HotelBill::SaveOrderEx(dlgOrder& w) {
     using namespace hotelsave;
     const long msg = w.GetMsgID();
-    ErrOptions report{
-        0, [](int, const QString& text) { MsgBox(QStringLiteral("保存失败：") + text, vbExclamation); }};
+    // A failure is logged only; a place or bill another window changed meanwhile is also told.
+    ErrOptions report{0, [](int number, const QString& text) {
+                          if (number == mdlOrderForm::kHotelChangedMeanwhile)
+                              MsgBox(QStringLiteral("保存失败：") + text, vbExclamation);
+                      }};
     return ErrorBlock(
         &w, "SaveOrderEx", {}, false,
         [&] {

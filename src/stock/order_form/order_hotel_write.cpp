@@ -211,8 +211,8 @@ void write1162(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
                 QStringLiteral(" Set ParentID=0, BillCode=?, State=1 Where Code=? And State In (0,2)"),
             {copy.BillCode, code});
         if (conn.RowsAffected() == 0)
-            vb::Err().Raise(5, s.placeWord + QStringLiteral("[") + code +
-                                   QStringLiteral("]已经开单或不可用，不能开单！"));
+            vb::Err().Raise(mdlOrderForm::kHotelChangedMeanwhile, s.placeWord + QStringLiteral("[") + code +
+                                                        QStringLiteral("]已经开单或不可用，不能开单！"));
         if (!opened) {
             conn.ExecuteOrRaise(QStringLiteral("Update ") + s.placeTable +
                                     QStringLiteral(" Set ParentCode=?, ParentID=? Where Code=?"),
@@ -343,8 +343,8 @@ void write1166(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
                     (first ? QStringLiteral(" And State=1") : QString()),
                 {freed, code});
             if (first && conn.RowsAffected() == 0)
-                vb::Err().Raise(5, s.placeWord + QStringLiteral("[") + code +
-                                       QStringLiteral("]已经结账，不能重复结账！"));
+                vb::Err().Raise(mdlOrderForm::kHotelChangedMeanwhile, s.placeWord + QStringLiteral("[") + code +
+                                                            QStringLiteral("]已经结账，不能重复结账！"));
         }
         conn.ExecuteOrRaise(
             QStringLiteral("Update Hotel_BKKD Set RZState='已经离店', CustomerCode=?, Customer=?, "
