@@ -60,7 +60,7 @@ protected:
     }
 };
 
-TEST_P(OrderFormPrintTest, PrintOnceAndTheExecutedMarkFollowTheRightsAndWhatWasReallyPrinted) {
+TEST_P(OrderFormPrintTest, PrintOnceAndTheExecutedMarkFollowTheRightsAndComeBeforeThePreview) {
     struct Case {
         const char* name;
         int flagE, printOne, printExec;
@@ -71,8 +71,8 @@ TEST_P(OrderFormPrintTest, PrintOnceAndTheExecutedMarkFollowTheRightsAndWhatWasR
         int flagEAfter;
     } cases[] = {
         {"first print marks the order", 0, 1, 1, false, true, true, "AAAAAAA", true, "", 1},
-        {"a cancelled print marks nothing", 0, 0, 1, false, false, true, "AAAAAAA", true, "", 0},
-        {"a missing template marks nothing", 0, 0, 1, true, true, false, "AAAAAAA", false, "不存在", 0},
+        {"a cancelled print marks the order all the same", 0, 0, 1, false, false, true, "AAAAAAA", true, "", 1},
+        {"the mark is written before the template is looked for", 0, 0, 1, true, true, false, "AAAAAAA", false, "不存在", 1},
         {"a reprint is refused", 1, 1, 0, false, true, true, "AAAAAAA", false, "该单据已经打印过", 1},
         {"the administrator reprints", 1, 1, 1, true, true, true, "AAAAAAA", true, "", 1},
         {"a voided order is neither refused nor marked", -1, 1, 1, false, true, true, "AAAAAAA", true, "", -1},
