@@ -405,7 +405,7 @@ private:
     long mlngMsgID = 0, mlngModal = 0, mlngSeeMode = 0, mlngAuthMode = 0, mlngNeedAuth = 0;
     QString mstrMsg;
     bool mbKDMode = false, mbLoaded = false, mbLocked = false, mbStarted = false, mbInitOK = false;
-    bool mbEditWriteFailed = false; // the last edit of a stored order did not land
+    bool mbSaveWriteFailed = false; // the last save's write did not land: nothing of it was stored
     long mlngDetailGridType = 0;
     QString mstrCryptFields;
     // options

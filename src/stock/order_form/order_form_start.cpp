@@ -164,8 +164,11 @@ void dlgOrder::StartOrder() {
 
 void dlgOrder::NewOrder() {
     if (mcOrder && !mcOrder->Code.isEmpty() && mcOrder->ID == 0 && !mdlJxc::IsExistOrder(*mcOrder)) return;
-    if (mbChanged && MsgBox(QStringLiteral("单据已经改变，是否保存当前单据?"), vbYesNo | vbQuestion) == vbYes)
-        ProcSaveOrder(false);
+    // The new order is begun whatever the save's checks said; a write that failed keeps the order
+    // on screen, as nothing of it was stored.
+    if (mbChanged && MsgBox(QStringLiteral("单据已经改变，是否保存当前单据?"), vbYesNo | vbQuestion) == vbYes &&
+        !ProcSaveOrder(false) && mbSaveWriteFailed)
+        return;
     auto order = std::make_shared<clsOrder>();
     order->SetOrderType(mlngOrderType);
     order->OperType = 2;

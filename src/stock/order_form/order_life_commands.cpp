@@ -323,9 +323,12 @@ void dlgOrder::reloadOrder() {
 
 void dlgOrder::FindOrder(long dir) {
     ErrorBlock(this, "FindOrder", "cOrder", [&] {
+        // Browsing goes on whatever the save's checks said; a write that failed keeps the order on
+        // screen, as nothing of it was stored.
         if (mcOrder && mcOrder->CheckFlag == 0 && mbChanged &&
-            MsgBox(QStringLiteral("单据已经改变，是否保存新单据?"), vbYesNo | vbQuestion) == vbYes)
-            ProcSaveOrder(false);
+            MsgBox(QStringLiteral("单据已经改变，是否保存新单据?"), vbYesNo | vbQuestion) == vbYes &&
+            !ProcSaveOrder(false) && mbSaveWriteFailed)
+            return;
         // Both restrictions apply together: own orders in the user's warehouses.
         QString R;
         QVariantList rb;

@@ -82,6 +82,7 @@ bool dlgOrder::ProcSaveOrder(bool bAdd) {
 }
 
 bool dlgOrder::saveOrderNow(bool bAdd) {
+    mbSaveWriteFailed = false;
     if (mbKDMode) {
         // The consumption mode saves its bill through the room billing.
         const auto& bill = mdlOrderForm::KDBill();
@@ -131,9 +132,8 @@ bool dlgOrder::saveOrderNow(bool bAdd) {
     if (mdlJxc::IsExistOrder(*mcOrder)) {
         // The edit command tells its own refusals and the save goes on as done; only a write that
         // failed (nothing of it landed) keeps the order on screen as typed.
-        mbEditWriteFailed = false;
         ProcOrder(3, false);
-        result = !mbEditWriteFailed;
+        result = !mbSaveWriteFailed;
     } else {
         mcOrder->OperType = 2;
         const long kind = mlngOrderType;
@@ -149,6 +149,7 @@ bool dlgOrder::saveOrderNow(bool bAdd) {
                                    mdlOrderLife::SavePropAfterLines(opts));
         mcOrder->OperType = 3;
         if (!out.ok) {
+            mbSaveWriteFailed = true;
             if (!tellStoredRefusal(out, kSaveReloadQuestion))
                 MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
             return false;
@@ -236,7 +237,7 @@ bool dlgOrder::editStoredOrder(bool bCollect) {
                                mlngPropType == 2 && mlngChildGridType > 0 ? grdPage : nullptr,
                                mdlOrderLife::SavePropAfterLines(opts));
     if (!out.ok) {
-        mbEditWriteFailed = true;
+        mbSaveWriteFailed = true;
         if (!tellStoredRefusal(out, kSaveReloadQuestion)) {
             mdlFile::WriteErrorLog(this, QStringLiteral("SaveProp"), QStringLiteral("cOrder"), out.message);
             mbChanged = false;
