@@ -190,6 +190,16 @@ TEST_P(OrderFormPrintTest, TheSizeMatrixReplacesOnlyThisOrdersRowsAndKind57Print
                        .arg(rs->Value(QStringLiteral("M1")).toDouble())
                        .arg(rs->Value(QStringLiteral("M2")).toDouble());
         EXPECT_EQ(got.join(QLatin1Char(';')), QString::fromLatin1(c.expected));
+        // The user asks for the size matrix with the window's 打印尺码 box.
+        if (c.kind != 31) continue;
+        ASSERT_TRUE(w->chkPrintCM->isVisibleTo(w.get()));
+        QTest::mouseClick(w->chkPrintCM, Qt::LeftButton, {}, QPoint(4, w->chkPrintCM->height() / 2));
+        ASSERT_TRUE(w->chkPrintCM->isChecked());
+        jobs.clear();
+        w->ProcPrintPreview(0, 0, 0, 0);
+        ASSERT_EQ(jobs.size(), 1u);
+        ASSERT_TRUE(jobs[0].detail);
+        EXPECT_TRUE(jobs[0].detail->HasField(QStringLiteral("M1")));
     }
     auto other = conn().OpenRecordset(QStringLiteral("Select Count(*) From JXC_IOCKCJBEx Where BillCode='OTHER'"));
     ASSERT_TRUE(other);
