@@ -374,18 +374,8 @@ void InitOperCmds(QToolBar* toolbar, long orderType) {
     QMenu* menu = operMenuOf(oper);
     if (orderType == 4701) menu->clear();
     for (const auto& [key, caption] : items) {
-        QAction* a = menu->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QString::fromLatin1(key));
-        // The production items the order window has no command for are offered greyed.
-        a->setEnabled(OperItemHasCommand(a->objectName()));
+        menu->addAction(QString::fromUtf8(caption))->setObjectName(QString::fromLatin1(key));
     }
-}
-
-bool OperItemHasCommand(const QString& key) {
-    const QString k = key.toLower();
-    return k != QLatin1String("selysd") && k != QLatin1String("seljhd") && k != QLatin1String("seljgd") &&
-           k != QLatin1String("buildlld") && k != QLatin1String("buildtld") && k != QLatin1String("buildysd") &&
-           k != QLatin1String("checkbom");
 }
 
 void InitOperCmdsSC(QToolBar* toolbar, long orderType, const clsOrder& order) {
@@ -403,7 +393,8 @@ void InitOperCmdsSC(QToolBar* toolbar, long orderType, const clsOrder& order) {
         const QString key = a->objectName();
         if (key == QLatin1String("UnFinishWork"))
             a->setEnabled(finished);
-        else if (key == QLatin1String("FinishWork"))
+        else if (key == QLatin1String("FinishWork") || key == QLatin1String("BuildLLD") ||
+                 key == QLatin1String("BuildTLD") || key == QLatin1String("BuildYSD"))
             a->setEnabled(!finished);
     }
 }

@@ -123,9 +123,9 @@ TEST_P(HotelWindowTest, TimingIsStoppedAndRestartedFromTheConsumptionLinesPopup)
     EXPECT_EQ(boxes().Count(), 1);
 }
 
-// Items of the consumption lines' popup that have nothing behind them are offered greyed: 修改数量 on a
-// room line, and 停止计时 where the lines are not a consumption bill's.
-TEST_P(HotelWindowTest, ItemsWithoutEffectAreGreyedOnTheLinesPopup) {
+// Items of the consumption lines' popup that have nothing behind them are offered and do nothing:
+// 修改数量 on a room line, and 停止计时 where the lines are not a consumption bill's.
+TEST_P(HotelWindowTest, ItemsWithoutEffectAreOfferedOnTheLinesPopupAndDoNothing) {
     checkOutKind();
     auto hotel = std::make_shared<clsHotel>();
     hotel->Code = QStringLiteral("101");
@@ -156,7 +156,7 @@ TEST_P(HotelWindowTest, ItemsWithoutEffectAreGreyedOnTheLinesPopup) {
         std::unique_ptr<QMenu> menu(w.BuildPopupMenu(w.PagePopupKind()));
         QAction* amount = item(menu.get(), "修改数量");
         ASSERT_TRUE(amount);
-        EXPECT_FALSE(amount->isEnabled());
+        EXPECT_TRUE(amount->isEnabled());
         ASSERT_TRUE(item(menu.get(), "停止计时"));
         EXPECT_TRUE(item(menu.get(), "停止计时")->isEnabled());
     }
@@ -165,7 +165,7 @@ TEST_P(HotelWindowTest, ItemsWithoutEffectAreGreyedOnTheLinesPopup) {
     withLine(*sale, 1);
     std::unique_ptr<QMenu> menu(sale->BuildPopupMenu(6));
     ASSERT_TRUE(item(menu.get(), "停止计时"));
-    EXPECT_FALSE(item(menu.get(), "停止计时")->isEnabled());
+    EXPECT_TRUE(item(menu.get(), "停止计时")->isEnabled());
     boxes().Clear();
     item(menu.get(), "停止计时")->trigger();
     EXPECT_EQ(boxes().Count(), 0);

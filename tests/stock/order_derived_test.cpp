@@ -388,12 +388,12 @@ TEST_P(OrderDerivedTest, TheOperationMenuOffersTheKindsCommands) {
     EXPECT_EQ(menuOf(4701, 0), QStringLiteral("完工处理,反完工处理"));
     EXPECT_EQ(menuOf(4702, 1),
               QStringLiteral(
-                  "执行,选择计划单-,生产领料单-,生成退料单-,生成验收单-,完工处理-,反完工处理,检查加工单-"));
+                  "执行,选择计划单,生产领料单-,生成退料单-,生成验收单-,完工处理-,反完工处理,检查加工单"));
     EXPECT_EQ(menuOf(4702, 0),
               QStringLiteral(
-                  "执行,选择计划单-,生产领料单-,生成退料单-,生成验收单-,完工处理,反完工处理-,检查加工单-"));
-    EXPECT_EQ(menuOf(53, 0), QStringLiteral("hidden:执行,选择验收单-"));
-    EXPECT_EQ(menuOf(4704, 0), QStringLiteral("执行,选择加工单-,检查验收单-"));
+                  "执行,选择计划单,生产领料单,生成退料单,生成验收单,完工处理,反完工处理-,检查加工单"));
+    EXPECT_EQ(menuOf(53, 0), QStringLiteral("hidden:执行,选择验收单"));
+    EXPECT_EQ(menuOf(4704, 0), QStringLiteral("执行,选择加工单,检查验收单"));
     EXPECT_EQ(mdlJxc::DerivedTargetOfKey(QStringLiteral("BuildCGTHD")), 33);
     EXPECT_EQ(mdlJxc::DerivedTargetOfKey(QStringLiteral("finishwork")), 0);
 }

@@ -80,9 +80,10 @@ protected:
     }
 };
 
-// A new order's first line is typed into the empty grid as every later line: the code starts the
-// line, Enter goes on to its quantity, and a dash in a code is part of the code.
-TEST_P(OrderFastEntryTest, TheFirstLineTypedIntoTheEmptyGridGoesOnAsEveryLine) {
+// A key typed into the empty grid adds no line; after Insert the first line is typed as every later
+// line: the code starts the line, Enter goes on to its quantity, and a dash in a code is part of
+// the code.
+TEST_P(OrderFastEntryTest, AfterInsertTheFirstLineIsTypedAsEveryLine) {
     dashedGoods();
     vrtest::ModalScript codeList("popBillCode", [](QWidget* pop) { QTest::keyClick(pop, Qt::Key_Escape); });
     for (const bool slowly : {false, true}) {
@@ -95,6 +96,12 @@ TEST_P(OrderFastEntryTest, TheFirstLineTypedIntoTheEmptyGridGoesOnAsEveryLine) {
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->rect().center());
         QApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), g);
+        QTest::keyClick(g, Qt::Key_G);
+        QApplication::processEvents();
+        ASSERT_EQ(g->Rows(), g->FixedRows());
+        QTest::keyClick(g, Qt::Key_Insert);
+        QApplication::processEvents();
+        ASSERT_EQ(g->Rows(), g->FixedRows() + 1);
         typeLines(
             {{QStringLiteral("G-001"), QStringLiteral("7")}, {QStringLiteral("G-003"), QStringLiteral("2")}},
             slowly);
@@ -124,7 +131,7 @@ TEST_P(OrderFastEntryTest, ALineAddedByPlusTakesTheKeys) {
     EXPECT_EQ(savedLines(*w).join(u'|').toStdString(), "G-003 5 套");
 }
 
-// A stock take's first line is typed as every later one: the code, Enter, the counted quantity,
+// A stock take's lines, the first one added by Insert, are typed code, Enter, the counted quantity,
 // Enter. Each line keeps its goods, shows the warehouse's stock on hand as its book quantity and
 // the difference from the count, and is stored so.
 TEST_P(OrderFastEntryTest, AStockTakesLinesAreTypedCodeEnterCountEnter) {
@@ -144,6 +151,8 @@ TEST_P(OrderFastEntryTest, AStockTakesLinesAreTypedCodeEnterCountEnter) {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->viewport()->rect().center());
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), g);
+    QTest::keyClick(g, Qt::Key_Insert);
+    QApplication::processEvents();
     typeLines({{QStringLiteral("M1"), QStringLiteral("5")}, {QStringLiteral("M2"), QStringLiteral("1")}}, true);
     EXPECT_EQ(codeList.shown, 0);
     const auto shown = [&](const char* key) {

@@ -60,7 +60,7 @@ protected:
     }
 };
 
-TEST_P(OrderFormPrintTest, PrintOnceAndTheExecutedMarkFollowTheRightsAndWhatWasReallyPrinted) {
+TEST_P(OrderFormPrintTest, PrintOnceAndTheExecutedMarkFollowTheRightsAndComeBeforeThePreview) {
     struct Case {
         const char* name;
         int flagE, printOne, printExec;
@@ -71,8 +71,8 @@ TEST_P(OrderFormPrintTest, PrintOnceAndTheExecutedMarkFollowTheRightsAndWhatWasR
         int flagEAfter;
     } cases[] = {
         {"first print marks the order", 0, 1, 1, false, true, true, "AAAAAAA", true, "", 1},
-        {"a cancelled print marks nothing", 0, 0, 1, false, false, true, "AAAAAAA", true, "", 0},
-        {"a missing template marks nothing", 0, 0, 1, true, true, false, "AAAAAAA", false, "不存在", 0},
+        {"a cancelled print marks the order all the same", 0, 0, 1, false, false, true, "AAAAAAA", true, "", 1},
+        {"the mark is written before the template is looked for", 0, 0, 1, true, true, false, "AAAAAAA", false, "不存在", 1},
         {"a reprint is refused", 1, 1, 0, false, true, true, "AAAAAAA", false, "该单据已经打印过", 1},
         {"the administrator reprints", 1, 1, 1, true, true, true, "AAAAAAA", true, "", 1},
         {"a voided order is neither refused nor marked", -1, 1, 1, false, true, true, "AAAAAAA", true, "", -1},
@@ -190,6 +190,16 @@ TEST_P(OrderFormPrintTest, TheSizeMatrixReplacesOnlyThisOrdersRowsAndKind57Print
                        .arg(rs->Value(QStringLiteral("M1")).toDouble())
                        .arg(rs->Value(QStringLiteral("M2")).toDouble());
         EXPECT_EQ(got.join(QLatin1Char(';')), QString::fromLatin1(c.expected));
+        // The user asks for the size matrix with the window's 打印尺码 box.
+        if (c.kind != 31) continue;
+        ASSERT_TRUE(w->chkPrintCM->isVisibleTo(w.get()));
+        QTest::mouseClick(w->chkPrintCM, Qt::LeftButton, {}, QPoint(4, w->chkPrintCM->height() / 2));
+        ASSERT_TRUE(w->chkPrintCM->isChecked());
+        jobs.clear();
+        w->ProcPrintPreview(0, 0, 0, 0);
+        ASSERT_EQ(jobs.size(), 1u);
+        ASSERT_TRUE(jobs[0].detail);
+        EXPECT_TRUE(jobs[0].detail->HasField(QStringLiteral("M1")));
     }
     auto other = conn().OpenRecordset(QStringLiteral("Select Count(*) From JXC_IOCKCJBEx Where BillCode='OTHER'"));
     ASSERT_TRUE(other);

@@ -315,6 +315,35 @@ protected:
     }
 };
 
+// A consumption bill's lines take the bill's discount where the goods may be discounted; its rooms
+// are always discounted.
+TEST_P(OrderKDToolsTest, ABillsLinesTakeItsDiscountAndItsRoomsAlways) {
+    exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, AgioFlag) Values (901, 'G1', 'G1', '茶', 1), "
+                        "(902, 'G2', 'G2', '水', 0)"));
+    mdlOrderForm::KDBill() = bill;
+    auto hotel = std::make_shared<clsHotel>();
+    hotel->Code = QStringLiteral("A01");
+    hotel->BillCode = QStringLiteral("RK-1");
+    hotel->Agio = 0.8;
+    w = std::make_unique<dlgOrder>();
+    w->InitEx(hotel, 46);
+    w->SetMsgID(1164);
+    w->show();
+    QApplication::processEvents();
+    QStringList agios;
+    for (const char* code : {"G1", "G2", "A05"}) {
+        clsMtl line;
+        line.Code = QString::fromLatin1(code);
+        line.Amount = 1;
+        line.IsRoom = line.Code == QLatin1String("A05") ? 1 : 0;
+        w->InsertMtl(line, true);
+        const auto held = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(w->grdPage, w->grdPage->Row()));
+        ASSERT_TRUE(held);
+        agios << QString::number(held->Agio());
+    }
+    EXPECT_EQ(agios.join(u','), QStringLiteral("0.8,1,0.8"));
+}
+
 TEST_P(OrderKDToolsTest, TheSelectorsMovePlacesIntoTheBillAndBackWhenJoining) {
     dlgOrder& d = openKD(1167);
     ASSERT_TRUE(d.IsKDMode());

@@ -467,23 +467,32 @@ TEST_P(OrderLifeTest, BrowsingStopsAtTheEndsAndKeepsToOwnOrdersInTheUsersStores)
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("数据库中不存在记录！"));
 }
 
-TEST_P(OrderLifeTest, ASaveAnsweredYesThatFailsKeepsTheOrderOnScreen) {
+// A save answered Yes that is refused does not stop the command that asked: browsing goes on, and
+// Add begins the new order.
+TEST_P(OrderLifeTest, ASaveAnsweredYesThatIsRefusedLetsTheCommandGoOn) {
     storeHeader(31, QStringLiteral("R1"), 1);
     storeHeader(31, QStringLiteral("R2"), 2);
     auto w = open(31, orderOf(31, QStringLiteral("R2")));
     ASSERT_TRUE(w);
-    setField(*w, "Vender", QStringLiteral("供应商甲"));
-    setField(*w, "InCK", QStringLiteral("原料库"));
-    addLine(*w, QStringLiteral("M1"), 0);
-    for (const char* button : {"First", "Add"}) {
-        SCOPED_TRACE(button);
+    const auto changed = [&] {
+        setField(*w, "Vender", QStringLiteral("供应商甲"));
+        setField(*w, "InCK", QStringLiteral("原料库"));
+        addLine(*w, QStringLiteral("M1"), 0);
         ASSERT_TRUE(w->IsChanged());
-        boxes().Clear();
-        boxes().Queue({vbYes});
-        w->ToolButton(QString::fromLatin1(button))->trigger();
-        EXPECT_EQ(w->txtCode->text(), QStringLiteral("R2"));
-        EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("商品[M1]数量为0,请输入数量或者删除！"));
-    }
+    };
+    ASSERT_NO_FATAL_FAILURE(changed());
+    boxes().Clear();
+    boxes().Queue({vbYes});
+    w->ToolButton(QStringLiteral("First"))->trigger();
+    EXPECT_TRUE(prompts().contains(QStringLiteral("商品[M1]数量为0,请输入数量或者删除！"))) << said();
+    EXPECT_EQ(w->txtCode->text(), QStringLiteral("R1"));
+    ASSERT_NO_FATAL_FAILURE(changed());
+    boxes().Clear();
+    boxes().Queue({vbYes});
+    w->ToolButton(QStringLiteral("Add"))->trigger();
+    EXPECT_TRUE(prompts().contains(QStringLiteral("商品[M1]数量为0,请输入数量或者删除！"))) << said();
+    EXPECT_EQ(w->Order()->ID, 0);
+    EXPECT_NE(w->txtCode->text(), QStringLiteral("R1"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")), 0);
 }
 
@@ -687,6 +696,90 @@ TEST_P(OrderLifeTest, AnApprovalBillIsSubmittedIntoTheShippedFlowAndItsPassAudit
                                    "Where M.ID=? And C.CheckFlag=1"),
                     {id}),
               1);
+}
+
+// An approval step the flow refuses is told, and the window closes all the same.
+TEST_P(OrderLifeTest, TheApprovalWindowClosesAlsoWhenTheFlowRefusesTheStep) {
+    gSession.UserName = QStringLiteral("Admin");
+    auto w = open(9);
+    ASSERT_TRUE(w);
+    setField(*w, "ProjName", QStringLiteral("新设备"));
+    addLine(*w, QStringLiteral("M1"), 2);
+    inputAnswers = {QStringLiteral("审批单审批")};
+    w->ToolButton(QStringLiteral("Auth"))->trigger();
+    ASSERT_FALSE(w->isVisible());
+    const QString code = conn().Scalar(QStringLiteral("Select Code From JXC_Order Where OrderType=9")).toString();
+    // The step waits for Admin only.
+    exec(QStringLiteral("Update OA_AuthStep Set NextAuthMan='Admin' Where DBID=9"));
+    gSession.UserName = QStringLiteral("李四");
+    OrderPtr order = orderOf(9, code);
+    order->OperType = 5;
+    auto approver = open(9, order);
+    ASSERT_TRUE(approver && approver->isVisible());
+    ASSERT_EQ(approver->AuthMode(), 1);
+    boxes().Clear();
+    inputAnswers = {QStringLiteral("通过")};
+    approver->ToolButton(QStringLiteral("Auth"))->trigger();
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("无审批该流程权限"))) << boxes().LastPrompt().toStdString();
+    EXPECT_FALSE(approver->isVisible());
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select AuthStatus From JXC_Order Where Code=?"), {code}).toString(),
+              QStringLiteral("等待办理"));
+}
+
+// A stored order is saved through the edit command: its right and its refusals are told, and the
+// save counts as done, so a command that asked for it goes on.
+TEST_P(OrderLifeTest, SavingAStoredOrderRunsTheEditCommandAndCountsAsDoneAfterItsRefusals) {
+    auto w = receipt({{"M1", 1}});
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->ProcSaveOrder(false));
+    const QString code = w->txtCode->text();
+    w->SetMsgID(1031);
+    setField(*w, "Vender", QStringLiteral("供应商乙"));
+    shelltest::SetRights(false, {{1031, QStringLiteral("AA-AAAA")}});
+    boxes().Clear();
+    EXPECT_TRUE(w->ProcSaveOrder(false));
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("没有对该操作的权限"))) << said();
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Vender From JXC_IOCK Where Code=?"), {code}).toString(),
+              QStringLiteral("供应商甲"));
+    shelltest::SetRights(true, {});
+    w->Order()->FlagE = 1;
+    boxes().Clear();
+    EXPECT_TRUE(w->ProcSaveOrder(true));
+    EXPECT_TRUE(prompts().join(u'\n').contains(QStringLiteral("该单据已经执行"))) << said();
+    EXPECT_EQ(w->Order()->ID, 0) << "save-and-new went on to a new order";
+
+    // Printing saves a changed order first; the print right is the print's own check.
+    auto p = receipt({{"M2", 1}});
+    ASSERT_TRUE(p);
+    p->SetMsgID(1031);
+    shelltest::SetRights(false, {{1031, QStringLiteral("AAAAAA-")}});
+    boxes().Clear();
+    QAction* print = nullptr;
+    for (QAction* a : p->tbrTop[2]->actions())
+        if (a->objectName() == QLatin1String("PrintPreview")) print = a;
+    ASSERT_TRUE(print);
+    print->trigger();
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where Code=?"), {p->txtCode->text()}), 1);
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("没有对该操作的权限"))) << said();
+}
+
+// A void with the controls taken tells their refusal and voids all the same: only the state is
+// written.
+TEST_P(OrderLifeTest, AVoidTellsARefusalOfTheHeaderAndVoidsAllTheSame) {
+    gParms.DelState = 1;
+    auto w = receipt({{"M1", 1}});
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->ProcSaveOrder(false));
+    const QString second = w->txtCode->text();
+    auto v = open(31, orderOf(31, second));
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->ToolButton(QStringLiteral("Delete"))->text(), QStringLiteral("作废"));
+    v->txtCode->clear();
+    boxes().Clear();
+    boxes().Queue({vbYes});
+    v->ToolButton(QStringLiteral("Delete"))->trigger();
+    EXPECT_TRUE(prompts().join(u'\n').contains(QStringLiteral("单据号为空无法保存"))) << said();
+    EXPECT_EQ(count(QStringLiteral("Select FlagE From JXC_IOCK Where Code=?"), {second}), -1);
 }
 
 TEST_P(OrderLifeTest, AReceiptForADepartmentIssuesItsGoodsWhenTheOptionAsks) {

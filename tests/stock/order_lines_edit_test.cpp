@@ -1,5 +1,7 @@
 // Editing an order's lines in the detail grid: which cells open, what a typed value does to the
 // line, its computed cells and the totals, and the questions and refusals on the way.
+#include "data/data_links.h"
+#include "data/data_scope.h"
 #include "data/dlg_type_set.h"
 #include "data/modal_script.h"
 #include "order_lines_fixture.h"
@@ -353,6 +355,21 @@ TEST_P(OrderLinesEdit, TheListEditEntryTakesTheNameChosenInTheListWindowOrEmptie
     EXPECT_EQ(dialogs.shown, 2);
     EXPECT_EQ(cell(*w, row, "PinPai"), QString());
     EXPECT_TRUE(lineAt(*w, row)->PinPai.isEmpty());
+    // A list the user may not open: the refusal is told and the cell is emptied all the same.
+    ASSERT_TRUE(validate(*w, row, "PinPai", QStringLiteral("华东")));
+    struct NoLists : mdlSystem::PermissionSource {
+        int GetGroupPermBase(const QString&) override { return 0; }
+        QString GetGroupPermList(int, int) override { return QStringLiteral("all"); }
+        bool IsOperDenied(int commandId, int) override { return commandId == 1182; }
+        bool HasUserOperPerm(int, int, int) override { return true; }
+    } noLists;
+    mdlLinks::KeepLinks<DataLinks> keepData{mdlLinks::Data()};
+    mdlLinks::Data().permissions = &noLists;
+    boxes().Clear();
+    ASSERT_TRUE(validate(*w, row, "PinPai", QStringLiteral("编辑...")));
+    EXPECT_EQ(dialogs.shown, 2);
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("没有对该操作的权限"))) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(cell(*w, row, "PinPai"), QString());
 }
 
 // The shipped voucher kind has its line grid: debit and credit lines typed into it are saved with

@@ -1,6 +1,7 @@
 // The detail grid's right-click menus and their commands: the menu each grid gives, what each id
 // does, batch numbers after other orders', and the discount of the chosen lines.
 #include "core/core_links.h"
+#include "core/error_log.h"
 #include "core/input_box.h"
 #include "data/dlg_input.h"
 #include "order_lines_fixture.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -69,6 +71,24 @@ TEST_P(OrderLinesMenu, EachGridAndKindGivesItsMenu) {
     auto w = open(41);
     std::unique_ptr<QMenu> none(w->BuildPopupMenu(4));
     EXPECT_TRUE(none->actions().isEmpty());
+    // On a room line the consumption menu offers 修改数量, which changes nothing.
+    clsMtl room = item(QStringLiteral("R1"), 1, 1);
+    room.MtlType = 2;
+    w->InsertMtl(room);
+    w->grdPage->SetRow(first(*w));
+    const int rooms = w->grdPage->Rows();
+    {
+        std::unique_ptr<QMenu> menu(w->BuildPopupMenu(6));
+        QAction* amount = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("修改数量")) amount = a;
+        ASSERT_TRUE(amount);
+        EXPECT_TRUE(amount->isEnabled());
+        boxes().Clear();
+        amount->trigger();
+        EXPECT_EQ(w->grdPage->Rows(), rooms);
+        EXPECT_EQ(boxes().Count(), 0);
+    }
     // A right click on the lines shows the goods menu.
     w->resize(1000, 700);
     QTest::mouseClick(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 10));
@@ -148,37 +168,43 @@ TEST_P(OrderLinesMenu, TheDiscountGoesToTheChosenLinesOnlyAndANonNumberChangesNo
     for (const char* code : {"A1", "B1", "C1"})
         w->InsertMtl(item(QString::fromLatin1(code), 1, 10));
     w->grdPage->Select(first(*w), 1, first(*w) + 1, 1);
+    const auto errorLog = [] {
+        QFile f(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("ProcBacthEdit") : 0;
+    };
     struct Case {
         std::optional<QString> answer;
         const char* sums;
-        const char* message;
+        bool logged; // a non-number is only written to the error log
     };
     const Case cases[] = {
-        {QStringLiteral("八折"), "10,10,10", "不是数字"},
-        {std::nullopt, "10,10,10", ""},
-        {QStringLiteral("0"), "10,10,10", ""},
-        {QStringLiteral("0.8"), "8,8,10", ""},
+        {QStringLiteral("八折"), "10,10,10", true},
+        {std::nullopt, "10,10,10", true},
+        {QStringLiteral("0"), "10,10,10", false},
+        {QStringLiteral("0.8"), "8,8,10", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.value_or(QStringLiteral("<cancel>")).toStdString());
         boxes().Clear();
+        const auto logged = errorLog();
         answers.push_back(c.answer);
         choose(*w, 5, QStringLiteral("打折"));
         EXPECT_EQ(column(w->grdPage, "SumP").join(QLatin1Char(',')), QString::fromLatin1(c.sums));
-        if (*c.message)
-            EXPECT_TRUE(boxes().LastPrompt().contains(QString::fromUtf8(c.message)))
-                << boxes().LastPrompt().toStdString();
-        else
-            EXPECT_EQ(boxes().Count(), 0);
+        EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(errorLog(), logged + (c.logged ? 1 : 0));
     }
     EXPECT_DOUBLE_EQ(w->Order()->TotalPrice, 26);
 
-    // An audited order refuses the line tools.
+    // An audited order's lines take the discount too: its save refuses it.
     storeHeader(41, QStringLiteral("XS-OK"), 9, 1);
     auto audited = open(41, orderOf(41, QStringLiteral("XS-OK")));
+    audited->InsertMtl(item(QStringLiteral("A1"), 1, 10));
+    audited->grdPage->Select(first(*audited), 1);
     boxes().Clear();
+    answers.push_back(QStringLiteral("0.5"));
     choose(*audited, 5, QStringLiteral("打折"));
-    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("已经审核或者执行的单据,不能再做增加删除操作!"));
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(column(audited->grdPage, "SumP").join(QLatin1Char(',')), QStringLiteral("5"));
 }
 
 // Whatever closes the window while 批量修改 waits for its dialog (the main window closing its

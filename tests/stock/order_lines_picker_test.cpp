@@ -167,18 +167,20 @@ TEST_P(OrderLinesPick, AddAndDeleteAreRefusedOnAuditedOrExecutedOrdersAndWithout
             EXPECT_EQ(w->grdPage->Rows(), rows + 1);
         }
     }
-    // A picker cannot add to or replace in a locked order either, and says so.
+    // A picker still adds to and replaces in a locked order, without a word: the save refuses it.
     shelltest::SetRights(true, {});
     storeHeader(31, QStringLiteral("D-LOCK"), 99, 1);
     auto audited = open(31, orderOf(31, QStringLiteral("D-LOCK")));
     ASSERT_TRUE(audited->IsLocked());
-    for (int replace = 0; replace < 2; ++replace) {
-        boxes().Clear();
-        replace ? audited->ReplaceMtl(item(QStringLiteral("A1")))
-                : audited->InsertMtl(item(QStringLiteral("A1")));
-        EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("单据已锁定"))) << replace;
-        EXPECT_EQ(audited->grdPage->Rows(), audited->grdPage->FixedRows());
-    }
+    boxes().Clear();
+    audited->InsertMtl(item(QStringLiteral("A1")));
+    ASSERT_EQ(audited->grdPage->Rows(), audited->grdPage->FixedRows() + 1);
+    audited->grdPage->SetRow(audited->grdPage->FixedRows());
+    audited->ReplaceMtl(item(QStringLiteral("P1")));
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(audited->grdPage->TextMatrix(audited->grdPage->FixedRows(),
+                                           audited->grdPage->ColIndex(QStringLiteral("CLCode"))),
+              QStringLiteral("P1"));
 }
 
 TEST_P(OrderLinesPick, DeletingAsksFirstAndTheStoredLinesGoWithTheNextSave) {
@@ -320,6 +322,13 @@ TEST_P(OrderLinesPick, InsertAddsALineAndDownAddsOneOnTheLastRowWhenTheSettingAs
     fees->grdPage->setFocus();
     QTest::keyClick(fees->grdPage, Qt::Key_Insert);
     EXPECT_TRUE(std::dynamic_pointer_cast<clsFee>(mdlGridEx::RowRecordOf(fees->grdPage, first(*fees))));
+    // A window opened for viewing is locked, and Insert still adds a line to it.
+    storeHeader(41, QStringLiteral("XS-SEE"), 30);
+    auto seen = open(41, orderOf(41, QStringLiteral("XS-SEE")), 1);
+    ASSERT_TRUE(seen && seen->IsLocked());
+    seen->grdPage->setFocus();
+    QTest::keyClick(seen->grdPage, Qt::Key_Insert);
+    EXPECT_EQ(seen->grdPage->Rows(), first(*seen) + 1);
 }
 
 VR_INSTANTIATE_DB_TEST(OrderLinesPick);

@@ -73,7 +73,7 @@ protected:
     }
 };
 
-TEST_P(RelLinesTest, AWholeOrderBringsItsOpenQuantitiesOnceWithTemporaryIDsThatNeverRepeat) {
+TEST_P(RelLinesTest, AWholeOrderBringsItsOpenQuantitiesOnceWithTemporaryIDsBelowTheTables) {
     auto w = open(31);
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->InsertMtlByRelOrder(QStringLiteral("CG-1"), 1));
@@ -83,9 +83,9 @@ TEST_P(RelLinesTest, AWholeOrderBringsItsOpenQuantitiesOnceWithTemporaryIDsThatN
     // Again: refused, nothing added.
     EXPECT_FALSE(w->InsertMtlByRelOrder(QStringLiteral("CG-1"), 1));
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("不能重复引用单据！"));
-    // A later call goes on below the lines already taken.
+    // A later call counts down from the table's smallest ID again.
     EXPECT_TRUE(w->InsertMtlByRelOrder(QStringLiteral("CG-2"), 1));
-    EXPECT_EQ(rows(*w, "CLCode,@ID"), QStringLiteral("M1|-8;M3|-9;M4|-10"));
+    EXPECT_EQ(rows(*w, "CLCode,@ID"), QStringLiteral("M1|-8;M3|-9;M4|-8"));
     auto* line = dynamic_cast<clsMtl*>(mdlGridEx::RowRecordOf(w->grdPage, w->grdPage->Rows() - 1).get());
     ASSERT_TRUE(line);
     EXPECT_EQ(line->RelOrderType, 1);

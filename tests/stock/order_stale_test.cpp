@@ -230,6 +230,33 @@ TEST_P(OrderStaleTest, ASaveOrDeleteFromAWindowThatReadTheOrderBeforeIsRefusedAn
     }
 }
 
+// Browsing asks to save a changed order; when that save's write is refused as stale, nothing of it
+// was stored and the order stays on screen as typed instead of being browsed away.
+TEST_P(OrderStaleTest, BrowsingAwayFromAnOrderWhoseSaveWasRefusedAsStaleKeepsIt) {
+    auto earlier = receipt({{"M1", 1}});
+    ASSERT_TRUE(earlier);
+    ASSERT_TRUE(earlier->ProcSaveOrder(false));
+    auto mine = receipt({{"M1", 5}});
+    ASSERT_TRUE(mine);
+    ASSERT_TRUE(mine->ProcSaveOrder(false));
+    const QString code = mine->txtCode->text();
+    auto other = open(31, orderOf(31, code));
+    ASSERT_TRUE(other);
+    asOther([&] {
+        addLine(*other, QStringLiteral("M3"), 1);
+        other->ProcSaveOrder(false);
+    });
+    addLine(*mine, QStringLiteral("M2"), 4);
+    boxes().Clear();
+    boxes().Queue({vbYes, vbNo});
+    press(*mine, "First");
+    EXPECT_TRUE(prompts().last().startsWith(QStringLiteral("单据已经被其他用户修改"))) << prompts().join(u'\n').toStdString();
+    EXPECT_EQ(mine->txtCode->text(), code);
+    EXPECT_EQ(mine->grdPage->Rows() - mine->grdPage->FixedRows(), 2);
+    EXPECT_TRUE(mine->IsChanged());
+    mine.reset(); // unsaved changes are dropped without the closing question
+}
+
 TEST_P(OrderStaleTest, AnApproverWhoseOrderWasPassedMeanwhileRecordsNoSecondPass) {
     gSession.UserName = QStringLiteral("Admin");
     auto w = open(9);

@@ -210,7 +210,6 @@ public:
     void grdPage_BeforeMouseDown(int button, int shift, int x, int y);
     void grdPage_CellButtonClick(int row, int col);
     void grdPage_KeyDown(int keyCode, int shift);
-    void grdPage_KeyPress(int keyAscii);
     void grdPage_KeyUp(int keyCode, int shift);
     void grdPage_AfterRowColChange(int oldRow, int oldCol, int newRow, int newCol);
     // The popup kind a right click on the detail grid gives.
@@ -406,6 +405,7 @@ private:
     long mlngMsgID = 0, mlngModal = 0, mlngSeeMode = 0, mlngAuthMode = 0, mlngNeedAuth = 0;
     QString mstrMsg;
     bool mbKDMode = false, mbLoaded = false, mbLocked = false, mbStarted = false, mbInitOK = false;
+    bool mbSaveWriteFailed = false; // the last save's write did not land: nothing of it was stored
     long mlngDetailGridType = 0;
     QString mstrCryptFields;
     // options
@@ -458,7 +458,7 @@ private:
     bool saveOrderNow(bool bAdd);
     bool editStoredOrder(bool bCollect);
     bool deleteOrder();
-    bool voidOrder();
+    bool voidOrder(bool bCollect);
     void afterSaved(bool wasNew);
     void finishWork(long flag);
     void runSet();

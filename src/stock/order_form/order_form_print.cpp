@@ -46,14 +46,22 @@ void dlgOrder::ProcPrintPreview(long mode, long bDirect, long bMerge, long bNew)
         [&] {
             if (!mcOrder) return;
             if (mdlSystem::IsOperDeniedMsg(mlngMsgID, 7)) return;
-            bool markExec = false;
             if (mode == 0) {
                 const bool admin = !mdlSystem::IsOperDenied(1249, 1) && !mdlSystem::IsOperDenied(1073, 1);
                 if (mcOrder->FlagE > 0 && gParms.PrintOne == 1 && !admin) {
                     MsgBox(QStringLiteral("该单据已经打印过，不能重复打印,只有管理员权限可重复打印!"), vbExclamation);
                     return;
                 }
-                markExec = mcOrder->FlagE > -1 && gParms.PrintExec == 1;
+                // A print marks the order as executed before it is shown. The mark goes in through
+                // the order service, so the window keeps it as its own; its outcome is not waited for.
+                if (mcOrder->FlagE > -1 && gParms.PrintExec == 1) {
+                    const long flagE = mcOrder->FlagE;
+                    lastSql = QStringLiteral("Update ") + mstrOrderTable + QStringLiteral(" Set FlagE =1 Where Code='") +
+                              mcOrder->Code + QLatin1Char('\'');
+                    mdlJxc::MarkPrintedWholeOrder(*mcOrder);
+                    mcOrder->FlagE = flagE + 1;
+                    UpdateFlagLabel();
+                }
             }
             // New consumption lines print from the stored bill: store them first.
             if (mbKDMode && bNew == 1 && mcHotel && !mdlHotel::SaveXFMX(grdPage, mcHotel.get())) {
@@ -120,14 +128,6 @@ void dlgOrder::ProcPrintPreview(long mode, long bDirect, long bMerge, long bNew)
                 job.detail->MoveFirst();
             }
             preview(this, job);
-            // The order counts as executed only once its print was really made.
-            if (markExec && job.printed) {
-                // The mark goes in through the order service, so the window keeps it as its own.
-                const long flagE = mcOrder->FlagE;
-                if (!mdlJxc::MarkPrintedWholeOrder(*mcOrder).ok) return;
-                mcOrder->FlagE = flagE + 1;
-                UpdateFlagLabel();
-            }
             if (job.printed && !printedLines.isEmpty()) {
                 // The lines count as printed only once the print was made; a failure is reported.
                 if (!mdlSystem::IsPlainName(lineTable))

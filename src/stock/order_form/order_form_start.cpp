@@ -164,9 +164,10 @@ void dlgOrder::StartOrder() {
 
 void dlgOrder::NewOrder() {
     if (mcOrder && !mcOrder->Code.isEmpty() && mcOrder->ID == 0 && !mdlJxc::IsExistOrder(*mcOrder)) return;
-    // A Yes whose save fails keeps the order on screen.
+    // The new order is begun whatever the save's checks said; a write that failed keeps the order
+    // on screen, as nothing of it was stored.
     if (mbChanged && MsgBox(QStringLiteral("单据已经改变，是否保存当前单据?"), vbYesNo | vbQuestion) == vbYes &&
-        !ProcSaveOrder(false))
+        !ProcSaveOrder(false) && mbSaveWriteFailed)
         return;
     auto order = std::make_shared<clsOrder>();
     order->SetOrderType(mlngOrderType);
@@ -177,7 +178,7 @@ void dlgOrder::NewOrder() {
     QString format = mstrCodeFormat, date = now.toString(QStringLiteral("yyyy-MM-dd"));
     order->Code = mdlSystem::GetNewOrderCode(mlngOrderType, mstrPreCode, format, date);
     order->BillMan = gSession.UserName;
-    order->Branch = gSession.UserDept;
+    order->Branch = gSession.CurDept;
     order->BillDate = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     order->InOutType = mlngInOutType;
     order->EmpMan = gSession.UserName;

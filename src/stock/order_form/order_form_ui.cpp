@@ -58,7 +58,8 @@ const OrderToolKey kOrderTop1[] = {
     {"JZ", "结账", "", false},
 };
 const OrderToolKey kOrderTop2[] = {{"PrintPreview", "打印", "打印预览单据", true}};
-const OrderToolKey kOrderRel[] = {{"relorder", "引用", "", true}, {"sizecols", "列宽", "", true}};
+const OrderToolKey kOrderRel[] = {
+    {"relorder", "引用订单  ", "", true}, {"Auth", "评审", "审核意见", false}, {"sizecols", "尺码显示", "", true}};
 const OrderToolKey kOrderProp[] = {{"Add", "增加", "增加", true}, {"Delete", "删除", "删除", true}};
 
 template <size_t N> void fillOrderToolbar(QToolBar* bar, const OrderToolKey (&keys)[N]) {
@@ -206,7 +207,6 @@ void dlgOrder::setupUi() {
         check(chkShowFZInPut, "chkShowFZInPut", "辅助输入");
         check(chkGCLInPutType, "chkGCLInPutType", "显示尺码");
         check(chkShowCode, "chkShowCode", "显示编码");
-        chkPrintCM->hide();
         chkBCard->hide();
         chkRelOper->hide();
         chkPrintOrder->hide();
@@ -295,12 +295,19 @@ void dlgOrder::setupUi() {
         fillOrderToolbar(tbrRelOper, kOrderRel);
         auto* relMenu = new QMenu(tbrRelOper);
         relMenu->setObjectName(QStringLiteral("mnuRelOrder"));
-        const char* relItems[][2] = {{"relxsdd", "引用销售订单"}, {"relcgjh", "引用采购计划"},
-                                     {"relcgsq", "引用采购申请"}, {"relfksq", "引用付款申请"},
-                                     {"preorder", "引用上一单据"}};
+        const char* relItems[][2] = {{"preorder", "引用出入库商品"}, {"relcgjh", "引用采购计划"},
+                                     {"relcgsq", "引用采购申请单"}, {"relxsdd", "引用销售订单"},
+                                     {"relfksq", "引用付款申请"}};
         for (const auto& item : relItems)
             relMenu->addAction(QString::fromUtf8(item[1]))->setObjectName(QString::fromLatin1(item[0]));
         ToolButton(QStringLiteral("relorder"))->setMenu(relMenu);
+        // The size columns' items: hidden with their button, no command behind them.
+        auto* sizeMenu = new QMenu(tbrRelOper);
+        const char* sizeItems[][2] = {{"sizeset", "尺码组设置"}, {"colorset", "颜色组设置"}, {"testamount", "输入数量"}};
+        for (const auto& item : sizeItems)
+            sizeMenu->addAction(QString::fromUtf8(item[1]))->setObjectName(QString::fromLatin1(item[0]));
+        for (QAction* a : tbrRelOper->actions())
+            if (a->objectName() == QLatin1String("sizecols")) a->setMenu(sizeMenu);
         tools->addWidget(tbrProp);
         tools->addWidget(tbrRelOper);
         tools->addStretch();

@@ -2,6 +2,7 @@
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "data/dlg_input.h"
 #include "data/grid_totals.h"
@@ -163,7 +164,7 @@ void dlgOrder::SaveAuthInfo() {
                                    mdlOrderLife::SavePropAfterLines(opts));
         if (!out.ok) {
             if (!tellStoredRefusal(out, QStringLiteral("，审批未保存。是否重新载入该单据？")))
-                MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
+                mdlFile::WriteErrorLog(this, QStringLiteral("SaveProp"), QStringLiteral("cOrder"), out.message);
             return;
         }
         mcOrder->OperType = mlngAuthMode == 1 ? 5 : 3;
@@ -172,25 +173,23 @@ void dlgOrder::SaveAuthInfo() {
         const AuthOutcome outcome =
             mdlDoc::SaveAuthInfoOneEx(mstrCaption, int(mcOrder->FlowID), int(mlngGridType), mstrOrderTable,
                                       int(mcOrder->ID), result, QString(), QString(), seen);
+        // The window closes whatever the flow made of the action; only a step another user took
+        // meanwhile keeps it open.
         switch (outcome) {
         case AuthOutcome::Recorded:
-            break;
         case AuthOutcome::NoFlow:
-            MsgBox(QStringLiteral("还未选定审核流程!"), vbExclamation);
-            return;
+        case AuthOutcome::Failed:
+            break;
         case AuthOutcome::NotApprover:
             MsgBox(gSession.UserName + QStringLiteral("无审批该流程权限,请联系管理员开通此审批流程权限！"),
                    vbExclamation);
-            return;
+            break;
         case AuthOutcome::Refused:
             MsgBox(
                 QStringLiteral(
                     "当前单据已经通过流程审核，除非下一流程有不通过才能重新发起申请，所有审核流程重新开始！"),
                 vbExclamation);
-            return;
-        case AuthOutcome::Failed:
-            MsgBox(QStringLiteral("审批未能保存，单据已保存，流程状态未改变。"), vbExclamation);
-            return;
+            break;
         case AuthOutcome::Conflict:
             MsgBox(mdlDoc::kAuthConflictText, vbExclamation);
             return;

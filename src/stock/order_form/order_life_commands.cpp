@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "app/sys_parms.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "data/data_scope.h"
 #include "forms/control_items.h"
@@ -57,7 +58,7 @@ bool dlgOrder::ProcOrder(long op, bool bCollect) {
         case 4:
             return deleteOrder();
         default:
-            return voidOrder();
+            return voidOrder(bCollect);
         }
     });
 }
@@ -91,7 +92,7 @@ bool dlgOrder::deleteOrder() {
     const mdlJxc::OrderSaveOutcome out = mdlJxc::DeleteWholeOrder(*mcOrder);
     if (!out.ok) {
         if (!tellStoredRefusal(out, QStringLiteral("，未能删除。是否重新载入该单据？")))
-            MsgBox(out.message, vbExclamation);
+            mdlFile::WriteErrorLog(this, QStringLiteral("ProcOrder"), QStringLiteral("cOrder"), out.message);
         return false;
     }
     if (mCtrlItems) mCtrlItems->ClearText();
@@ -105,7 +106,7 @@ bool dlgOrder::deleteOrder() {
     return true;
 }
 
-bool dlgOrder::voidOrder() {
+bool dlgOrder::voidOrder(bool bCollect) {
     if (!mcOrder) {
         MsgBox(QStringLiteral("还未选定单据修改，请先选择！"), vbExclamation);
         return false;
@@ -124,11 +125,12 @@ bool dlgOrder::voidOrder() {
                vbYesNo | vbQuestion) != vbYes)
         return false;
     mcOrder->OperType = 9;
-    // Only the state columns are written: the controls are not taken into the order.
+    // Only the state columns are written; a refusal of the controls is told and the void goes on.
+    if (bCollect) GetOrderFromUI(*mcOrder);
     const mdlJxc::OrderSaveOutcome out = mdlJxc::VoidWholeOrder(*mcOrder);
     if (!out.ok) {
         if (!tellStoredRefusal(out, QStringLiteral("，未能作废。是否重新载入该单据？")))
-            MsgBox(out.message, vbExclamation);
+            mdlFile::WriteErrorLog(this, QStringLiteral("ProcOrder"), QStringLiteral("cOrder"), out.message);
         mbChanged = false;
         return false;
     }
@@ -321,10 +323,12 @@ void dlgOrder::reloadOrder() {
 
 void dlgOrder::FindOrder(long dir) {
     ErrorBlock(this, "FindOrder", "cOrder", [&] {
+        // Browsing goes on whatever the save's checks said; a write that failed keeps the order on
+        // screen, as nothing of it was stored.
         if (mcOrder && mcOrder->CheckFlag == 0 && mbChanged &&
             MsgBox(QStringLiteral("单据已经改变，是否保存新单据?"), vbYesNo | vbQuestion) == vbYes &&
-            !ProcSaveOrder(false))
-            return; // the order stays on screen until it is saved or given up
+            !ProcSaveOrder(false) && mbSaveWriteFailed)
+            return;
         // Both restrictions apply together: own orders in the user's warehouses.
         QString R;
         QVariantList rb;

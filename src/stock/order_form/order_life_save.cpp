@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "app/sys_parms.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "core/not_available.h"
 #include "data/grid_select.h"
@@ -81,6 +82,7 @@ bool dlgOrder::ProcSaveOrder(bool bAdd) {
 }
 
 bool dlgOrder::saveOrderNow(bool bAdd) {
+    mbSaveWriteFailed = false;
     if (mbKDMode) {
         // The consumption mode saves its bill through the room billing.
         const auto& bill = mdlOrderForm::KDBill();
@@ -128,7 +130,10 @@ bool dlgOrder::saveOrderNow(bool bAdd) {
     }
     bool result = false;
     if (mdlJxc::IsExistOrder(*mcOrder)) {
-        result = editStoredOrder(false);
+        // The edit command tells its own refusals and the save goes on as done; only a write that
+        // failed (nothing of it landed) keeps the order on screen as typed.
+        ProcOrder(3, false);
+        result = !mbSaveWriteFailed;
     } else {
         mcOrder->OperType = 2;
         const long kind = mlngOrderType;
@@ -144,6 +149,7 @@ bool dlgOrder::saveOrderNow(bool bAdd) {
                                    mdlOrderLife::SavePropAfterLines(opts));
         mcOrder->OperType = 3;
         if (!out.ok) {
+            mbSaveWriteFailed = true;
             if (!tellStoredRefusal(out, kSaveReloadQuestion))
                 MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
             return false;
@@ -216,7 +222,10 @@ bool dlgOrder::editStoredOrder(bool bCollect) {
         *mcOrder = header;
     }
     QString later;
-    if (mdlJxc::IsHasNextOrder(*mcOrder, later)) MsgBox(later, vbInformation);
+    if (mdlJxc::IsHasNextOrder(*mcOrder, later)) {
+        mbChanged = false;
+        MsgBox(later, vbInformation);
+    }
     mdlOrderLife::SavePropOptions opts;
     opts.lines = mlngChildGridType > 0 && (mlngPropType == 1 || mlngPropType == 4) ? grdPage : nullptr;
     opts.before = mcOrderOld;
@@ -228,8 +237,11 @@ bool dlgOrder::editStoredOrder(bool bCollect) {
                                mlngPropType == 2 && mlngChildGridType > 0 ? grdPage : nullptr,
                                mdlOrderLife::SavePropAfterLines(opts));
     if (!out.ok) {
-        if (!tellStoredRefusal(out, kSaveReloadQuestion))
-            MsgBox(QStringLiteral("保存失败") + out.message, vbExclamation);
+        mbSaveWriteFailed = true;
+        if (!tellStoredRefusal(out, kSaveReloadQuestion)) {
+            mdlFile::WriteErrorLog(this, QStringLiteral("SaveProp"), QStringLiteral("cOrder"), out.message);
+            mbChanged = false;
+        }
         return false;
     }
     afterSaved(false);

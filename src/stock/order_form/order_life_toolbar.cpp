@@ -202,13 +202,13 @@ void dlgOrder::runToolKey(const QString& key) {
             mlngRelOper = 1;
             ProcOK();
         } else if (key == QLatin1String("PrintPreview")) {
-            if (!mdlSystem::IsOperDeniedMsg(mlngMsgID, 7) && printWithSave(false)) {
+            if (printWithSave(false)) {
                 mlngPrintDirect = chkPriintDirect->isChecked() ? 1 : 0;
                 mlngPrintMergeCode = chkMergeCode->isChecked() ? 1 : 0;
                 ProcPrintPreview(0);
             }
         } else if (key == QLatin1String("Excel")) {
-            if (!mdlSystem::IsOperDeniedMsg(mlngMsgID, 7) && printWithSave(true)) ProcPrintPreview(2);
+            if (printWithSave(true)) ProcPrintPreview(2);
         } else if (key == QLatin1String("Audit")) {
             ProcAudit(button && button->text() == gAuditCaption ? 1 : 0);
         } else if (key == QLatin1String("Auth")) {
@@ -244,15 +244,13 @@ void dlgOrder::RunDropItem(const QString& itemKey) {
             ProcRef(0);
         else if (key == QLatin1String("auth"))
             ProcAuth(2);
-        else if (key == QLatin1String("printset") || key == QLatin1String("printword")) {
-            if (!mdlSystem::IsOperDeniedMsg(mlngMsgID, 7))
-                ProcPrintPreview(key == QLatin1String("printset") ? 1 : 3);
-        } else if (key == QLatin1String("printdirect")) {
-            if (!mdlSystem::IsOperDeniedMsg(mlngMsgID, 7)) {
-                mlngPrintDirect = 1;
-                ProcPrintPreview(0);
-            }
-        } else if (key == QLatin1String("styleimp"))
+        else if (key == QLatin1String("printset"))
+            ProcPrintPreview(1);
+        else if (key == QLatin1String("printword"))
+            ProcPrintPreview(3);
+        else if (key == QLatin1String("printdirect"))
+            ProcPrintPreview(0, 1, mlngPrintMergeCode, 0);
+        else if (key == QLatin1String("styleimp"))
             runStyleImpExp(1);
         else if (key == QLatin1String("styleexp"))
             runStyleImpExp(-1);
@@ -264,7 +262,7 @@ void dlgOrder::RunDropItem(const QString& itemKey) {
             finishWork(0);
         else if (mdlJxc::DerivedTargetOfKey(key) > 0)
             runDerived(key);
-        // The production items without a command here are offered greyed (InitOperCmds).
+        // The production items have no command here: they do nothing.
     });
 }
 
@@ -314,9 +312,8 @@ void dlgOrder::runDesign() {
     style.Init(mbKDMode ? mlngOrderType : mlngID, mbKDMode ? gSoftID : mlngBusinessType,
                QStringLiteral("OrderDftRpt"));
     if (style.ShowModalOver(mdlMainWnd::Owner()) != 1) return;
-    if (!InitOrderInfo(mlngID, mlngOrderType, mlngGridType, mlngChildGridType, mstrCaption, mlngBusinessType,
-                       mlngInOutType, mstrPreCode, mlngRelGridType, mstrParentPath, mstrRptFileName))
-        return;
+    InitOrderInfo(mlngID, mlngOrderType, mlngGridType, mlngChildGridType, mstrCaption, mlngBusinessType,
+                  mlngInOutType, mstrPreCode, mlngRelGridType, mstrParentPath, mstrRptFileName);
     if (mstrOrderTable.isEmpty()) mstrOrderTable = mdlJxc::GetOrderTblName(mlngOrderType);
     if (mstrDetailTable.isEmpty()) mstrDetailTable = mdlJxc::GetOrderDetailTblName(mlngOrderType);
     InitDynamicControl();

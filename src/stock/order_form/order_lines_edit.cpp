@@ -98,14 +98,12 @@ void dlgOrder::setupLineEvents() {
     addMenuItem(PropButton(QStringLiteral("Import")), this, "ImpPrice", "导入单价");
     addMenuItem(PropButton(QStringLiteral("Import")), this, "ImpBarCode", "导入卡号");
     addMenuItem(PropButton(QStringLiteral("Excel")), this, "ExpPrice", "导出单价");
-    // "修改" has no command of its own and the consumption return belongs to consumption mode.
-    PropButton(QStringLiteral("Edit"))->setVisible(false);
+    // The consumption return belongs to consumption mode. "修改" here and "导出" and "设计" of the
+    // attachments are offered and do nothing.
     PropButton(QStringLiteral("AddLike"))->setVisible(false);
     tbrPropEx->clear();
     for (const PropKey& k : kPropExButtons)
         addKeyed(tbrPropEx, k);
-    PropExButton(QStringLiteral("Export"))->setVisible(false);
-    PropExButton(QStringLiteral("Design"))->setVisible(false);
     for (QAction* a : tbrProp->actions()) {
         connect(a, &QAction::triggered, this, [this, a] { tbrProp_ButtonClick(a->objectName()); });
         if (QMenu* menu = a->menu())
@@ -156,7 +154,6 @@ void dlgOrder::setupLineEvents() {
             [this](int r, int c) { grdPage_CellButtonClick(r, c); });
     connect(grdPage, &vgrid::FlexGrid::KeyDown, this,
             [this](int& key, int shift) { grdPage_KeyDown(key, shift); });
-    connect(grdPage, &vgrid::FlexGrid::KeyPress, this, [this](int& key) { grdPage_KeyPress(key); });
     connect(grdPage, &vgrid::FlexGrid::KeyUp, this,
             [this](int& key, int shift) { grdPage_KeyUp(key, shift); });
     connect(grdPage, &vgrid::FlexGrid::AfterRowColChange, this,
@@ -496,7 +493,7 @@ void dlgOrder::grdPage_ValidateEdit(int row, int col, bool& cancel) {
             lists.Init(QString::number(listID) + QLatin1Char('K'), gSession.DbConn,
                        QStringLiteral("Pub_TypeDetail"), false);
             lists.SetParentInfo(this, nullptr);
-            // A list the user may not open leaves the cell as it was.
+            // Without a choice (also a list the user may not open) the cell is emptied.
             const bool loaded = lists.Form_Load();
             if (loaded) {
                 if (const auto& run = mdlLinks::Records().runModal)
@@ -504,7 +501,7 @@ void dlgOrder::grdPage_ValidateEdit(int row, int col, bool& cancel) {
                 else
                     lists.exec();
             }
-            text = loaded ? QString() : grdPage->TextMatrix(row, col);
+            text.clear();
             if (loaded && lists.ModalResult == 1) {
                 const int nameCol = lists.grdPage->ColIndex(QStringLiteral("Name"));
                 if (nameCol >= 0 && lists.grdPage->Row() >= lists.grdPage->FixedRows())

@@ -100,7 +100,7 @@ void dlgOrder::SetMtl(const clsMtl& picked) {
     }
     line->Amount = 1;
     mcZZCXMtl = line->Clone();
-    if (mlngChildGridType != 0 && !mbLocked) {
+    if (mlngChildGridType != 0) {
         mdlMtl::LoadBomToGrid(grdPage, *line);
         CalcOrderMtlPrice();
     }
@@ -113,10 +113,6 @@ void dlgOrder::InsertMtl(const clsMtl& line) {
 
 void dlgOrder::insertOwnLine(MtlPtr line) {
     if (mlngPropType != 1) return;
-    if (mbLocked) {
-        MsgBox(QStringLiteral("单据已锁定，不能增加商品！"), vbExclamation);
-        return;
-    }
     addLine(std::move(line), true);
     // A list of scanned codes numbers its rows and works out its totals once, at its end.
     if (!mBarBatch) {
@@ -190,7 +186,12 @@ void dlgOrder::addLine(MtlPtr cMtl, bool bAddRow) {
             if (const auto it = mBarBatch->agioOf.constFind(cMtl->Code); it != mBarBatch->agioOf.constEnd())
                 flagged = &*it;
         cMtl->AgioFlag = flagged ? *flagged : mdlMtl::GetAgioFlagByCode(cMtl->Code);
-        const double rate = 1;
+        // A consumption bill's lines take the bill's discount; its rooms are always discounted.
+        double rate = 1;
+        if (mbKDMode && mcHotel) {
+            rate = mcHotel->Agio == 0 ? 1 : mcHotel->Agio;
+            if (cMtl->IsRoom) cMtl->AgioFlag = 1;
+        }
         cMtl->SetAgio(cMtl->AgioFlag == 1 ? rate : 1);
         cMtl->BillCode = mbKDMode && mcHotel ? mcHotel->BillCode : (mcOrder ? mcOrder->Code : QString());
         cMtl->IsSaved = false;
@@ -210,10 +211,6 @@ void dlgOrder::addLine(MtlPtr cMtl, bool bAddRow) {
 
 void dlgOrder::ReplaceMtl(const clsMtl& tMtl) {
     if (mlngPropType != 1) return;
-    if (mbLocked) {
-        MsgBox(QStringLiteral("单据已锁定，不能替换商品！"), vbExclamation);
-        return;
-    }
     ErrorBlock(this, "ReplaceMtl", tMtl.Code, [&] {
         MtlPtr cMtl = tMtl.Clone();
         const int row = grdPage->Row();
@@ -370,7 +367,6 @@ void dlgOrder::tbrProp_ButtonClick(const QString& key) {
             else
                 NotAvailableMsg(QStringLiteral("导出"));
         } else if (k == QLatin1String("import")) {
-            if (lineToolsLocked()) return;
             if (const auto& link = mdlOrderForm::LineLinks().gridImportMtl) {
                 link(this, grdPage, mlngChildGridType, mstrDetailTable, mcOrder ? long(mcOrder->ID) : 0);
                 mbNeedCalc = true;
@@ -381,7 +377,6 @@ void dlgOrder::tbrProp_ButtonClick(const QString& key) {
         } else if (k == QLatin1String("expprice")) {
             mdlMtl::LoadProp(grdPage, -1);
         } else if (k == QLatin1String("impprice")) {
-            if (lineToolsLocked()) return;
             if (mdlMtl::LoadProp(grdPage, 1)) {
                 CalcOrderMtlPrice();
                 markChanged();

@@ -195,22 +195,13 @@ void dlgOrder::grdPage_CellButtonClick(int row, int col) {
 
 void dlgOrder::grdPage_KeyDown(int keyCode, int shift) {
     ErrorBlock(mdlFile::LogSource(QStringLiteral("grdPage")), "grdPage_KeyDownEx", keyCode, [&] {
-        if (grdPage->Editable() == 0) return;
-        mdlFile::GridKeyClearCell(grdPage, keyCode, shift);
+        // A locked order's cells stay as they are: no key opens one for editing.
+        if (grdPage->Editable() != 0) mdlFile::GridKeyClearCell(grdPage, keyCode, shift);
         if (keyCode == 45) {
             mlngOrderType > 59 ? ProcAddDelFee(2) : ProcAddDelMtl(2);
         } else if (keyCode == 40 && grdPage->Rows() == grdPage->Row() + 1 && gSettings.KeyDownAppend == 1) {
             mlngOrderType < 60 ? ProcAddDelMtl(2) : ProcAddDelFee(2);
         }
-    });
-}
-
-// A character typed into the grid while it has no line starts the first line, as Insert does, and
-// the grid then begins the line's code with it: the first line is typed as every later one.
-void dlgOrder::grdPage_KeyPress(int keyAscii) {
-    ErrorBlock(mdlFile::LogSource(QStringLiteral("grdPage")), "grdPage_KeyPress", keyAscii, [&] {
-        if (grdPage->Editable() == 0 || grdPage->Rows() > grdPage->FixedRows()) return;
-        mlngOrderType > 59 ? ProcAddDelFee(2) : ProcAddDelMtl(2);
     });
 }
 

@@ -100,12 +100,11 @@ QMenu* dlgOrder::BuildPopupMenu(long kind) {
         const int type = current ? current->MtlType : 0;
         const bool timed = type == 1 || type == 2 || type == 6;
         if (timed && current->StopJS == 1) timer->setText(QStringLiteral("重新计时"));
-        // Only the consumption bills' lines are timed; elsewhere the item is offered greyed.
-        timer->setEnabled(timed && (mlngChildGridType == 2105 || mlngChildGridType == 2205));
+        timer->setEnabled(timed);
         add("上移", 31, true);
         add("下移", 32);
-        // 修改数量 changes nothing on a room line: shown greyed.
-        if (type == 2) add("修改数量", 1202)->setEnabled(false);
+        // 修改数量 is offered on a room line and changes nothing.
+        if (type == 2) add("修改数量", 1202);
         add("显示隐藏列", 1261);
         break;
     }
@@ -178,8 +177,6 @@ void columnSettings(QWidget* owner, bool modal, vgrid::FlexGrid* grid, long grid
 
 void dlgOrder::RunLineCommand(long id) {
     const bool modal = mlngModal == 1;
-    // Commands that change lines refuse an audited or executed order like adding and deleting do.
-    auto linesOpen = [this] { return !lineToolsLocked(); };
     vdb::SkipFailure([&] {
         switch (id) {
         case 1:
@@ -202,7 +199,9 @@ void dlgOrder::RunLineCommand(long id) {
             break;
         case 1057: {
             // The item reads 重新计时 on a stopped line (flag 0), else 停止计时 (flag 1).
-            if (mlngChildGridType != 2105 && mlngChildGridType != 2205) break; // greyed on the menu
+            // Only a consumption bill's lines are timed: elsewhere the line's ID is no consumption
+            // line's, and nothing is written.
+            if (mlngChildGridType != 2105 && mlngChildGridType != 2205) break;
             const auto line =
                 grdPage->Row() >= grdPage->FixedRows()
                     ? std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, grdPage->Row()))
@@ -210,7 +209,7 @@ void dlgOrder::RunLineCommand(long id) {
             mdlHotel::ProcEditStopJS(grdPage, mcHotel.get(), line && line->StopJS == 1 ? 0 : 1);
             break;
         }
-        case 1202: // greyed on the menu: changes nothing
+        case 1202: // changes nothing
             break;
         case 13:
             ProcRelOrder(0);
@@ -240,7 +239,6 @@ void dlgOrder::RunLineCommand(long id) {
             ProcAddDelMtl(4);
             break;
         case 1061:
-            if (!linesOpen()) break;
             mdlGridEx::GridBatchEditMtl(grdPage, int(mlngChildGridType));
             for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
                 if (mdlGridEx::RowRecordOf(grdPage, r)) mdlMtl::UpdateTailGridByRow(grdPage, r);
@@ -248,26 +246,23 @@ void dlgOrder::RunLineCommand(long id) {
             markChanged();
             break;
         case 14:
-            if (!linesOpen()) break;
             mdlMtl::ProcBacthEdit(grdPage);
             mdlGridEx::LoadDetailGridByRs(grdPage, grdSum);
             markChanged();
             break;
         case 15:
-            if (linesOpen()) ProcAutoPiHao();
+            ProcAutoPiHao();
             break;
         case 20:
-            if (linesOpen()) ProcBacthEdit(QStringLiteral("Agio"));
+            ProcBacthEdit(QStringLiteral("Agio"));
             break;
         case 31:
         case 32:
-            if (!linesOpen()) break;
             if (mdlGridEx::GridGotoPosEx(grdPage, id == 31 ? QStringLiteral("pre") : QStringLiteral("next"))
                     .toBool())
                 markChanged();
             break;
         case 38: {
-            if (!linesOpen()) break;
             // The lines are put in code order in the grid; the next save stores that order with
             // them, so lines not saved yet are neither lost nor reloaded over.
             const int codeCol = grdPage->ColIndex(QStringLiteral("CLCode"));
@@ -286,7 +281,6 @@ void dlgOrder::RunLineCommand(long id) {
         }
         case 33:
         case 34: {
-            if (!linesOpen()) break;
             ControlItem* ck = mCtrlItems ? mCtrlItems->GetItem(QStringLiteral("InCK")) : nullptr;
             if (!ck) break;
             const QString warehouse = ck->Text().trimmed();
@@ -356,14 +350,10 @@ void dlgOrder::ProcBacthEdit(const QString& sField) {
         const QString answer =
             InputBox(QStringLiteral("请输入打折比例！"), QStringLiteral("打折比例"), QStringLiteral("1"))
                 .trimmed();
-        if (answer.isEmpty()) return; // cancelled
+        // An answer that is no number (Cancel gives an empty one) changes nothing and is logged.
         bool ok = false;
         const double ratio = answer.toDouble(&ok);
-        if (!ok) {
-            MsgBox(QStringLiteral("打折比例[") + answer + QStringLiteral("]不是数字，没有修改任何数据！"),
-                   vbExclamation);
-            return;
-        }
+        if (!ok) vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("打折比例不是数字：") + answer);
         if (ratio == 0) return;
         for (int i = 0; i < grdPage->SelectedRows(); ++i) {
             const int row = grdPage->SelectedRow(i);

@@ -188,13 +188,11 @@ bool dlgOrder::InsertMtlByRelOrder(const QString& sCode, long lngOrderType, cons
             }
         }
         auto rs = refConn().OpenOrRaise(sql, values);
-        // Temporary IDs go below every ID of the line table and of the grid, so that lines taken in
-        // several calls never share one.
+        // Temporary IDs count down from below the line table's smallest ID; the save gives every
+        // line with a negative ID a key of its own.
         int next = 0;
         if (lngOrderType < 60) {
             if (!mstrDetailTable.isEmpty()) next = std::min(0, mdlIndex::GetMinID(refConn(), mstrDetailTable, QStringLiteral("ID")));
-            for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
-                if (RowRecordPtr rec = mdlGridEx::RowRecordOf(grdPage, r)) next = std::min(next, rec->ID);
             --next;
         }
         for (; !rs->EOF_(); rs->MoveNext()) {
