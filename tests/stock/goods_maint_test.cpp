@@ -568,7 +568,7 @@ TEST_P(GoodsMaintTest, ALibraryRoundTripKeepsItsLinksAndAnImportLandsWholeOnce) 
     conn().SetFailAfter(5);
     EXPECT_FALSE(w->ImpMtlFile(file));
     conn().SetFailAfter(0);
-    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("导入失败"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("导入失败，商品资料未改变。")) << "no success told, the reason only logged";
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Pub_CJB")).toInt(), 0);
     for (int pass = 0; pass < 2; ++pass) {
         ASSERT_TRUE(w->ImpMtlFile(file));
@@ -627,6 +627,13 @@ TEST_P(GoodsMaintTest, TheGoodsPrintTakesTheSelectedRowsTheCompanyParametersAndT
     std::vector<RecordPrintJob> jobs;
     mdlLinks::Records().printPreview = [&](QWidget*, const RecordPrintJob& job) { jobs.push_back(job); };
     auto w = listAll();
+    // Two company items whose codes differ only in letter case give one key twice: the print ends
+    // there (logged) and nothing is shown.
+    ASSERT_NO_FATAL_FAILURE(selectCodes(*w, {"B01"}));
+    button(w->tbrTop[0], "PrintPreview")->trigger();
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    exec(QStringLiteral("Delete From Sys_Info Where ID=902"));
     struct Case {
         const char* label;
         QStringList select;
@@ -638,7 +645,7 @@ TEST_P(GoodsMaintTest, TheGoodsPrintTakesTheSelectedRowsTheCompanyParametersAndT
         {"three selected", {"E01", "B01", "C01"}, "", {"B01", "C01", "E01"}, ""},
         {"folder and extension dropped", {"B02"}, "其他/商品条码标签.tab", {"B02"}, ""},
         {"missing template", {"B02"}, "没有这个", {}, "报表文件["},
-        {"no row", {}, "", {}, "请先选择要打印的商品！"},
+        {"no row: the goods of the last print", {}, "", {"B02"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
