@@ -242,7 +242,14 @@ TEST_P(GoodsMaintTest, RecountRebuildsTheItemsStockRowsFromItsMovements) {
     conn().SetFailAfter(0);
     const QStringList stored = {"A|2|0|", "B|1|9|", "B|4|0|", "C|6|0|x"};
     EXPECT_EQ(rows(QStringLiteral("Select CKName, Amount, UpAmount, GG From JXC_CKCJB Order By ID")), stored);
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("库存重算失败"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("库存重算失败，库存未改变。"));
+    // A failed rewrite changes nothing either, and is only logged.
+    boxes.Clear();
+    conn().SetFailAfter(2);
+    w->ProcCmd(11);
+    conn().SetFailAfter(0);
+    EXPECT_EQ(rows(QStringLiteral("Select CKName, Amount, UpAmount, GG From JXC_CKCJB Order By ID")), stored);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
 
     w->ProcCmd(11);
     EXPECT_EQ(rows(QStringLiteral("Select CKName, Amount, UpAmount, GG From JXC_CKCJB Order By CKName")),

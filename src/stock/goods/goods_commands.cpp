@@ -167,7 +167,7 @@ void frmGoods::ProcCmd(int id) {
             MsgBox(QStringLiteral("必须有商品审核权限才能设置显示隐藏列等操作,请联系管理员开通此权限!"), vbExclamation);
             return;
         }
-        step([&] { mdlGridEx::ShowGridSet(grdPage); });
+        step([&] { showGridSet(grdPage, GridType, 0, true); });
         break;
     case 1:
         ProcInsertMtl();
@@ -202,14 +202,14 @@ void frmGoods::ProcCmd(int id) {
         step([&] { mdlSecurity::ShowGroupScopeEditor(this, GroupTable); });
         break;
     case 1124:
-        if (!PropMtl || goodsRightDeniedMsg(MsgID, 3)) return;
+        if (!PropMtl) return;
         step([&] {
             mdlGridEx::GridAddRowToDB(grdProp[1], 6, *DB, QStringLiteral("Pub_CJPrice"), QStringLiteral("Code"),
                                       PropMtl->Code, 0);
         });
         break;
     case 1126:
-        if ((CurTab != 1 && CurTab != 2) || goodsRightDeniedMsg(MsgID, 3)) return;
+        if (CurTab != 1 && CurTab != 2) return;
         step([&] {
             if (CurTab == 1)
                 mdlGridEx::GridDelFromDB(grdProp[1], *DB, QStringLiteral("Pub_CJPrice"), false, false, 0);
@@ -222,14 +222,10 @@ void frmGoods::ProcCmd(int id) {
         ProcSetDftPrice();
         break;
     case 1127:
-        step([&] { mdlGridEx::ShowGridSet(propGrid().first); });
+        step([&] { showGridSet(propGrid().first, propGrid().second, 0, false); });
         break;
     case 1155:
-        step([&] {
-            dlgGridSet dlg(this);
-            dlg.Init(grdPage, GridType, 1, nullptr);
-            dlg.exec();
-        });
+        step([&] { showGridSet(grdPage, GridType, 1, false); });
         break;
     case 1092:
         if (goodsRightDeniedMsg(MsgID, 3)) return;
@@ -258,7 +254,6 @@ void frmGoods::ProcCmd(int id) {
         });
         break;
     case 18:
-        if (goodsRightDeniedMsg(MsgID, 3)) return;
         step([&] {
             mdlGridEx::MaterializeVirtualRows(grdPage);
             int first = grdPage->FixedRows(), last = grdPage->Rows() - 1;
@@ -269,6 +264,26 @@ void frmGoods::ProcCmd(int id) {
     default:
         break;
     }
+}
+
+// The column settings beside the window, owned by the main window. A modal goods window leaves no
+// room for that: the goods grid's settings (orModal) are then shown modally, the others not at all.
+void frmGoods::showGridSet(vgrid::FlexGrid* grid, int gridType, int showSqlNo, bool orModal) {
+    if (isModal()) {
+        if (!orModal) return;
+        dlgGridSet dlg(mdlMainWnd::Owner());
+        dlg.Init(grid, gridType, showSqlNo, nullptr);
+        if (dlg.Form_Load()) dlg.exec();
+        return;
+    }
+    auto* dlg = new dlgGridSet(mdlMainWnd::Owner());
+    dlg->Init(grid, gridType, showSqlNo, nullptr);
+    if (!dlg->Form_Load()) {
+        delete dlg;
+        return;
+    }
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->show();
 }
 
 // ---- hand-over --------------------------------------------------------------------------------

@@ -287,17 +287,22 @@ void frmGoods::ProcCalcKC() {
     if (!conn) return;
     const QString code = PropMtl->Code;
     QVector<std::pair<QString, double>> sums;
+    // The movements are read first: when they cannot be, nothing is written and the user is told.
     ErrOptions told;
-    told.after = [](int, const QString& why) { MsgBox(QStringLiteral("库存重算失败，库存未改变：") + why, vbExclamation); };
-    // The movements are read first: when they cannot be, nothing is written.
-    const bool ok = ErrorBlock(
-        this, "ProcCalcKC", {}, false,
-        [&] {
-            sums = mdlGoods::GoodsMovementSums(*conn, code);
-            mdlGoods::RecountGoodsStock(*conn, code, sums);
-            return true;
-        },
-        told);
+    told.after = [](int, const QString&) { MsgBox(QStringLiteral("库存重算失败，库存未改变。"), vbExclamation); };
+    if (!ErrorBlock(
+            this, "ProcCalcKC", {}, false,
+            [&] {
+                sums = mdlGoods::GoodsMovementSums(*conn, code);
+                return true;
+            },
+            told))
+        return;
+    // A failure of the rewrite itself is only logged.
+    const bool ok = ErrorBlock(this, "ProcCalcKC", {}, false, [&] {
+        mdlGoods::RecountGoodsStock(*conn, code, sums);
+        return true;
+    });
     if (ok) LoadProp(0, cMtl ? cMtl : PropMtl);
 }
 

@@ -182,9 +182,13 @@ void dlgFindOrder::ExecuteCommand(int id) {
         case 4:
         case 1127: {
             auto* d = new dlgGridSet(mdlMainWnd::Owner());
-            d->setAttribute(Qt::WA_DeleteOnClose);
             if (id == 4) d->Init(grdPage, int(GridType));
             else d->Init(grdProp, int(PropGridType));
+            if (!d->Form_Load()) {
+                delete d;
+                break;
+            }
+            d->setAttribute(Qt::WA_DeleteOnClose);
             d->show();
             break;
         }
