@@ -218,7 +218,7 @@ TEST_P(GoodsMaintTest, InsertRefusesAKnownCodeAndDeleteSkipsRowsWithoutKeyAndTak
               QStringList{"E01"});
     EXPECT_EQ(rows(QStringLiteral("Select ID From Pub_CJImg")), QStringList{"2"});
     EXPECT_FALSE(QFile::exists(pic));
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("没有商品ID"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(boxes.Count(), 1) << "the confirmation only: the row without its key is only logged";
     EXPECT_FALSE(codeSet(*w).contains(QStringLiteral("B01")));
 }
 

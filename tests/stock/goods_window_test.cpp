@@ -437,19 +437,23 @@ TEST_P(GoodsPickerTest, AComponentPickerHandsOverToTheGoodsWindowThatOpenedIt) {
     gHideBOM = hideBOM;
 }
 
-TEST_P(GoodsPickerTest, AClosedOrForeignParentReceivesNothingAndTheUserIsTold) {
+// A parent that has gone or takes no goods receives nothing; the failed hand-over is only logged,
+// and the picker opens no edit dialog instead.
+TEST_P(GoodsPickerTest, AClosedOrForeignParentReceivesNothingAndIsOnlyLogged) {
     auto parent = std::make_unique<PickParent>();
     auto w = openPicker(parent.get(), 0);
     clickNode(*w, node(*w, 1));
     parent.reset(); // the opener closed
     ASSERT_NO_FATAL_FAILURE(doubleClickRow(*w, QStringLiteral("B01")));
-    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<dlgInputEx*>(top) && top->isVisible());
     QWidget plain; // a window that takes no goods
     auto w2 = openPicker(&plain, 0);
     clickNode(*w2, node(*w2, 1));
     ASSERT_NO_FATAL_FAILURE(selectCodes(*w2, {"B01"}));
     menuCommand(*w2, 1);
-    EXPECT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
 }
 
 TEST_P(GoodsPickerTest, TheSharedWindowInUseForAnotherParentIsNotTurnedAround) {

@@ -4,6 +4,7 @@
 
 #include "app/session.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "core/not_available.h"
 #include "app/main_window_link.h"
@@ -289,8 +290,11 @@ void frmGoods::showGridSet(vgrid::FlexGrid* grid, int gridType, int showSqlNo, b
 // ---- hand-over --------------------------------------------------------------------------------
 
 mdlDoc::PickTarget* frmGoods::pickTarget() {
+    // A parent that is gone or takes no goods: the call fails, which is logged.
     auto* target = dynamic_cast<mdlDoc::PickTarget*>(frmParent.data());
-    if (!target) MsgBox(QStringLiteral("打开商品选择的窗口已经关闭，或者不接收商品，所选商品没有传递。"), vbExclamation);
+    if (!target)
+        mdlFile::WriteErrorLog(this, QStringLiteral("PickTarget"), QString(),
+                               QStringLiteral("打开商品选择的窗口已经关闭，或者不接收商品"));
     return target;
 }
 
@@ -319,7 +323,7 @@ void frmGoods::grdPage_DblClick() {
         return;
     }
     if (WinMode == 1) {
-        pickTarget(); // the opener has gone: say so rather than edit
+        pickTarget(); // the opener has gone: logged, nothing edited
         return;
     }
     ProcCmd(1061);

@@ -6,6 +6,7 @@
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "data/grid_load.h"
 #include "data/grid_order.h"
@@ -262,9 +263,10 @@ void frmGoods::ProcDelMtlInfo() {
                 ++keyless;
             }
         }
-        // A row without a key names no goods row: it is never taken for "ID = 0 Or ID Is Null".
+        // A row without a key names no goods row: it is never taken for "ID = 0 Or ID Is Null" (logged).
         if (keyless > 0)
-            MsgBox(QStringLiteral("有%1行没有商品ID，未删除。").arg(keyless), vbExclamation);
+            mdlFile::WriteErrorLog(this, QStringLiteral("ProcDelMtlInfo"), QString::number(keyless),
+                                   QStringLiteral("行没有商品ID，未删除"));
         if (ids.isEmpty()) return;
         const QStringList files = mdlGoods::DeleteGoodsRows(*DB, TableName, ids);
         std::sort(keyed.begin(), keyed.end());
