@@ -84,9 +84,18 @@ TEST_P(OrderListWindowTest, TheSearchListsTheKindsOrdersAndTheFiltersNarrowIt) {
     ASSERT_EQ(list.cmbType->currentData().toLongLong(), 1);
     EXPECT_TRUE(list.cmbType->currentText().contains(QStringLiteral("采购订单")));
     EXPECT_EQ(list.GridType, 20001) << "the kind's own list layout";
+    // Buttons without an action are shown and do nothing; those of the command-id modes are not.
+    for (const char* key : {"Edit", "First", "Up", "Down", "Last", "Audit", "Cancel", "Refresh"})
+        EXPECT_TRUE(list.ToolButton(QString::fromLatin1(key))->isVisible()) << key;
+    for (const char* key : {"Add", "Delete", "Build"})
+        EXPECT_FALSE(list.ToolButton(QString::fromLatin1(key))->isVisible()) << key;
     EXPECT_GE(list.grdPage->ColIndex(QStringLiteral("Code")), 1);
     click("FindOrder");
     EXPECT_EQ(column(list.grdPage, "Code"), (QStringList{"CD-1", "CD-2"}));
+    boxes().Clear();
+    for (const char* key : {"Edit", "Up", "Refresh"}) click(key);
+    EXPECT_EQ(column(list.grdPage, "Code"), (QStringList{"CD-1", "CD-2"}));
+    EXPECT_EQ(boxes().Count(), 0);
 
     list.cmbAutdit->setCurrentIndex(1);
     click("FindOrder");
@@ -168,6 +177,16 @@ TEST_P(OrderListWindowTest, HeaderFiltersApplyOnlyWhileShownAndCloseWithTheKind)
     list.mCtrlItems->SetControlText(QStringLiteral("Vender"), QStringLiteral("乙"));
     click("FindOrder");
     EXPECT_EQ(column(list.grdPage, "Code"), QStringList{"CD-2"});
+    // A key-number field given a text that is no number: the search fails, only logged, and the
+    // list stays as it was.
+    boxes().Clear();
+    list.mCtrlItems->SetControlText(QStringLiteral("Vender"), QString());
+    list.mCtrlItems->SetControlText(QStringLiteral("Cess"), QStringLiteral("十七"));
+    click("FindOrder");
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(column(list.grdPage, "Code"), QStringList{"CD-2"});
+    list.mCtrlItems->SetControlText(QStringLiteral("Cess"), QString());
+    list.mCtrlItems->SetControlText(QStringLiteral("Vender"), QStringLiteral("乙"));
 
     // The vendor picker answers into its field.
     list.CurCtrlName = QStringLiteral("Vender");
@@ -476,6 +495,7 @@ TEST_P(OrderListWindowTest, ApprovalItemsAreDecidedAsStoredAndTheSettlementWaits
     EXPECT_TRUE(w->frameSql->isHidden());
     EXPECT_TRUE(w->frameOrder->isHidden());
     EXPECT_FALSE(w->frameHT->isHidden());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("查找订单"));
 
     w->cmdAudid->click();
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("还未选择项目，请先选择项目！"));
