@@ -313,6 +313,7 @@ TEST_P(OrderListWindowTest, AttachmentsAreAddedListedAndDeletedWithoutRightCheck
     };
     list.ShowPopupMenu(0);
     EXPECT_EQ(list.SelOrderID, 7);
+    EXPECT_FALSE(list.chkShowPropSum->isHidden()) << "shown beside the attachments";
 
     // No right is asked for: the kind's edit right withheld, the file is attached all the same.
     shelltest::SetRights(false, {{1221, QStringLiteral("A")}});

@@ -205,7 +205,7 @@ void dlgFindOrder::setupUi() {
         });
     }
     chkShowPropSum = named(new QCheckBox(QStringLiteral("显示汇总"), propPane), "chkShowPropSum");
-    chkShowPropSum->hide(); // the attachments have no sums to show
+    // Shown with the attachments; the attachments have no sums, so it changes nothing.
     pbar->addWidget(tbrPropEx, 1);
     pbar->addWidget(chkShowPropSum);
     pl->addLayout(pbar);
