@@ -237,8 +237,9 @@ void popParms::Init(const QString& title, const QString& text, int mode, vdb::Vo
     ModalResult = 2;
     ResultText = text;
     lblTitle->setText(title);
+    // The goods picker keeps its exit button; its choices are on the toolbar.
     cmdOK->setVisible(mode != 2);
-    cmdCancel->setVisible(mode != 2);
+    cmdCancel->setVisible(true);
     if (mode == 1 || mode == 3) {
         pages->setCurrentIndex(ListPage);
         lstItems->clear();

@@ -218,7 +218,7 @@ TEST_P(GoodsMaintTest, InsertRefusesAKnownCodeAndDeleteSkipsRowsWithoutKeyAndTak
               QStringList{"E01"});
     EXPECT_EQ(rows(QStringLiteral("Select ID From Pub_CJImg")), QStringList{"2"});
     EXPECT_FALSE(QFile::exists(pic));
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("没有商品ID"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(boxes.Count(), 1) << "the confirmation only: the row without its key is only logged";
     EXPECT_FALSE(codeSet(*w).contains(QStringLiteral("B01")));
 }
 
@@ -242,7 +242,14 @@ TEST_P(GoodsMaintTest, RecountRebuildsTheItemsStockRowsFromItsMovements) {
     conn().SetFailAfter(0);
     const QStringList stored = {"A|2|0|", "B|1|9|", "B|4|0|", "C|6|0|x"};
     EXPECT_EQ(rows(QStringLiteral("Select CKName, Amount, UpAmount, GG From JXC_CKCJB Order By ID")), stored);
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("库存重算失败"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("库存重算失败，库存未改变。"));
+    // A failed rewrite changes nothing either, and is only logged.
+    boxes.Clear();
+    conn().SetFailAfter(2);
+    w->ProcCmd(11);
+    conn().SetFailAfter(0);
+    EXPECT_EQ(rows(QStringLiteral("Select CKName, Amount, UpAmount, GG From JXC_CKCJB Order By ID")), stored);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
 
     w->ProcCmd(11);
     EXPECT_EQ(rows(QStringLiteral("Select CKName, Amount, UpAmount, GG From JXC_CKCJB Order By CKName")),
@@ -568,7 +575,7 @@ TEST_P(GoodsMaintTest, ALibraryRoundTripKeepsItsLinksAndAnImportLandsWholeOnce) 
     conn().SetFailAfter(5);
     EXPECT_FALSE(w->ImpMtlFile(file));
     conn().SetFailAfter(0);
-    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("导入失败"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("导入失败，商品资料未改变。")) << "no success told, the reason only logged";
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Pub_CJB")).toInt(), 0);
     for (int pass = 0; pass < 2; ++pass) {
         ASSERT_TRUE(w->ImpMtlFile(file));
@@ -627,6 +634,13 @@ TEST_P(GoodsMaintTest, TheGoodsPrintTakesTheSelectedRowsTheCompanyParametersAndT
     std::vector<RecordPrintJob> jobs;
     mdlLinks::Records().printPreview = [&](QWidget*, const RecordPrintJob& job) { jobs.push_back(job); };
     auto w = listAll();
+    // Two company items whose codes differ only in letter case give one key twice: the print ends
+    // there (logged) and nothing is shown.
+    ASSERT_NO_FATAL_FAILURE(selectCodes(*w, {"B01"}));
+    button(w->tbrTop[0], "PrintPreview")->trigger();
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    exec(QStringLiteral("Delete From Sys_Info Where ID=902"));
     struct Case {
         const char* label;
         QStringList select;
@@ -638,7 +652,7 @@ TEST_P(GoodsMaintTest, TheGoodsPrintTakesTheSelectedRowsTheCompanyParametersAndT
         {"three selected", {"E01", "B01", "C01"}, "", {"B01", "C01", "E01"}, ""},
         {"folder and extension dropped", {"B02"}, "其他/商品条码标签.tab", {"B02"}, ""},
         {"missing template", {"B02"}, "没有这个", {}, "报表文件["},
-        {"no row", {}, "", {}, "请先选择要打印的商品！"},
+        {"no row: the goods of the last print", {}, "", {"B02"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -84,6 +84,7 @@ TEST_P(GoodsPopParmsTest, AGroupListsItsOwnGoodsTheRootAllAndTheChoiceComesBack)
              QTest::keyClick(p.grdGoods, Qt::Key_Escape);
          },
          false, "旧"},
+        {"the exit button", [](popParms& p) { QTest::mouseClick(p.cmdCancel, Qt::LeftButton); }, false, "旧"},
         {"group 1, then Enter on its second row",
          [](popParms& p) {
              EXPECT_TRUE(listed(p).isEmpty());

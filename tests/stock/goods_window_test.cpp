@@ -2,6 +2,7 @@
 // limits and prices written at once (unchanged writes nothing, a failed write keeps the old text),
 // the default price, commands by id and rights, the menus of each kind, the drop of goods rows on a
 // group, and the hand-over of picked goods to the window that opened the picker.
+#include "data/dlg_grid_set.h"
 #include "goods_fixture.h"
 
 #include "app/user_settings.h"
@@ -55,28 +56,27 @@ TEST_P(GoodsWindowTest, ALimitTypedWithThreeGoodsSelectedSetsAllThreeOrNone) {
     const QStringList before = {"B01=10", "B02=10", "E01=10"};
     ASSERT_EQ(ups(), before);
     for (int i = 0; i < w->grdPage->SelectedRows(); ++i) ASSERT_TRUE(w->MtlOfRow(w->grdPage->SelectedRow(i)));
-    // The second of the three writes fails: none is kept, the cell keeps its text, the user is told.
+    // The second of the three writes fails: none is kept, the cell keeps its text; only logged.
     conn().SetFailAfter(2);
     ASSERT_NO_FATAL_FAILURE(typeInto(w->grdProp[0], r, QStringLiteral("UpAmount"), QStringLiteral("25")));
     conn().SetFailAfter(0);
     EXPECT_EQ(ups(), before);
     EXPECT_EQ(w->grdProp[0]->TextMatrix(r, w->grdProp[0]->ColIndex(QStringLiteral("UpAmount"))), QStringLiteral("10"));
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("没有保存"))) << boxes.LastPrompt().toStdString();
-    // A text that is no number is refused.
-    boxes.Clear();
-    ASSERT_NO_FATAL_FAILURE(typeInto(w->grdProp[0], r, QStringLiteral("UpAmount"), QStringLiteral("abc")));
-    EXPECT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(ups(), before);
-    // Accepted: all three goods get the limit in this warehouse; the other warehouse keeps its own.
-    ASSERT_NO_FATAL_FAILURE(typeInto(w->grdProp[0], r, QStringLiteral("UpAmount"), QStringLiteral("25")));
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    // A text counts by its leading number: "25件" sets 25 for all three goods in this warehouse; the
+    // other warehouse keeps its own.
+    ASSERT_NO_FATAL_FAILURE(typeInto(w->grdProp[0], r, QStringLiteral("UpAmount"), QStringLiteral("25件")));
     EXPECT_EQ(ups(), (QStringList{"B01=25", "B02=25", "E01=25"}));
     EXPECT_EQ(scalar(QStringLiteral("Select UpAmount From JXC_CKCJB Where ID=4")).toDouble(), 3);
-    // The same value again writes nothing (the armed failure would otherwise fire).
-    conn().SetFailAfter(1);
-    boxes.Clear();
+    EXPECT_EQ(w->grdProp[0]->TextMatrix(r, w->grdProp[0]->ColIndex(QStringLiteral("UpAmount"))), QStringLiteral("25"));
+    // The same value again is written for every selected goods item: one whose limit differs takes it.
+    exec(QStringLiteral("Update JXC_CKCJB Set UpAmount=7 Where CLCode='E01' And CKName='总仓'"));
     ASSERT_NO_FATAL_FAILURE(typeInto(w->grdProp[0], r, QStringLiteral("UpAmount"), QStringLiteral("25")));
-    conn().SetFailAfter(0);
-    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(ups(), (QStringList{"B01=25", "B02=25", "E01=25"}));
+    // A text without a number sets 0.
+    ASSERT_NO_FATAL_FAILURE(typeInto(w->grdProp[0], r, QStringLiteral("UpAmount"), QStringLiteral("abc")));
+    EXPECT_EQ(ups(), (QStringList{"B01=0", "B02=0", "E01=0"}));
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
     // Only the limit columns can be typed into.
     const int amountCol = w->grdProp[0]->ColIndex(QStringLiteral("Amount"));
     bool cancel = false;
@@ -101,13 +101,13 @@ TEST_P(GoodsWindowTest, PriceCellsAreWrittenBoundAndADefaultPriceTakesEmptyCells
         const char* stored;
     } cases[] = {
         {"SalePrice", "11.5", true, "11.5"},
-        {"SalePrice", "十一", false, "11.5"}, // no number: refused with a message
+        {"SalePrice", "十一", false, "11.5"}, // no number: not written, only logged
         {"Name", "批发'价", true, "批发'价"},
     };
     for (const auto& c : cases) {
         boxes.Clear();
         ASSERT_NO_FATAL_FAILURE(typeInto(p, p->FixedRows(), QString::fromLatin1(c.key), QString::fromUtf8(c.text)));
-        EXPECT_EQ(boxes.Count(), c.written ? 0 : 1) << c.key;
+        EXPECT_EQ(boxes.Count(), 0) << c.key;
         EXPECT_EQ(scalar(QStringLiteral("Select %1 From Pub_CJPrice Where ID=1").arg(QString::fromLatin1(c.key)))
                       .toString(),
                   QString::fromUtf8(c.stored));
@@ -127,6 +127,17 @@ TEST_P(GoodsWindowTest, PriceCellsAreWrittenBoundAndADefaultPriceTakesEmptyCells
     w->LoadProp(1, w->MtlOfRow(w->grdPage->Row()));
     w->ProcCmd(1125);
     EXPECT_EQ(scalar(QStringLiteral("Select SalePrice From Pub_CJB Where Code='B02'")).toDouble(), 3);
+    // A picker opened without a command id asks no right: a price typed there is written.
+    listtest::SetRights(false, {{1245, QStringLiteral("AA")}});
+    boxes.Clear();
+    auto picker = openCatalogue(0);
+    clickNode(*picker, node(*picker, 1));
+    ASSERT_NO_FATAL_FAILURE(selectCodes(*picker, {"B01"}));
+    picker->TabProp->setCurrentIndex(1);
+    vgrid::FlexGrid* q = picker->grdProp[1];
+    ASSERT_NO_FATAL_FAILURE(typeInto(q, q->FixedRows(), QStringLiteral("SalePrice"), QStringLiteral("12")));
+    EXPECT_EQ(scalar(QStringLiteral("Select SalePrice From Pub_CJPrice Where ID=1")).toDouble(), 12);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
 }
 
 TEST_P(GoodsWindowTest, ADateChosenInTheCellPickerIsWrittenByTheRowsIDOrOnlyShown) {
@@ -159,13 +170,13 @@ TEST_P(GoodsWindowTest, ADateChosenInTheCellPickerIsWrittenByTheRowsIDOrOnlyShow
     EXPECT_EQ(pick(1, QDate(2026, 6, 1)), QStringLiteral("2026-05-04"));
     conn().SetFailAfter(0);
     EXPECT_EQ(stored(), QDate(2026, 5, 4));
-    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
     // A stock row has no ID: only the cell shows the date, nothing is written.
     w->TabProp->setCurrentIndex(0);
     conn().SetFailAfter(1);
     EXPECT_EQ(pick(0, QDate(2026, 7, 1)), QStringLiteral("2026-07-01"));
     conn().SetFailAfter(0);
-    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Count(), 0);
 }
 
 // The property tabs go through the caption tables under "Nav", the window's name and the tab strip's:
@@ -212,17 +223,33 @@ TEST_P(GoodsWindowTest, CommandsAskTheirRights) {
         {{{1245, "AAAA"}}, 8, "必须有商品审核权限才能设置显示隐藏列等操作,请联系管理员开通此权限!"},
         {{{1245, "AAAAAA"}, {1073, "A"}, {1249, ""}}, 1034, "没有对该操作的权限"},
         {{{1245, "AAAAAA"}, {1073, ""}, {1249, "A"}}, 1034, "没有对该操作的权限"},
-        {{{1245, "AA"}}, 1124, "没有对该操作的权限"},
         {{{1245, "AA"}}, 1125, "没有对该操作的权限"},
         {{{1245, "AA"}}, 1061, "没有对该操作的权限"},
+        // A price row is added without any right asked.
+        {{{1245, "AA"}}, 1124, ""},
     };
     for (const auto& c : cases) {
         listtest::SetRights(false, c.rights);
         boxes.Clear();
+        const int prices = scalar(QStringLiteral("Select Count(*) From Pub_CJPrice")).toInt();
         w->ProcCmd(c.id);
+        if (!*c.message) {
+            EXPECT_EQ(boxes.Count(), 0) << c.id << boxes.LastPrompt().toStdString();
+            EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Pub_CJPrice")).toInt(), prices + 1);
+            continue;
+        }
         ASSERT_EQ(boxes.Count(), 1) << c.id;
         EXPECT_TRUE(boxes.LastPrompt().contains(QString::fromUtf8(c.message))) << c.id << boxes.LastPrompt().toStdString();
     }
+    // The sort-order settings open beside the catalogue, which stays usable.
+    listtest::SetRights(true, {});
+    w->ProcCmd(1155);
+    dlgGridSet* settings = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<dlgGridSet*>(top); d && d->isVisible()) settings = d;
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(settings->isModal());
+    settings->close();
     // The two switches toggle, and the menu's check marks follow.
     for (int id : {14, 15}) {
         const int before = id == 14 ? w->ShowCode : w->ExpandAll;
@@ -410,19 +437,23 @@ TEST_P(GoodsPickerTest, AComponentPickerHandsOverToTheGoodsWindowThatOpenedIt) {
     gHideBOM = hideBOM;
 }
 
-TEST_P(GoodsPickerTest, AClosedOrForeignParentReceivesNothingAndTheUserIsTold) {
+// A parent that has gone or takes no goods receives nothing; the failed hand-over is only logged,
+// and the picker opens no edit dialog instead.
+TEST_P(GoodsPickerTest, AClosedOrForeignParentReceivesNothingAndIsOnlyLogged) {
     auto parent = std::make_unique<PickParent>();
     auto w = openPicker(parent.get(), 0);
     clickNode(*w, node(*w, 1));
     parent.reset(); // the opener closed
     ASSERT_NO_FATAL_FAILURE(doubleClickRow(*w, QStringLiteral("B01")));
-    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<dlgInputEx*>(top) && top->isVisible());
     QWidget plain; // a window that takes no goods
     auto w2 = openPicker(&plain, 0);
     clickNode(*w2, node(*w2, 1));
     ASSERT_NO_FATAL_FAILURE(selectCodes(*w2, {"B01"}));
     menuCommand(*w2, 1);
-    EXPECT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
 }
 
 TEST_P(GoodsPickerTest, TheSharedWindowInUseForAnotherParentIsNotTurnedAround) {

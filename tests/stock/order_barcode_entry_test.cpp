@@ -328,10 +328,10 @@ TEST_P(OrderBarcodeTest, ALongListOfDifferentCodesBecomesLinesNumberedOnce) {
     EXPECT_EQ(boxes().Count(), 0);
 }
 
-// Goods that cannot be read are no unknown codes: nothing of the list from there on is added, it stays
-// in the box, and the user is told; a failed chunk read that each code read alone makes good is no
-// failure. Enter again adds what was left.
-TEST_P(OrderBarcodeTest, CodesWhoseGoodsCannotBeReadStayInTheBoxAndAreTold) {
+// A code whose goods cannot be read is logged and reads as no goods: it adds nothing, the list goes
+// on, the box is cleared and nothing is shown; a failed chunk read that each code read alone makes
+// good loses no code.
+TEST_P(OrderBarcodeTest, ACodeWhoseGoodsCannotBeReadAddsNothingAndTheListGoesOn) {
     // Beyond ASCII a code no goods carries in its chunk is read again alone.
     const vrtest::StatementFault fault = vrtest::FaultOn(conn());
     const QString list = QStringLiteral("6901\r\n未知码\r\n6902");
@@ -339,15 +339,11 @@ TEST_P(OrderBarcodeTest, CodesWhoseGoodsCannotBeReadStayInTheBoxAndAreTold) {
         const char* name;
         QString text;
         int failing;
-        QStringList lines; // CLCode of the lines after the first Enter
-        QString box;       // left in the box
-        bool told;
-        int linesAtLast; // after Enter again
+        QStringList lines; // CLCode of the lines
     };
     const Case cases[] = {
-        {"one code whose read fails", QStringLiteral("6901"), 1, {}, QStringLiteral("6901"), true, 1},
-        {"a failed chunk read made good code by code", list, 1, {"M31", "M32"}, QString(), false, 2},
-        {"a code read alone fails", list, 2, {}, list, true, 2},
+        {"one code whose read fails", QStringLiteral("6901"), 1, {}},
+        {"a failed chunk read made good code by code", list, 1, {"M31", "M32"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,18 +355,6 @@ TEST_P(OrderBarcodeTest, CodesWhoseGoodsCannotBeReadStayInTheBoxAndAreTold) {
         EXPECT_TRUE(fault.fired());
         fault.disarm();
         EXPECT_EQ(column(w->grdPage, "CLCode"), c.lines);
-        EXPECT_EQ(w->txtBarCode->text(), c.box);
-        if (c.told) {
-            ASSERT_EQ(boxes().Count(), 1);
-            EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("读取商品资料失败"))) << boxes().LastPrompt().toStdString();
-        } else {
-            EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
-        }
-        if (c.box.isEmpty()) continue;
-        // The read works again: Enter adds what stayed, once.
-        boxes().Clear();
-        QTest::keyClick(w->txtBarCode, Qt::Key_Return);
-        EXPECT_EQ(column(w->grdPage, "CLCode").size(), c.linesAtLast);
         EXPECT_EQ(w->txtBarCode->text(), QString());
         EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     }

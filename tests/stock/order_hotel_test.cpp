@@ -899,8 +899,8 @@ TEST_P(OrderHotelTest, ThePaymentBoxesShowTheBillAgainAndTheAmountOnAccountSetsW
     EXPECT_EQ(field("Custom1"), QStringLiteral("甲"));
     EXPECT_EQ(field("Remark"), QStringLiteral("熟客"));
     box("免费")->click();
-    // On account: what is typed is taken off what is to pay; only digits and a point go in, and
-    // above the bill's total a key takes the last character back.
+    // On account: what is typed is taken off what is to pay; only digits and a point go in (no
+    // backspace, no Ctrl+V either), and above the bill's total a key takes the last character back.
     box("挂账")->click();
     auto* gz = w->findChild<QLineEdit*>(QStringLiteral("txtGZMoney"));
     ASSERT_TRUE(gz);
@@ -914,8 +914,10 @@ TEST_P(OrderHotelTest, ThePaymentBoxesShowTheBillAgainAndTheAmountOnAccountSetsW
         SCOPED_TRACE(c.typed);
         gz->setFocus();
         gz->selectAll();
-        QTest::keyClick(gz, Qt::Key_Backspace);
         QTest::keyClicks(gz, QString::fromLatin1(c.typed));
+        EXPECT_EQ(gz->text(), QString::fromLatin1(c.shown));
+        QTest::keyClick(gz, Qt::Key_Backspace);
+        QTest::keyClick(gz, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(gz->text(), QString::fromLatin1(c.shown));
         const QString toPay = QString::number(h.TotalPrice - h.YJMoney - gz->text().toDouble());
         EXPECT_EQ(field("BKZFMoney"), toPay);

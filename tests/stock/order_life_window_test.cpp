@@ -1037,16 +1037,20 @@ TEST_P(OrderLifeTest, AStartThatStopsHalfWayLeavesTheHeaderRulesOff) {
             for (QAction* a : w->tbrTop[0]->actions())
                 if (a->objectName() == QLatin1String("Oper")) w->tbrTop[0]->removeAction(a);
         w->show();
+        // A plain text field: Enter there has no look-up of its own.
+        const QStringList lookups{"customer", "vender", "customercode", "empcode", "empman", "clcode", "custom10"};
         ControlItem* field = nullptr;
         for (ControlItem* item : w->CtrlItems()->Items())
             if (item->ControlType == CtrlType::TextBox && item->txtBox && item->txtBox->isEnabled() &&
-                !item->txtBox->isReadOnly()) {
+                !item->txtBox->isReadOnly() && item->ControlTypeEx != 2 &&
+                !lookups.contains(item->FieldName.toLower())) {
                 field = item;
                 break;
             }
         ASSERT_TRUE(field);
         field->txtBox->setFocus();
         QTest::keyClicks(field->txtBox, QStringLiteral("abc"));
+        QTest::keyClick(field->txtBox, Qt::Key_Return);
         EXPECT_EQ(w->IsChanged(), !broken);
         // Closing asks about saving only a window that started completely.
         boxes().Clear();

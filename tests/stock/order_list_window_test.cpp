@@ -84,9 +84,18 @@ TEST_P(OrderListWindowTest, TheSearchListsTheKindsOrdersAndTheFiltersNarrowIt) {
     ASSERT_EQ(list.cmbType->currentData().toLongLong(), 1);
     EXPECT_TRUE(list.cmbType->currentText().contains(QStringLiteral("采购订单")));
     EXPECT_EQ(list.GridType, 20001) << "the kind's own list layout";
+    // Buttons without an action are shown and do nothing; those of the command-id modes are not.
+    for (const char* key : {"Edit", "First", "Up", "Down", "Last", "Audit", "Cancel", "Refresh"})
+        EXPECT_TRUE(list.ToolButton(QString::fromLatin1(key))->isVisible()) << key;
+    for (const char* key : {"Add", "Delete", "Build"})
+        EXPECT_FALSE(list.ToolButton(QString::fromLatin1(key))->isVisible()) << key;
     EXPECT_GE(list.grdPage->ColIndex(QStringLiteral("Code")), 1);
     click("FindOrder");
     EXPECT_EQ(column(list.grdPage, "Code"), (QStringList{"CD-1", "CD-2"}));
+    boxes().Clear();
+    for (const char* key : {"Edit", "Up", "Refresh"}) click(key);
+    EXPECT_EQ(column(list.grdPage, "Code"), (QStringList{"CD-1", "CD-2"}));
+    EXPECT_EQ(boxes().Count(), 0);
 
     list.cmbAutdit->setCurrentIndex(1);
     click("FindOrder");
@@ -168,6 +177,16 @@ TEST_P(OrderListWindowTest, HeaderFiltersApplyOnlyWhileShownAndCloseWithTheKind)
     list.mCtrlItems->SetControlText(QStringLiteral("Vender"), QStringLiteral("乙"));
     click("FindOrder");
     EXPECT_EQ(column(list.grdPage, "Code"), QStringList{"CD-2"});
+    // A key-number field given a text that is no number: the search fails, only logged, and the
+    // list stays as it was.
+    boxes().Clear();
+    list.mCtrlItems->SetControlText(QStringLiteral("Vender"), QString());
+    list.mCtrlItems->SetControlText(QStringLiteral("Cess"), QStringLiteral("十七"));
+    click("FindOrder");
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(column(list.grdPage, "Code"), QStringList{"CD-2"});
+    list.mCtrlItems->SetControlText(QStringLiteral("Cess"), QString());
+    list.mCtrlItems->SetControlText(QStringLiteral("Vender"), QStringLiteral("乙"));
 
     // The vendor picker answers into its field.
     list.CurCtrlName = QStringLiteral("Vender");
@@ -211,7 +230,7 @@ TEST_P(OrderListWindowTest, DefaultsWithoutSettingsAndHiddenKinds) {
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("请选择要查找的订单类型!"));
 }
 
-TEST_P(OrderListWindowTest, HidingKindsNeedsTheAdministratorAndWritesEveryKind) {
+TEST_P(OrderListWindowTest, HidingKindsWritesEveryKind) {
     auto hidden = [&] {
         QList<int> out;
         auto rs = cfg().OpenRecordset(QStringLiteral("Select ID From OrderList Where IsHide<>0 Order By ID"));
@@ -235,16 +254,11 @@ TEST_P(OrderListWindowTest, HidingKindsNeedsTheAdministratorAndWritesEveryKind) 
         }
         input->mRet = 1;
     });
+    // No right is asked for: a user without the administrator's rights hides kinds too.
     shelltest::SetRights(false, {{1073, QStringLiteral("A")}}, {1249});
-    QTest::qWait(0);
-    w->tbrTop_ButtonMenuClick(QStringLiteral("SetOrderList"));
-    EXPECT_FALSE(shown);
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("没有对该操作的权限")));
-    EXPECT_EQ(hidden(), QList<int>{3});
-
-    shelltest::SetRights(true, {});
     w->findChild<QAction*>(QStringLiteral("SetOrderList"))->trigger();
     EXPECT_TRUE(shown);
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(hidden(), QList<int>{2});
 }
 
@@ -275,7 +289,7 @@ TEST_P(OrderListWindowTest, PopupItemsFollowTheMode) {
     EXPECT_EQ(captions(3), (QStringList{"插入", "修改", "删除", "查看", "显示隐藏列"}));
 }
 
-TEST_P(OrderListWindowTest, AttachmentsAreAddedListedAndDeletedWithTheKindsRights) {
+TEST_P(OrderListWindowTest, AttachmentsAreAddedListedAndDeletedWithoutRightChecks) {
     order("JXC_Order", 7, "CD-7", 1, 0, 0, QStringLiteral("李四"));
     QTemporaryDir files;
     const QString source = files.filePath(QStringLiteral("报价单.txt"));
@@ -299,12 +313,10 @@ TEST_P(OrderListWindowTest, AttachmentsAreAddedListedAndDeletedWithTheKindsRight
     };
     list.ShowPopupMenu(0);
     EXPECT_EQ(list.SelOrderID, 7);
+    EXPECT_FALSE(list.chkShowPropSum->isHidden()) << "shown beside the attachments";
 
+    // No right is asked for: the kind's edit right withheld, the file is attached all the same.
     shelltest::SetRights(false, {{1221, QStringLiteral("A")}});
-    list.WinCmdMsg(1124);
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From JXC_OrderFJ")).toInt(), 0) << "no edit right";
-
-    shelltest::SetRights(true, {});
     list.tbrPropEx->actions().at(0)->trigger();
     ASSERT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From JXC_OrderFJ Where ObjID=7")).toInt(), 1);
     EXPECT_EQ(column(list.grdProp, "FileName"), QStringList{QStringLiteral("报价单")});
@@ -330,10 +342,12 @@ TEST_P(OrderListWindowTest, ReceiptsArePerPartnerWithTheirLinesAndPaidAmounts) {
     ASSERT_EQ(column(list.grdPage, "Code"), (QStringList{"XS-1", "XS-2", "XS-3"}));
     EXPECT_EQ(column(list.grdPage, "WSFMoney"), (QStringList{"100", "50", "80"}));
 
-    // Nothing marked: told before any total is offered.
+    // Nothing marked: the total of 0 is offered for confirmation first, then the user is told.
     boxes().Clear();
+    boxes().Queue({vbOK});
     click("Build");
-    ASSERT_EQ(boxes().Count(), 1);
+    ASSERT_EQ(boxes().Count(), 2);
+    EXPECT_EQ(boxes().Messages()[0].prompt, QStringLiteral("本次收款额为:0是否确认收款？"));
     EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("请设置需要收款的内容")));
 
     const int amount = list.grdPage->ColIndex(QStringLiteral("BCSFMoney"));
@@ -425,12 +439,13 @@ TEST_P(OrderListWindowTest, AFailureWhileBuildingOnePartnersReceiptLeavesThatPar
             } else {
                 EXPECT_EQ(lines, 0);
                 EXPECT_DOUBLE_EQ(paid, 0);
-                // The partner left out is named to the user.
+                // A partner left out before the last one built is named ahead of the success question;
+                // when the last one fails nothing is said.
                 const bool named = std::any_of(prompts.begin(), prompts.end(), [&](const QString& t) {
                     return t.contains(QStringLiteral("未能生成")) &&
                            t.contains(QString::fromLatin1(p.partner));
                 });
-                EXPECT_TRUE(named) << prompts.join(QLatin1Char('|')).toStdString();
+                EXPECT_EQ(named, std::string(p.partner) == "A") << prompts.join(QLatin1Char('|')).toStdString();
             }
         }
         return built;
@@ -481,6 +496,7 @@ TEST_P(OrderListWindowTest, ApprovalItemsAreDecidedAsStoredAndTheSettlementWaits
     EXPECT_TRUE(w->frameSql->isHidden());
     EXPECT_TRUE(w->frameOrder->isHidden());
     EXPECT_FALSE(w->frameHT->isHidden());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("查找订单"));
 
     w->cmdAudid->click();
     EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("还未选择项目，请先选择项目！"));
@@ -639,9 +655,16 @@ TEST_P(OrderListEditPrintTest, TemplatePrintingTakesTheChosenOrdersAndTheListRep
     previews = 0;
 
     const int before = conn().Scalar(QStringLiteral("Select Count(*) From Anly_SqlContent")).toInt();
+    // Two company items whose codes differ only in letter case give one key twice: the report fails
+    // (logged) and nothing is shown.
+    boxes().Clear();
+    list.tbrTop_ButtonMenuClick(QStringLiteral("PrintList"));
+    EXPECT_EQ(previews, 0);
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    exec(QStringLiteral("Delete From Sys_Info Where ID=902"));
     list.tbrTop_ButtonMenuClick(QStringLiteral("PrintList"));
     ASSERT_EQ(previews, 1);
-    EXPECT_EQ(job.parms.value(QStringLiteral("l_fax")).toString(), QStringLiteral("110")) << "the first of two codes";
+    EXPECT_EQ(job.parms.value(QStringLiteral("l_fax")).toString(), QStringLiteral("110"));
     EXPECT_EQ(job.parms.value(QStringLiteral("l_dwmc")).toString(), QStringLiteral("示范单位"));
     EXPECT_TRUE(job.parms.value(QStringLiteral("begindate")).toString().endsWith(QStringLiteral(" 00:00:00")));
     EXPECT_EQ(job.parms.value(QStringLiteral("enddate")).toDateTime().time(), QTime(23, 59, 59));

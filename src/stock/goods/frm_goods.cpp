@@ -292,10 +292,6 @@ QString frmGoods::placementSuffix() const {
     return frmParent ? mdlReg::FormName(*frmParent) : QString();
 }
 
-bool frmGoods::editDenied() const {
-    return MsgID != 0 ? mdlSystem::IsOperDenied(MsgID, 3) : mdlSystem::IsOperDenied(1245, 3);
-}
-
 void frmGoods::showEvent(QShowEvent* e) {
     if (!m_loaded) Form_Load();
     QDialog::showEvent(e);

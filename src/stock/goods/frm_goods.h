@@ -236,11 +236,11 @@ private:
     void tbrGroup_ButtonClick(const QString& key);
     void startRowDrag();
     // The parent's receiver; null (and the user told) when the parent has closed or takes no goods.
+    void showGridSet(vgrid::FlexGrid* grid, int gridType, int showSqlNo, bool orModal);
     mdlDoc::PickTarget* pickTarget();
     void handOver(const MtlPtr& line);
     QString settingName(const QString& suffix) const { return QStringLiteral("frmGoods") + suffix; }
     QString placementSuffix() const;
-    bool editDenied() const;
     bool writeStockLimit(int row, int col, const QString& text);
     bool writePriceCell(int row, int col, const QString& text);
 

@@ -40,7 +40,7 @@ void frmGoods::ProcAddDelCK(vgrid::FlexGrid* grid, int kind) {
                 if (!dlg.Init(23, QVariant(), QString())) return;
                 dlg.exec();
                 if (dlg.mRet != 1) return;
-                w = dlg.cmbEdit->currentText().trimmed();
+                w = dlg.cmbEdit->currentText();
                 if (w.isEmpty()) return;
                 const QVariant have = DB->Scalar(
                     QStringLiteral("Select Count(*) From JXC_CKCJB Where CKName=? And CLCode=?"), {w, code});

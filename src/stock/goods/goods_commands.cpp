@@ -4,6 +4,7 @@
 
 #include "app/session.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "core/not_available.h"
 #include "app/main_window_link.h"
@@ -167,7 +168,7 @@ void frmGoods::ProcCmd(int id) {
             MsgBox(QStringLiteral("必须有商品审核权限才能设置显示隐藏列等操作,请联系管理员开通此权限!"), vbExclamation);
             return;
         }
-        step([&] { mdlGridEx::ShowGridSet(grdPage); });
+        step([&] { showGridSet(grdPage, GridType, 0, true); });
         break;
     case 1:
         ProcInsertMtl();
@@ -202,14 +203,14 @@ void frmGoods::ProcCmd(int id) {
         step([&] { mdlSecurity::ShowGroupScopeEditor(this, GroupTable); });
         break;
     case 1124:
-        if (!PropMtl || goodsRightDeniedMsg(MsgID, 3)) return;
+        if (!PropMtl) return;
         step([&] {
             mdlGridEx::GridAddRowToDB(grdProp[1], 6, *DB, QStringLiteral("Pub_CJPrice"), QStringLiteral("Code"),
                                       PropMtl->Code, 0);
         });
         break;
     case 1126:
-        if ((CurTab != 1 && CurTab != 2) || goodsRightDeniedMsg(MsgID, 3)) return;
+        if (CurTab != 1 && CurTab != 2) return;
         step([&] {
             if (CurTab == 1)
                 mdlGridEx::GridDelFromDB(grdProp[1], *DB, QStringLiteral("Pub_CJPrice"), false, false, 0);
@@ -222,14 +223,10 @@ void frmGoods::ProcCmd(int id) {
         ProcSetDftPrice();
         break;
     case 1127:
-        step([&] { mdlGridEx::ShowGridSet(propGrid().first); });
+        step([&] { showGridSet(propGrid().first, propGrid().second, 0, false); });
         break;
     case 1155:
-        step([&] {
-            dlgGridSet dlg(this);
-            dlg.Init(grdPage, GridType, 1, nullptr);
-            dlg.exec();
-        });
+        step([&] { showGridSet(grdPage, GridType, 1, false); });
         break;
     case 1092:
         if (goodsRightDeniedMsg(MsgID, 3)) return;
@@ -258,7 +255,6 @@ void frmGoods::ProcCmd(int id) {
         });
         break;
     case 18:
-        if (goodsRightDeniedMsg(MsgID, 3)) return;
         step([&] {
             mdlGridEx::MaterializeVirtualRows(grdPage);
             int first = grdPage->FixedRows(), last = grdPage->Rows() - 1;
@@ -271,11 +267,34 @@ void frmGoods::ProcCmd(int id) {
     }
 }
 
+// The column settings beside the window, owned by the main window. A modal goods window leaves no
+// room for that: the goods grid's settings (orModal) are then shown modally, the others not at all.
+void frmGoods::showGridSet(vgrid::FlexGrid* grid, int gridType, int showSqlNo, bool orModal) {
+    if (isModal()) {
+        if (!orModal) return;
+        dlgGridSet dlg(mdlMainWnd::Owner());
+        dlg.Init(grid, gridType, showSqlNo, nullptr);
+        if (dlg.Form_Load()) dlg.exec();
+        return;
+    }
+    auto* dlg = new dlgGridSet(mdlMainWnd::Owner());
+    dlg->Init(grid, gridType, showSqlNo, nullptr);
+    if (!dlg->Form_Load()) {
+        delete dlg;
+        return;
+    }
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->show();
+}
+
 // ---- hand-over --------------------------------------------------------------------------------
 
 mdlDoc::PickTarget* frmGoods::pickTarget() {
+    // A parent that is gone or takes no goods: the call fails, which is logged.
     auto* target = dynamic_cast<mdlDoc::PickTarget*>(frmParent.data());
-    if (!target) MsgBox(QStringLiteral("打开商品选择的窗口已经关闭，或者不接收商品，所选商品没有传递。"), vbExclamation);
+    if (!target)
+        mdlFile::WriteErrorLog(this, QStringLiteral("PickTarget"), QString(),
+                               QStringLiteral("打开商品选择的窗口已经关闭，或者不接收商品"));
     return target;
 }
 
@@ -304,7 +323,7 @@ void frmGoods::grdPage_DblClick() {
         return;
     }
     if (WinMode == 1) {
-        pickTarget(); // the opener has gone: say so rather than edit
+        pickTarget(); // the opener has gone: logged, nothing edited
         return;
     }
     ProcCmd(1061);

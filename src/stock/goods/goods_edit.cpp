@@ -6,6 +6,7 @@
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "data/grid_load.h"
 #include "data/grid_order.h"
@@ -262,9 +263,10 @@ void frmGoods::ProcDelMtlInfo() {
                 ++keyless;
             }
         }
-        // A row without a key names no goods row: it is never taken for "ID = 0 Or ID Is Null".
+        // A row without a key names no goods row: it is never taken for "ID = 0 Or ID Is Null" (logged).
         if (keyless > 0)
-            MsgBox(QStringLiteral("有%1行没有商品ID，未删除。").arg(keyless), vbExclamation);
+            mdlFile::WriteErrorLog(this, QStringLiteral("ProcDelMtlInfo"), QString::number(keyless),
+                                   QStringLiteral("行没有商品ID，未删除"));
         if (ids.isEmpty()) return;
         const QStringList files = mdlGoods::DeleteGoodsRows(*DB, TableName, ids);
         std::sort(keyed.begin(), keyed.end());
@@ -287,17 +289,22 @@ void frmGoods::ProcCalcKC() {
     if (!conn) return;
     const QString code = PropMtl->Code;
     QVector<std::pair<QString, double>> sums;
+    // The movements are read first: when they cannot be, nothing is written and the user is told.
     ErrOptions told;
-    told.after = [](int, const QString& why) { MsgBox(QStringLiteral("库存重算失败，库存未改变：") + why, vbExclamation); };
-    // The movements are read first: when they cannot be, nothing is written.
-    const bool ok = ErrorBlock(
-        this, "ProcCalcKC", {}, false,
-        [&] {
-            sums = mdlGoods::GoodsMovementSums(*conn, code);
-            mdlGoods::RecountGoodsStock(*conn, code, sums);
-            return true;
-        },
-        told);
+    told.after = [](int, const QString&) { MsgBox(QStringLiteral("库存重算失败，库存未改变。"), vbExclamation); };
+    if (!ErrorBlock(
+            this, "ProcCalcKC", {}, false,
+            [&] {
+                sums = mdlGoods::GoodsMovementSums(*conn, code);
+                return true;
+            },
+            told))
+        return;
+    // A failure of the rewrite itself is only logged.
+    const bool ok = ErrorBlock(this, "ProcCalcKC", {}, false, [&] {
+        mdlGoods::RecountGoodsStock(*conn, code, sums);
+        return true;
+    });
     if (ok) LoadProp(0, cMtl ? cMtl : PropMtl);
 }
 

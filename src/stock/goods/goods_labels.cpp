@@ -13,6 +13,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
 
@@ -32,17 +33,14 @@ QString GoodsTemplatePath(const QString& reportFolder, const QString& folder, co
 }
 
 // The company's parameters: "l_" and the lower-case code of each Sys_Info row, its text as value.
-// A code repeated in another letter case is skipped (logged).
+// A code repeated in another letter case gives the key twice: that raises, and the print ends.
 QVariantMap CompanyPrintParms(vdb::Vollex11Conn& conn) {
     QVariantMap parms;
     auto rs = conn.OpenOrRaise(QStringLiteral("Select Code, Cont From Sys_Info Order By ID"));
     for (; !rs->EOF_(); rs->MoveNext()) {
         const QString key = QStringLiteral("l_") + rs->Value(0).toString().toLower();
-        if (parms.contains(key)) {
-            mdlFile::WriteErrorLog(mdlFile::LogSource(QStringLiteral("frmGoods")), QStringLiteral("PrintParms"), key,
-                                   QStringLiteral("Sys_Info 编码重复，已跳过"));
-            continue;
-        }
+        if (parms.contains(key))
+            throw vb::VbError(457, QStringLiteral("此关键字已经与该集合的一个元素相关联：") + key);
         parms.insert(key, rs->Value(1).isNull() ? QString() : rs->Value(1).toString());
     }
     return parms;
@@ -98,33 +96,25 @@ void frmGoods::ProcPrintMain(int lType, bool bDirect) {
         }
         const QString path = mdlGoods::GoodsTemplatePath(gSettings.DftPathRpt, RptFolder, RptFileName);
         if (!templateThere(path)) return;
-        std::shared_ptr<vdb::Recordset> rs;
-        if (lType == 0) {
-            // Only the rows selected now are printed, never an earlier selection.
-            const int row = grdPage->Row();
-            const int idCol = grdPage->ColIndex(QStringLiteral("ID"));
+        // Without a current goods row the report gets the goods of the last print (none at first).
+        const int row = grdPage->Row();
+        const int idCol = grdPage->ColIndex(QStringLiteral("ID"));
+        PropMtl.reset();
+        if (row >= grdPage->FixedRows() && row < grdPage->Rows() && idCol >= 0) {
+            PropMtl = MtlOfRow(row);
+            QList<int> rows;
+            for (int i = 0; i < grdPage->SelectedRows(); ++i) rows << grdPage->SelectedRow(i);
+            if (rows.isEmpty()) rows << row;
             QVariantList ids;
             QStringList marks;
-            if (row >= grdPage->FixedRows() && row < grdPage->Rows() && idCol >= 0) {
-                QList<int> rows;
-                for (int i = 0; i < grdPage->SelectedRows(); ++i) rows << grdPage->SelectedRow(i);
-                if (rows.isEmpty()) rows << row;
-                for (int r : rows) {
-                    const qint64 id = qint64(mdlJxc::NumberOfValue(grdPage->TextMatrix(r, idCol)));
-                    if (id <= 0) continue;
-                    ids << id;
-                    marks << QStringLiteral("?");
-                }
+            for (int r : rows) {
+                ids << qint64(mdlJxc::NumberOfValue(grdPage->TextMatrix(r, idCol)));
+                marks << QStringLiteral("?");
             }
-            if (ids.isEmpty()) {
-                MsgBox(QStringLiteral("请先选择要打印的商品！"), vbExclamation);
-                return;
-            }
-            PropMtl = MtlOfRow(row);
-            rs = gSession.DbConn->OpenOrRaise(
+            rsMtl = gSession.DbConn->OpenOrRaise(
                 QStringLiteral("Select * From v_Pub_Cjb Where ID In (") + marks.join(u',') + QStringLiteral(")"), ids);
-            rsMtl = rs;
         }
+        std::shared_ptr<vdb::Recordset> rs = rsMtl;
         openPreview(this, lType, bDirect, path, rs, rs, PrintParms);
     });
 }
@@ -135,22 +125,19 @@ void frmGoods::ProcPrintPreview(int lType, bool bDirect) {
         const QString path = mdlGoods::GoodsTemplatePath(gSettings.DftPathRpt, RptFolder, PropPrintTitle);
         if (!templateThere(path)) return;
         std::shared_ptr<vdb::Recordset> main, detail;
-        if (lType == 0) {
-            const int row = grdPage->Row();
-            const int idCol = grdPage->ColIndex(QStringLiteral("ID"));
-            if (row < grdPage->FixedRows() || row >= grdPage->Rows() || idCol < 0) {
-                MsgBox(QStringLiteral("请先选择要打印的商品！"), vbExclamation);
-                return;
-            }
+        const int row = grdPage->Row();
+        const int idCol = grdPage->ColIndex(QStringLiteral("ID"));
+        PropMtl.reset();
+        if (row >= grdPage->FixedRows() && row < grdPage->Rows() && idCol >= 0) {
             PropMtl = MtlOfRow(row);
             rsMtl = mdlJxc::OpenRsByID(int(mdlJxc::NumberOfValue(grdPage->TextMatrix(row, idCol))),
                                        gSession.DbConn.get(), TableName);
-            if (PropGridType > 0) {
-                main = rsMtl;
-                if (CurTab == 2 && PropMtl)
-                    detail = gSession.DbConn->OpenOrRaise(
-                        QStringLiteral("Select * From SC_BOM Where ParentCode=? Order By OrderNo"), {PropMtl->Code});
-            }
+        }
+        if (PropGridType > 0) {
+            main = rsMtl;
+            if (CurTab == 2 && PropMtl)
+                detail = gSession.DbConn->OpenOrRaise(
+                    QStringLiteral("Select * From SC_BOM Where ParentCode=? Order By OrderNo"), {PropMtl->Code});
         }
         openPreview(this, lType, bDirect, path, main, detail, PrintParms);
     });

@@ -9,6 +9,7 @@
 #include "app/sys_db.h"
 #include "app/user_settings.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/file_dialogs.h"
 #include "core/msg_box.h"
 #include "data/record_ids.h"
@@ -103,17 +104,17 @@ bool frmGoods::SaveDBFile(const QString& file) {
     BusyCursor wait;
     if (!QFileInfo::exists(file)) {
         // The default library may be open in this window, its latest rows still in its log.
+        // A file that cannot be made cannot be opened: the save ends quietly (logged).
         if (const QString why = vdb::CopyDatabaseFile(libraryTemplate(), file); !why.isEmpty()) {
-            MsgBox(QStringLiteral("无法建立商品库文件：") + QDir::toNativeSeparators(file) +
-                       QStringLiteral("\r\n") + why,
-                   vbExclamation);
+            mdlFile::WriteErrorLog(this, QStringLiteral("ProcSaveDBFile"), file, why);
             return false;
         }
     }
     auto conn = openLibrary(file);
     if (!conn) return false;
     ErrOptions told;
-    told.after = [](int, const QString& why) { MsgBox(QStringLiteral("保存失败，商品库文件未改变：") + why, vbExclamation); };
+    // "保存成功!" would not be true: the user is told in one sentence, the reason is in the log.
+    told.after = [](int, const QString&) { MsgBox(QStringLiteral("保存失败，商品库文件未改变。"), vbExclamation); };
     // The file's tables are replaced whole or not at all; its price list stays.
     const bool ok = ErrorBlock(
         this, "ProcSaveDBFile", {}, false,
@@ -152,7 +153,7 @@ bool frmGoods::ImpMtlFile(const QString& file) {
     auto conn = openLibrary(file);
     if (!conn) return false;
     ErrOptions told;
-    told.after = [](int, const QString& why) { MsgBox(QStringLiteral("导入失败，商品资料未改变：") + why, vbExclamation); };
+    told.after = [](int, const QString&) { MsgBox(QStringLiteral("导入失败，商品资料未改变。"), vbExclamation); };
     const bool ok = ErrorBlock(
         this, "ProcImpMtlFile", {}, false,
         [&] {

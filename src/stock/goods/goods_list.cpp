@@ -301,14 +301,14 @@ bool frmGoods::treeGroup_Drop(const QMimeData* data, const QPoint& pos) {
     }
     if (ids.isEmpty() && grdPage->Row() >= grdPage->FixedRows() && idCol >= 0)
         ids << int(mdlJxc::NumberOfValue(grdPage->TextMatrix(grdPage->Row(), idCol)));
+    // One statement per row; a row that cannot be moved is logged and the next one goes on.
     bool moved = true;
     for (int id : ids)
         if (!DB->ExecuteP(QStringLiteral("Update ") + TableName + QStringLiteral(" Set GroupID = ? Where ID = ?"),
                           {group, id})) {
             moved = false;
             mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("frmGoods")),
-                                   QStringLiteral("treeGroup_OLEDragDrop"), QString(), DB->LastError());
-            break;
+                                   QStringLiteral("treeGroup_OLEDragDrop"), QString::number(id), DB->LastError());
         }
     treeGroup->setCurrentItem(target);
     treeGroup_NodeClick(target);

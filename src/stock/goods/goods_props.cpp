@@ -5,6 +5,8 @@
 #include "app/session.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "forms/field_values.h"
+#include "core/error_log.h"
 #include "data/grid_apply.h"
 #include "data/grid_disp.h"
 #include "data/grid_load.h"
@@ -43,8 +45,10 @@ QString goodsNumberText(double v) {
     return QString::number(v, 'g', 15);
 }
 
-void goodsWriteRefused(const QString& what) {
-    MsgBox(what + QStringLiteral("没有保存，单元格保持原值。"), vbExclamation);
+// A write the database refused: logged; the cell keeps its old text, as nothing was stored.
+void goodsWriteRefused(vdb::Vollex11Conn& db, const char* procedure, const QString& context) {
+    mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("frmGoods")), QString::fromLatin1(procedure),
+                           context, db.LastError());
 }
 
 } // namespace
@@ -80,11 +84,6 @@ void frmGoods::LoadProp(int tabIndex, const MtlPtr& goods) {
                     if (c >= 0)
                         g->SetTextMatrix(r, c,
                                          goodsNumberText(mdlJxc::NumberOfValue(rs->Value(QString::fromLatin1(key)))));
-                }
-                for (const char* key : {"BeginDate", "EndDate", "BuildDate"}) {
-                    const int c = g->ColIndex(QString::fromLatin1(key));
-                    if (c >= 0 && mdlIndex::IsExistRsField(rs.get(), QString::fromLatin1(key)))
-                        g->SetTextMatrix(r, c, mdlGridEx::GridCellText(rs->Value(QString::fromLatin1(key))));
                 }
             }
             rs->Close();
@@ -157,7 +156,7 @@ void frmGoods::ProcSetDftPrice() {
     const double sale = saleCol >= 0 ? mdlJxc::NumberOfValue(prices->TextMatrix(prices->Row(), saleCol)) : 0;
     if (!DB->ExecuteP(QStringLiteral("Update ") + TableName + QStringLiteral(" Set CostPrice =?,SalePrice=? Where ID=?"),
                       {cost, sale, item->ID})) {
-        goodsWriteRefused(QStringLiteral("缺省价格"));
+        goodsWriteRefused(*DB, "ProcSetDftPrice", QString::number(item->ID));
         return;
     }
     item->CostPrice = cost;
@@ -183,11 +182,6 @@ void frmGoods::grdProp_BeforeEdit(int index, int row, int col, bool& cancel) {
             cancel = true;
             return;
         }
-    }
-    if ((index == 0 || index == 1) && editDenied()) {
-        cancel = true;
-        mdlSystem::IsOperDeniedMsg(MsgID != 0 ? MsgID : 1245, 3);
-        return;
     }
     // Date cells take a date from the picker laid over the cell.
     if (g->ColDataType(col) == 7) {
@@ -218,12 +212,11 @@ void frmGoods::dtPick_Change(int index) {
     const int id = idCol >= 0 ? g->TextMatrix(row, idCol).trimmed().toInt(&isId) : 0;
     // A row without a numeric ID has no row of the table to write: only the cell changes.
     if (!table.isEmpty() && isId) {
-        if (editDenied()) return;
         const QString key = mdlMtl::PlainNameOrRaise(g->ColKey(col));
         if (!DB->ExecuteP(QStringLiteral("Update ") + table + QStringLiteral(" Set ") + key +
                               QStringLiteral(" = ? Where ID=?"),
                           {QDateTime(dtPick[index]->date(), QTime(0, 0)), id})) {
-            goodsWriteRefused(QStringLiteral("日期"));
+            goodsWriteRefused(*DB, "dtPick_Change", table);
             return;
         }
     }
@@ -246,13 +239,9 @@ void frmGoods::grdProp_ValidateEdit(int index, int row, int col, bool& cancel) {
 
 bool frmGoods::writeStockLimit(int row, int col, const QString& text) {
     vgrid::FlexGrid* g = grdProp[0];
-    double x = 0;
-    if (!goodsCellNumber(text, x)) {
-        MsgBox(QStringLiteral("库存上下限必须是数字！"), vbExclamation);
-        return false;
-    }
-    if (text.trimmed() == g->TextMatrix(row, col).trimmed() || x == mdlJxc::NumberOfValue(g->TextMatrix(row, col)))
-        return true; // unchanged: nothing to write
+    // The typed text counts by its numeric value; the limit is written for every selected goods
+    // item, also when the current one's cell keeps its value.
+    const double x = mdlControl::VbVal(text);
     const bool up = g->ColKey(col).compare(QLatin1String("UpAmount"), Qt::CaseInsensitive) == 0;
     const QString key = up ? QStringLiteral("UpAmount") : QStringLiteral("DownAmount");
     const int ckCol = g->ColIndex(QStringLiteral("CkName"));
@@ -269,11 +258,11 @@ bool frmGoods::writeStockLimit(int row, int col, const QString& text) {
                               QStringLiteral(" = ? Where  CkName=? And CLCode = ? "),
                           {x, warehouse, m->Code})) {
             guard.Rollback();
-            goodsWriteRefused(QStringLiteral("库存上下限"));
+            goodsWriteRefused(*DB, "grdProp_ValidateEdit", warehouse);
             return false;
         }
     if (!guard.Commit()) {
-        goodsWriteRefused(QStringLiteral("库存上下限"));
+        goodsWriteRefused(*DB, "grdProp_ValidateEdit", warehouse);
         return false;
     }
     for (const MtlPtr& m : items) (up ? m->UpAmount : m->DownAmount) = x;
@@ -288,7 +277,9 @@ bool frmGoods::writePriceCell(int row, int col, const QString& text) {
     bool isId = false;
     const int id = idCol >= 0 ? g->TextMatrix(row, idCol).trimmed().toInt(&isId) : 0;
     if (!isId) {
-        goodsWriteRefused(QStringLiteral("价格"));
+        mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("frmGoods")),
+                               QStringLiteral("grdProp_ValidateEdit"), g->TextMatrix(row, idCol),
+                               QStringLiteral("价格行没有编号"));
         return false;
     }
     const int type = g->ColDataType(col);
@@ -296,7 +287,9 @@ bool frmGoods::writePriceCell(int row, int col, const QString& text) {
     if (type == 3 || type == 5) {
         double x = 0;
         if (!goodsCellNumber(text, x)) {
-            MsgBox(QStringLiteral("【") + g->TextMatrix(0, col) + QStringLiteral("】必须是数字！"), vbExclamation);
+            // The database would refuse the text as a number: logged, nothing written.
+            mdlFile::WriteErrorLog(mdlFile::LogSource::Object(QStringLiteral("frmGoods")),
+                                   QStringLiteral("grdProp_ValidateEdit"), text, QStringLiteral("数据类型不匹配"));
             return false;
         }
         value = x;
@@ -304,7 +297,7 @@ bool frmGoods::writePriceCell(int row, int col, const QString& text) {
     const QString key = mdlMtl::PlainNameOrRaise(g->ColKey(col));
     if (!DB->ExecuteP(QStringLiteral("Update Pub_CJPrice Set ") + key + QStringLiteral(" = ? Where  ID=? "),
                       {value, id})) {
-        goodsWriteRefused(QStringLiteral("价格"));
+        goodsWriteRefused(*DB, "grdProp_ValidateEdit", QString::number(id));
         return false;
     }
     return true;

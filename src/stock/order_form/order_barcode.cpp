@@ -98,13 +98,11 @@ void dlgOrder::InsertMtlByCodeList() {
                 if (was && !grid->Redraw()) grid->SetRedraw(true);
             }
         } restore{grdPage, grdPage->Redraw()};
-        bool unread = false;
-        QString keptInBox;
         if (mlngBarCodeMode != 0) {
             if (gAnitCodeMode == 1)
-                InsertMtlByCartonCode(text.trimmed());
+                InsertMtlByCartonCode(text);
             else
-                InsertMtlByAntiCode(text.trimmed());
+                InsertMtlByAntiCode(text);
         } else {
             const QString sep = mstrBarCodeSep == QStringLiteral("Tab键")  ? QStringLiteral("\t")
                                 : mstrBarCodeSep == QStringLiteral("逗号") ? QStringLiteral(",")
@@ -116,7 +114,6 @@ void dlgOrder::InsertMtlByCodeList() {
                 ~Release() { slot = nullptr; }
             } release{mBarBatch};
             QList<QPair<QString, double>> entries;
-            QStringList entryLines; // each entry's line as pasted, for the box when the paste stops
             for (const QStringView line : pastedLines(text)) {
                 QStringView code = line;
                 double amount = 1;
@@ -125,11 +122,9 @@ void dlgOrder::InsertMtlByCodeList() {
                     code = line.left(at);
                     amount = mdlControl::VbVal(line.mid(at + sep.size()).toString());
                 }
-                code = code.trimmed();
-                // A blank line of a pasted list is no code.
+                // An empty line of a pasted list is no code.
                 if (code.isEmpty()) continue;
                 entries.append({code.toString(), amount});
-                entryLines.append(line.toString());
             }
             if (entries.size() > 1) prefetchBarCodeGoods(batch, entries);
             if (entries.size() > 1 && restore.was) grdPage->SetRedraw(false);
@@ -146,16 +141,9 @@ void dlgOrder::InsertMtlByCodeList() {
                     batch.spare = 0;
                 }
             } dropSpare{grdPage, batch};
-            qsizetype stoppedAt = batch.readFailed ? 0 : -1;
-            for (qsizetype i = 0; stoppedAt < 0 && i < entries.size(); ++i) {
+            for (qsizetype i = 0; i < entries.size(); ++i) {
                 batch.remaining = int(entries.size() - i);
                 InsertMtlByCodeOne(entries[i].first, entries[i].second);
-                if (batch.readFailed) stoppedAt = i;
-            }
-            // Goods that could not be read are no unknown codes: what was not added stays in the box.
-            if (stoppedAt >= 0) {
-                unread = true;
-                keptInBox = entryLines.mid(stoppedAt).join(QStringLiteral("\r\n"));
             }
             // The current row moves once, to the last line added.
             if (batch.lastRow >= grdPage->FixedRows() && batch.lastRow < grdPage->Rows())
@@ -164,11 +152,6 @@ void dlgOrder::InsertMtlByCodeList() {
         mBarBatch = nullptr;
         mdlGridEx::RefreshGridRowNo(grdPage);
         refreshTotals();
-        if (unread) {
-            txtBarCode->setText(keptInBox);
-            MsgBox(QStringLiteral("读取商品资料失败，未录入的条码已留在框中，请稍后再回车。"), vbExclamation);
-            return;
-        }
         txtBarCode->clear();
     });
 }
@@ -179,9 +162,9 @@ void dlgOrder::prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QStri
         codes << e.first;
     // The discount flags come with the goods, in the same statements.
     batch.agioOf.reserve(codes.size());
-    bool failed = false;
-    batch.goodsOf = mdlMtl::GetMtlsByKeys(codes, int(mlngBusinessType), QString(), QStringLiteral("BarCode"),
-                                          &batch.agioOf, &failed);
+    // A value that cannot be read at all is logged and reads as no goods.
+    batch.goodsOf =
+        mdlMtl::GetMtlsByKeys(codes, int(mlngBusinessType), QString(), QStringLiteral("BarCode"), &batch.agioOf);
     // Codes no goods carries are read by the code template.
     QStringList templated;
     for (const QString& c : std::as_const(codes))
@@ -191,10 +174,9 @@ void dlgOrder::prefetchBarCodeGoods(BarCodeBatch& batch, const QList<QPair<QStri
             mdlSystem::ParseCodeByTemplate(c, code, quantity, money);
             if (!code.isEmpty()) templated << code;
         }
-    if (!templated.isEmpty() && !failed)
-        batch.byCode = mdlMtl::GetMtlsByKeys(templated, int(mlngBusinessType), QString(), QStringLiteral("Code"),
-                                             &batch.agioOf, &failed);
-    batch.readFailed = failed;
+    if (!templated.isEmpty())
+        batch.byCode =
+            mdlMtl::GetMtlsByKeys(templated, int(mlngBusinessType), QString(), QStringLiteral("Code"), &batch.agioOf);
     // Goods asked alone (a code beyond ASCII, a failed read) have their flags read apart.
     QStringList unflagged;
     for (const MtlPtr& g : std::as_const(batch.goodsOf))
@@ -225,7 +207,6 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
                 line->Amount += dAmount;
                 mdlMtl::UpdateMtlToGrid(grdPage, line, row, true);
             }
-            markChanged();
             return true;
         }
         MtlPtr goods;
@@ -234,12 +215,8 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
                 goods = *known;
         if (!goods && mBarBatch && mBarBatch->prefetched) goods = std::make_shared<clsMtl>();
         if (!goods) {
-            bool failed = false;
-            goods = mdlMtl::GetMtlByKey(sCode, mlngBusinessType, QString(), QStringLiteral("BarCode"), &failed);
-            if (failed) {
-                if (mBarBatch) mBarBatch->readFailed = true;
-                return false;
-            }
+            // A read that fails is logged and reads as no goods.
+            goods = mdlMtl::GetMtlByKey(sCode, mlngBusinessType, QString(), QStringLiteral("BarCode"));
             if (mBarBatch) mBarBatch->goodsOf.insert(sCode, goods);
         }
         MtlPtr line = goods->Clone();
@@ -254,14 +231,8 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
                 line = known->Clone();
             else if (mBarBatch && mBarBatch->prefetched)
                 line = std::make_shared<clsMtl>();
-            else {
-                bool failed = false;
-                line = mdlMtl::GetMtlByKey(code, mlngBusinessType, QString(), QStringLiteral("Code"), &failed);
-                if (failed) {
-                    if (mBarBatch) mBarBatch->readFailed = true;
-                    return false;
-                }
-            }
+            else
+                line = mdlMtl::GetMtlByKey(code, mlngBusinessType, QString(), QStringLiteral("Code"));
             if (quantity != 0) {
                 line->Amount = quantity;
                 if (money != 0) {
@@ -290,7 +261,7 @@ bool dlgOrder::InsertMtlByCodeOne(const QString& sCode, double& dAmount) {
 
 void dlgOrder::InsertMtlByCode() {
     ErrorBlock(this, "InsertMtlByCode", {}, [&] {
-        const QString code = txtBarCode->text().trimmed();
+        const QString code = txtBarCode->text();
         if (code.size() == 8) {
             // A batch already on the order stays in the box.
             if (lineRowOfCode(QStringLiteral("PiHao"), code) >= 0) return;

@@ -14,7 +14,6 @@ struct dlgOrder::BarCodeBatch {
     QHash<NameKey, int> agioOf;      // the discount flag of each goods code
     bool indexed = false;
     bool prefetched = false;
-    bool readFailed = false; // a code's goods could not be read: the paste stops at it
     int lastRow = -1; // the row last added: the next goes below it and becomes current at the end
     int remaining = 0; // the codes not added yet, the current one included: the most rows still needed
     // Rows made ahead in one block below the last line, taken one by one; those left go at the end.

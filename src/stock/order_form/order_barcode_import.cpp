@@ -144,7 +144,7 @@ bool dlgOrder::GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
         for (int i = 0; i < n; ++i) {
             const int r = grdSrc->SelectedRow(i);
             MtlPtr line = tmpl->Clone();
-            const QString barcode = srcCol >= 0 ? grdSrc->TextMatrix(r, srcCol).trimmed() : QString();
+            const QString barcode = srcCol >= 0 ? grdSrc->TextMatrix(r, srcCol) : QString();
             if (barcode.isEmpty()) {
                 log += QStringLiteral("行号[%1]条码为空！\r\n").arg(r);
                 continue;
@@ -186,7 +186,6 @@ bool dlgOrder::GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
             mdlMainWnd::SetProgressValue(qRound(imported * 100.0 / n));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
-        if (imported > 0) markChanged();
         CalcOrderMtlPrice();
         mdlGridEx::LoadDetailGridByRs(grdPage, grdSum);
         // The result log: one line per refused row, named by the time of the import.
@@ -196,8 +195,8 @@ bool dlgOrder::GridImpMtlByBarCode(vgrid::FlexGrid* grdSrc) {
             QDir(folder).filePath(QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_HHmmss")) +
                                   QStringLiteral(".txt"));
         mdlFile::WriteTextFile(log, path, false);
-        if (!log.isEmpty()) mdlSystem::OpenWrittenFile(path);
-        // The reasons are told here too: the desktop may have no program to show the log with.
+        if (!log.isEmpty()) mdlSystem::OpenTarget(path);
+        // The refused rows are listed here too, with the log's path.
         QString text = QStringLiteral("成功导入") + QString::number(imported) + QStringLiteral("条记录!");
         if (!log.isEmpty()) {
             const QStringList lines = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -226,7 +225,6 @@ void dlgOrder::addScannedCode(const QString& code, double pieces) {
     put("BarCode", mcZZCXMtl ? mcZZCXMtl->BarCode : QString());
     put("Amount", QString::number(qlonglong(pieces)));
     mdlGridEx::LoadDetailGridByRs(grdDetail, grdDetailSum);
-    markChanged();
 }
 
 // The goods of a product barcode becomes the working line: its line on the order, else a new line
@@ -252,9 +250,10 @@ void dlgOrder::InsertMtlByAntiCode(const QString& sCode) {
             if (n == 13) return chooseByBarcode(sCode);
             if (n < 8 || n > 11) return;
             MtlPtr current = storedLineOfRow(grdPage->Row());
-            if (!current || current->BarCode.isEmpty() || hasAntiCode(grdDetail, sCode)) return;
-            const int pieces = piecesOrRaise(sCode, false, true);
+            if (!current) return;
             mcZZCXMtl = current;
+            if (current->BarCode.isEmpty() || hasAntiCode(grdDetail, sCode)) return;
+            const int pieces = piecesOrRaise(sCode, false, true);
             addScannedCode(sCode, pieces);
             const int row = lineRowOfCode(QStringLiteral("CLCode"), current->Code);
             if (MtlPtr line = storedLineOfRow(row)) {
@@ -301,10 +300,11 @@ void dlgOrder::InsertMtlByCartonCode(const QString& sCode) {
         if (mlngInOutType == 1) {
             if (!read) return chooseByBarcode(sCode);
             MtlPtr current = storedLineOfRow(grdPage->Row());
-            if (!current || current->BarCode.isEmpty()) return;
+            if (!current) return;
+            mcZZCXMtl = current;
+            if (current->BarCode.isEmpty()) return;
             const int pieces = piecesOrRaise(sCode, true, true);
             if (hasAntiCode(grdDetail, sCode)) return;
-            mcZZCXMtl = current;
             addScannedCode(sCode, pieces);
             const int row = lineRowOfCode(QStringLiteral("CLCode"), current->Code);
             if (MtlPtr line = storedLineOfRow(row)) {
@@ -319,6 +319,7 @@ void dlgOrder::InsertMtlByCartonCode(const QString& sCode) {
             grdPage->SetRow(grdPage->Rows() - 1);
         MtlPtr current = storedLineOfRow(grdPage->Row());
         if (!current) return;
+        mcZZCXMtl = current;
         if (hasAntiCode(grdDetail, sCode) || hasAntiCode(grdDetail, sCode.left(8))) return;
         int pieces = piecesOrRaise(sCode, true, false);
         if (n == 12 && !sCode.endsWith(QLatin1String("00"))) {
@@ -326,7 +327,6 @@ void dlgOrder::InsertMtlByCartonCode(const QString& sCode) {
             if (hasAntiCode(grdDetail, sCode.left(10) + QStringLiteral("00"))) return;
             pieces = 1;
         }
-        mcZZCXMtl = current;
         addScannedCode(sCode, pieces);
         SumDetailToLine(current->Code);
     });

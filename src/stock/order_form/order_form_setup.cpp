@@ -148,7 +148,6 @@ void dlgOrder::InitDynamicControl() {
             dtPickMain->installEventFilter(this);
             connect(dtPickMain, &QDateTimeEdit::dateTimeChanged, this, [this] { dtPickMain_Change(); });
         }
-        connect(mCtrlItems.get(), &ControlItems::Edited, this, [this](ControlItem*) { markChanged(); });
         setupHeaderEvents();
     });
 }

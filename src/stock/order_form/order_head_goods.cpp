@@ -263,16 +263,11 @@ void dlgOrder::InsertMtlByInput() {
     CalcOrderMtlPrice();
 }
 
-// The goods type of the current line is all the quantity command reads here; the quantity itself
-// is edited in its cell.
+// The quantity command reads the goods type of the current line and changes nothing: the
+// quantity itself is edited in its cell.
 void dlgOrder::ProcEditAmount() {
     const int row = grdPage->Row();
     if (row < grdPage->FixedRows() || row >= grdPage->Rows()) return;
     auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, row));
-    if (!line) return;
-    const int col = grdPage->ColIndex(QStringLiteral("Amount"));
-    if (col > 0) {
-        grdPage->SetCol(col);
-        grdPage->setFocus();
-    }
+    [[maybe_unused]] const int type = line ? line->MtlType : 0;
 }

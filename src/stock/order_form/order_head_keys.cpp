@@ -55,9 +55,10 @@ void dlgOrder::moveFocusOn(QWidget* from) {
         focusNextChild();
         return;
     }
+    // A field's own inner parts (an editable list's text box) are no next field.
     QWidget* next = from->nextInFocusChain();
     while (next != from && !(next->window() == this && next->isVisible() && next->isEnabled() &&
-                             (next->focusPolicy() & Qt::TabFocus)))
+                             (next->focusPolicy() & Qt::TabFocus) && !from->isAncestorOf(next)))
         next = next->nextInFocusChain();
     next->setFocus(Qt::TabFocusReason);
 }
@@ -100,7 +101,6 @@ void dlgOrder::mCtrlItems_KeyPress(ControlItem* item, int& KeyAscii) {
             // The salesman is the employee the field now shows.
             if (mcOrder) mcOrder->EmpMan = item->Text();
         } else if (name == QLatin1String("cess")) {
-            if (mcOrder) mcOrder->Cess = mdlControl::VbVal(text);
             UpdateAllMtlByKey(QStringLiteral("Cess"), mdlControl::VbVal(text));
         } else if (isField(name, {"amount", "jgamount", "custom9"})) {
             headerProductAmount(item);
@@ -150,38 +150,39 @@ void dlgOrder::partnerEnter(ControlItem* item, const QString& table, const QStri
     vdb::RecordsetPtr byName = conn->OpenRecordsetP(
         QStringLiteral("Select * From ") + table + QStringLiteral(" Where Name=? And ") + condition, {typed});
     if (!byName) return;
-    QString code;
+    QString code = typed;
     if (byName->EOF_()) {
         QString chosen = typed, name = typed;
         QWidget* field = item->txtBox ? static_cast<QWidget*>(item->txtBox) : item->mCtrl.data();
         if (!mdlGridEx::ShowPopListByTextBox(field, chosen, table, name, condition)) return;
         item->SetText(name);
         code = chosen;
-    } else {
-        // An exact name is read again by its own code, so its record fills the header.
-        code = byName->Value(QStringLiteral("Code")).toString();
     }
+    // An exact name is read by the typed text as its code: a name whose code differs fills nothing
+    // and the focus moves on twice.
     vdb::RecordsetPtr rs = conn->OpenRecordsetP(
         QStringLiteral("Select * From ") + table + QStringLiteral(" Where Code=?"), {code});
     if (!rs) return;
+    QWidget* at = from;
     if (rs->EOF_()) {
-        moveFocusOn(from);
-        markChanged();
-        return;
+        moveFocusOn(at);
+        if (focusWidget()) at = focusWidget();
     }
     if (table == QLatin1String("Pub_Customer")) {
         UpdateCtrlByRs(rs.get());
-    } else if (mcOrder) {
-        auto col = [&rs](const char* c) {
-            const QString n = QString::fromLatin1(c);
-            return rs->FieldIndex(n) >= 0 ? rs->Value(n).toString() : QString();
-        };
-        mcOrder->CustomerCode = col("Code");
-        mcOrder->Vender = col("Name");
-        if (rs->FieldIndex(QStringLiteral("HomeAddress")) >= 0) mcOrder->JHAddress = col("HomeAddress");
+    } else {
+        if (mcOrder && !rs->EOF_()) {
+            auto col = [&rs](const char* c) {
+                const QString n = QString::fromLatin1(c);
+                return rs->FieldIndex(n) >= 0 ? rs->Value(n).toString() : QString();
+            };
+            mcOrder->CustomerCode = col("Code");
+            mcOrder->Vender = col("Name");
+            if (rs->FieldIndex(QStringLiteral("HomeAddress")) >= 0) mcOrder->JHAddress = col("HomeAddress");
+        }
         UpdateVenderInfo(mCtrlItems.get());
     }
-    moveFocusOn(from);
+    moveFocusOn(at);
     markChanged();
 }
 
@@ -302,8 +303,7 @@ void dlgOrder::mCtrlItems_DownClick(ControlItem* item) {
     markChanged();
 }
 
-// A change of a field's text by itself is no edit of the order here: the user's typing is caught
-// by the field collection's Edited, the window's own fills are not.
+// Typing alone does not mark the order changed: Enter, a choice or a spin does.
 void dlgOrder::mCtrlItems_Change(ControlItem*) {}
 
 void dlgOrder::mCtrlItems_Validate(ControlItem*, bool&) {}

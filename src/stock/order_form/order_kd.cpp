@@ -119,7 +119,7 @@ protected:
             m_w->txtGZMoney_Change();
             return true;
         }
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+        // Control keys with a character (backspace, Ctrl+C/V) are no digits either.
         return !((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'));
     }
 

@@ -209,7 +209,8 @@ void dlgOrder::RunLineCommand(long id) {
             mdlHotel::ProcEditStopJS(grdPage, mcHotel.get(), line && line->StopJS == 1 ? 0 : 1);
             break;
         }
-        case 1202: // changes nothing
+        case 1202:
+            ProcEditAmount();
             break;
         case 13:
             ProcRelOrder(0);

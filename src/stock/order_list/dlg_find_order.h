@@ -164,7 +164,6 @@ private:
     std::shared_ptr<vdb::Recordset> openPropHeader();
     void refreshSum();
     QString templatePath() const;
-    bool canEditAttachments(int position);
 
     bool m_loaded = false;
     int m_priceRow = -1;

@@ -63,9 +63,8 @@ void dlgFindOrder::AuditAuthItem(vgrid::FlexGrid* grid) {
     const QDateTime now = QDateTime::currentDateTime();
     const QString n = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString u = gSession.UserName;
-    const bool ok = ErrorBlock(
-        this, "AuditAuthItem", QString::number(i),
-        [&] {
+    // A refused statement is only logged; the row then does not show a decision that was not stored.
+    const bool ok = ErrorBlock(this, "AuditAuthItem", QString::number(i), [&] {
             vdb::RunInTransaction(conn, [&] {
                 if (ownRecord)
                     conn.ExecuteOrRaise(QStringLiteral("Update ") + t +
@@ -74,8 +73,7 @@ void dlgFindOrder::AuditAuthItem(vgrid::FlexGrid* grid) {
                 conn.ExecuteOrRaise(QStringLiteral("Update HT_Auth Set AuthResult=?, AuthMan=?, AuthDate=? Where ID=?"),
                                     {r, u, now, i});
             });
-        },
-        ErrOptions{0, [](int, const QString& why) { MsgBox(QStringLiteral("审核失败：") + why, vbExclamation); }});
+        });
     if (!ok) return;
     auto set = [&](const char* key, const QString& v) {
         const int c = grid->ColIndex(QString::fromLatin1(key));

@@ -17,11 +17,13 @@
 #include "data/grid_totals.h"
 #include "data/grid_write.h"
 #include "data/record_ids.h"
+#include "forms/field_values.h"
 #include "media/draw_attach.h"
 #include "media/draw_store.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
 #include "records/input/doc_open.h"
 #include "security/perm_check.h"
 #include "shell/shell_links.h"
@@ -75,14 +77,14 @@ void dlgFindOrder::LoadRsOrderToGrid() {
             return;
         }
         if (RelMode != 1) TableName = mdlJxc::GetOrderTblName(OrderType);
-        // The box shows the code as it is searched.
-        const QString code = mdlOrderList::CleanOrderCode(txtCode->text());
-        if (code != txtCode->text()) txtCode->setText(code);
+        // The box shows the code without its line breaks.
+        QString shown = txtCode->text();
+        shown.remove(QLatin1Char('\n'));
+        shown.remove(QLatin1Char('\r'));
+        if (shown != txtCode->text()) txtCode->setText(shown);
         const mdlOrderList::BoundQuery q = mdlOrderList::BuildOrderListQuery(CurrentFilter());
-        if (!q.error.isEmpty()) {
-            MsgBox(q.error, vbExclamation);
-            return;
-        }
+        // A condition the database could not read: logged, the list stays as it was.
+        if (!q.error.isEmpty()) throw vb::VbError(vb::ErrNo::DbFailure, q.error);
         ListSQL = q.sql;
         ListParams = q.params;
         if (!gSession.DbConn) return;
@@ -125,11 +127,6 @@ void dlgFindOrder::tbrTop_ButtonMenuClick(const QString& key) {
 }
 
 void dlgFindOrder::SetOrderList() {
-    // The list of kinds is every user's: only an administrator changes it.
-    if (mdlSystem::IsOperDenied(1073, 1) || mdlSystem::IsOperDenied(1249, 1)) {
-        MsgBox(deniedText(), vbExclamation);
-        return;
-    }
     ErrorBlock(this, "SetOrderList", {}, [&] {
         dlgInput d(mdlMainWnd::Owner());
         if (!d.Init(14, QVariant(), QString())) return;
@@ -185,9 +182,13 @@ void dlgFindOrder::ExecuteCommand(int id) {
         case 4:
         case 1127: {
             auto* d = new dlgGridSet(mdlMainWnd::Owner());
-            d->setAttribute(Qt::WA_DeleteOnClose);
             if (id == 4) d->Init(grdPage, int(GridType));
             else d->Init(grdProp, int(PropGridType));
+            if (!d->Form_Load()) {
+                delete d;
+                break;
+            }
+            d->setAttribute(Qt::WA_DeleteOnClose);
             d->show();
             break;
         }
@@ -232,15 +233,8 @@ void dlgFindOrder::ProcSeeOrder() {
         if (row < grdPage->FixedRows() || row >= grdPage->Rows()) return;
         if (AuthMode == 1) {
             // The item's own record, to read only.
-            const QString table = grdPage->TextMatrix(row, colOf(grdPage, "TableName"));
-            const qint64 recordID = grdPage->TextMatrix(row, colOf(grdPage, "OrderID")).toLongLong();
-            const long kind = grdPage->TextMatrix(row, colOf(grdPage, "OrderType")).toLong();
-            if (table.isEmpty() || recordID <= 0) {
-                MsgBox(QStringLiteral("该审批事项还没有记录，无法查看！"), vbExclamation);
-                return;
-            }
-            mdlDoc::ObjectAddEdit(1, 0, nullptr, kind, table, QString(), nullptr, QString(), MsgID,
-                                  gSession.DbConn, 0, 0, 0, long(recordID));
+            if (grdPage->Row() != row) grdPage->SetRow(row);
+            mdlDoc::ObjectEditFind(grdPage, gSession.DbConn, MsgID);
             return;
         }
         auto order = std::make_shared<clsOrder>();
@@ -270,7 +264,7 @@ void dlgFindOrder::grdPage_DblClick() {
         MtlPtr m = mdlMtl::GetMtlByField(grdPage->TextMatrix(r, colOf(grdPage, "CLCode")), QStringLiteral("Pub_CJB"),
                                          QStringLiteral("Code"));
         clsMtl line = m ? *m : clsMtl();
-        line.SalePrice = grdPage->TextMatrix(r, colOf(grdPage, "Price")).toDouble();
+        line.SalePrice = mdlControl::VbVal(grdPage->TextMatrix(r, colOf(grdPage, "Price")));
         target->InsertMtl(line);
         return;
     }
@@ -286,15 +280,11 @@ void dlgFindOrder::InsertRelLines() {
         const int r = grdPage->SelectedRow(i);
         MtlPtr m = mdlMtl::GetMtlByField(grdPage->TextMatrix(r, colOf(grdPage, "CLCode")), QStringLiteral("Pub_CJB"),
                                          QStringLiteral("Code"));
-        if (!m) {
-            MsgBox(QStringLiteral("货品[") + grdPage->TextMatrix(r, colOf(grdPage, "CLCode")) +
-                       QStringLiteral("]不存在！"),
-                   vbExclamation);
-            return;
-        }
+        // A goods code not found stops the command here.
+        if (!m) return;
         clsMtl line = *m;
-        line.SalePrice = grdPage->TextMatrix(r, colOf(grdPage, "Price")).toDouble();
-        line.Amount = grdPage->TextMatrix(r, colOf(grdPage, "Amount")).toDouble();
+        line.SalePrice = mdlControl::VbVal(grdPage->TextMatrix(r, colOf(grdPage, "Price")));
+        line.Amount = mdlControl::VbVal(grdPage->TextMatrix(r, colOf(grdPage, "Amount")));
         target->InsertMtl(line);
     }
 }
@@ -348,25 +338,18 @@ void dlgFindOrder::LoadProp(qint64 lngID) {
     });
 }
 
-bool dlgFindOrder::canEditAttachments(int position) {
-    const int right = mdlSystem::GetMsgIDByOrderType(int(OrderType));
-    return right <= 0 || !mdlSystem::IsOperDeniedMsg(right, position);
-}
-
 void dlgFindOrder::AddAttachment() {
     auto rs = openPropHeader();
     if (!rs || rs->EOF_()) {
         MsgBox(QStringLiteral("未选定左边单据内容，无法上传附件"), vbExclamation);
         return;
     }
-    if (!canEditAttachments(3)) return;
     const QString file = AttachFileChooser() ? AttachFileChooser()() : mdlFile::ShowOpenFileDialog(QString(), QString());
     if (file.isEmpty()) return;
     const QString table = TableName + QStringLiteral("FJ");
     QString stored;
-    const bool ok = ErrorBlock(
-        this, "AddAttachment", file,
-        [&] {
+    // A failure is only logged.
+    const bool ok = ErrorBlock(this, "AddAttachment", file, [&] {
             stored = mdlDraw::CopyToPicRoot(file, false);
             try {
                 vdb::RunInTransaction(*gSession.DbConn, [&] {
@@ -381,24 +364,19 @@ void dlgFindOrder::AddAttachment() {
                 QFile::remove(stored);
                 throw;
             }
-        },
-        ErrOptions{0, [](int, const QString& why) {
-                       MsgBox(QStringLiteral("上传附件失败：") + why, vbExclamation);
-                   }});
+        });
     if (ok) LoadProp(SelOrderID);
 }
 
 void dlgFindOrder::EditAttachment() {
     auto rs = openPropHeader();
     if (!rs || rs->EOF_() || grdProp->Row() < grdProp->FixedRows()) return;
-    if (!canEditAttachments(3)) return;
     mdlDoc::ObjectAddEdit(3, SelOrderID, grdProp, PropGridType, TableName + QStringLiteral("FJ"), QString(), rs,
                           QString(), 0);
 }
 
 void dlgFindOrder::DeleteAttachments() {
     if (grdProp->Row() < grdProp->FixedRows() || !gSession.DbConn) return;
-    if (!canEditAttachments(4)) return;
     // Only the rows go: the files stay where they are.
     mdlGridEx::GridDelFromDB(grdProp, *gSession.DbConn, TableName + QStringLiteral("FJ"));
 }

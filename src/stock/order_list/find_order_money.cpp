@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "core/error_block.h"
 #include "core/msg_box.h"
+#include "forms/field_values.h"
 #include "data/data_scope.h"
 #include "data/grid_totals.h"
 #include "data/record_ids.h"
@@ -23,13 +24,12 @@
 #include "stock/order_writes.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace {
 
 double num(const vgrid::FlexGrid* g, int row, const char* key) {
     const int c = g->ColIndex(QString::fromLatin1(key));
-    return c < 0 ? 0.0 : g->TextMatrix(row, c).trimmed().toDouble();
+    return c < 0 ? 0.0 : mdlControl::VbVal(g->TextMatrix(row, c));
 }
 
 QString text(const vgrid::FlexGrid* g, int row, const char* key) {
@@ -42,8 +42,9 @@ void setText(vgrid::FlexGrid* g, int row, const char* key, const QString& value)
     if (c >= 0) g->SetTextMatrix(row, c, value);
 }
 
+// A number's text as the system writes numbers: up to 15 significant digits.
 QString plain(double v) {
-    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    return QString::number(v, 'g', 15);
 }
 
 } // namespace
@@ -71,7 +72,7 @@ void dlgFindOrder::grdPage_ValidateEdit(int row, int col, bool& cancel) {
         if (key != QLatin1String("BCSFMoney") && key != QLatin1String("SFKFlag")) return;
         const double open = num(grdPage, row, "WSFMoney");
         if (key == QLatin1String("BCSFMoney")) {
-            const double entered = grdPage->EditText().trimmed().toDouble();
+            const double entered = mdlControl::VbVal(grdPage->EditText());
             if (open > 0 && entered <= open) {
                 grdPage->SetEditText(plain(entered));
             } else if (open > 0) {
@@ -117,7 +118,10 @@ void dlgFindOrder::ProcBuildOrder(long id) {
         }
         double total = 0;
         const QVector<mdlOrderList::SettleGroup> groups = mdlOrderList::GroupSettleRows(rows, &total);
-        // Nothing marked is said before any total is offered for confirmation.
+        if (MsgBox(QStringLiteral("本次") + w + QStringLiteral("额为:") + plain(total) + QStringLiteral("是否确认") + w +
+                       QStringLiteral("？"),
+                   vbQuestion | vbOKCancel) != vbOK)
+            return;
         if (groups.isEmpty()) {
             MsgBox(QStringLiteral("请设置需要") + w +
                        QStringLiteral("的内容，单击【收付款】列标志进行收付款操作,也可以在【本次收付款金额】直接输入") + w +
@@ -125,10 +129,6 @@ void dlgFindOrder::ProcBuildOrder(long id) {
                    vbExclamation);
             return;
         }
-        if (MsgBox(QStringLiteral("本次") + w + QStringLiteral("额为:") + plain(total) + QStringLiteral("是否确认") + w +
-                       QStringLiteral("？"),
-                   vbQuestion | vbOKCancel) != vbOK)
-            return;
 
         std::shared_ptr<clsOrder> last;
         bool lastOk = false;
@@ -193,12 +193,13 @@ void dlgFindOrder::ProcBuildOrder(long id) {
                 [] {});
             last = n;
             lastOk = out.ok;
-            if (!out.ok) failed << first.partner + QStringLiteral("（") + out.message + QStringLiteral("）");
+            if (!out.ok) failed << first.partner;
         }
-        if (!failed.isEmpty())
-            MsgBox(QStringLiteral("以下往来单位的") + w + QStringLiteral("单未能生成：\r") + failed.join(QStringLiteral("\r")),
-                   vbExclamation);
         if (!lastOk || !last) return;
+        // The success question below speaks of every order: the partners whose order failed are named first.
+        if (!failed.isEmpty())
+            MsgBox(QStringLiteral("以下往来单位的") + w + QStringLiteral("单未能生成：") + failed.join(QStringLiteral("、")),
+                   vbExclamation);
         if (MsgBox(QStringLiteral("已经成功生成") + w + QStringLiteral("单，是否查看生成的") + w + QStringLiteral("单"),
                    vbQuestion | vbYesNo) == vbYes) {
             mdlOrderList::CloseOrderWindows();

@@ -142,10 +142,12 @@ void dlgFindOrder::ProcPrintPreview(int lPreviewType) {
         auto info = conn.OpenRecordset(QStringLiteral("Select * From Sys_Info Order By ID"));
         if (!info) vdb::RaiseDbError(conn);
         for (; !info->EOF_(); info->MoveNext()) {
-            // Codes equal apart from letter case: the first one stands.
+            // Codes equal apart from letter case give one key twice: the report fails there (logged).
             const QString key =
                 QStringLiteral("l_") + info->Value(QStringLiteral("Code")).toString().toLower();
-            if (!parms.contains(key)) parms.insert(key, info->Value(QStringLiteral("Cont")).toString());
+            if (parms.contains(key))
+                throw vb::VbError(457, QStringLiteral("此关键字已经与该集合的一个元素相关联：") + key);
+            parms.insert(key, info->Value(QStringLiteral("Cont")).toString());
         }
         auto rows = conn.OpenRecordsetP(ListSQL, ListParams);
         if (!rows) vdb::RaiseDbError(conn);

@@ -205,7 +205,7 @@ void dlgFindOrder::setupUi() {
         });
     }
     chkShowPropSum = named(new QCheckBox(QStringLiteral("显示汇总"), propPane), "chkShowPropSum");
-    chkShowPropSum->hide(); // the attachments have no sums to show
+    // Shown with the attachments; the attachments have no sums, so it changes nothing.
     pbar->addWidget(tbrPropEx, 1);
     pbar->addWidget(chkShowPropSum);
     pl->addLayout(pbar);
@@ -233,11 +233,8 @@ void dlgFindOrder::setupToolbar() {
         a->setData(QString::fromLatin1(key));
         const QString k = QString::fromLatin1(key);
         connect(a, &QAction::triggered, this, [this, k] { tbrTop_ButtonClick(k); });
-        // Buttons of the command-id modes only.
-        if (k == QLatin1String("Add") || k == QLatin1String("Delete") || k == QLatin1String("Edit") ||
-            k == QLatin1String("Build") || k == QLatin1String("Audit") || k == QLatin1String("Cancel") ||
-            k == QLatin1String("First") || k == QLatin1String("Up") || k == QLatin1String("Down") ||
-            k == QLatin1String("Last") || k == QLatin1String("Refresh"))
+        // Buttons the command-id modes show.
+        if (k == QLatin1String("Add") || k == QLatin1String("Delete") || k == QLatin1String("Build"))
             a->setVisible(false);
         if (k == QLatin1String("Build")) a->setToolTip(QStringLiteral("自动生成收付款单"));
     }
@@ -410,7 +407,7 @@ void dlgFindOrder::Form_Load() {
             }
             cmbType->hide();
             lblType->hide();
-        } else if (AuthMode != 1) {
+        } else {
             GridType = GetOrderGridType(OrderType);
             LoadOrderList();
         }
@@ -423,7 +420,6 @@ void dlgFindOrder::Form_Load() {
             OrderType = 4089;
             tbrTop->hide();
             frameSql->hide();
-            setWindowTitle(QStringLiteral("审批事项"));
         } else {
             frameHT->hide();
             frameOrder->show();
@@ -454,7 +450,7 @@ void dlgFindOrder::Form_Unload() {
     });
     step("settings", [&] {
         mdlReg::SaveRegSetting(QStringLiteral("AuditListIndex"), cmbAutdit->currentIndex());
-        if (AuthMode != 1 && RelMode != 1 && cmbType->currentIndex() >= 0)
+        if (cmbType->currentIndex() >= 0)
             mdlReg::SaveRegSetting(QStringLiteral("OrderListIndex"), cmbType->currentData().toLongLong());
         mdlReg::SaveRegSetting(QStringLiteral("chkShowWSF"), chkShowWSF->isChecked() ? 1 : 0);
         mdlReg::SaveRegSetting(QStringLiteral("chkShowDel"), chkShowDel->isChecked() ? 1 : 0);
