@@ -88,10 +88,9 @@ void frmReport::ProcPrintPreview(int mode) {
             vdb::RaiseDbError(*gSession.DbConn);
         for (const auto& r : info.rows) {
             const QString key = QStringLiteral("l_") + r.value(0).toString().toLower();
-            // Two codes differing in letter case only: the first one stands.
+            // A key already there (two codes differing in letter case only) ends the print.
             if (!dict.Add(key, r.value(1).toString()))
-                mdlFile::WriteErrorLog("frmReport", QStringLiteral("ProcPrintPreview"), key,
-                                       QStringLiteral("单位信息代码重复，已略过"));
+                vb::Err().Raise(457, QStringLiteral("此键已经与该集合的一个元素相关联：") + key);
         }
         if (m_gridType != 4141) {
             auto rs =
