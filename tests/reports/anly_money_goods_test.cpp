@@ -117,14 +117,15 @@ TEST_P(AnlyMoneyTest, MoneyTypes) {
     EXPECT_ROWS(rsRows(rs.get(), cols),
                 (QStringList{"V01|供应商'甲|人民币|5|760|760", "V02|供应商乙|日元|1|10|10"}));
     EXPECT_EQ(g->Rows(), 1 + 2 + 1);
-    // Only a plain query is read; an empty one runs nothing either.
+    // Only a plain query is read; an empty one runs nothing either. Neither says a word: the log has them.
     for (const QString& bad : {QStringLiteral("Delete From JXC_IOCK"), QString()}) {
         AnlyRs other;
         EXPECT_FALSE(mdlRpt::AnlyIOByMoneyType(1, other, nullptr, bad));
         EXPECT_FALSE(other);
     }
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From JXC_IOCK")).toInt(), 3);
-    EXPECT_EQ(msgs->Count(), 2);
+    EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(dir.ErrorLog()).contains(QStringLiteral("AnlyIOByMoneyType")));
 
     // The shipped report's own query, completed as the report window completes it, feeds it too.
     QString shipped;
@@ -206,11 +207,12 @@ TEST_P(AnlyMoneyTest, SalesByMonthOfAYear) {
                              "5|70|1|70|20|50|50|0", "6|||||||-100", "7|||||||0", "8|||||||0", "9|||||||0",
                              "10|||||||0", "11|||||||0", "12|||||||0"}));
     EXPECT_EQ(g->Rows(), 13);
-    // A year without sales leaves the grid as it was; a year that is no number is refused.
+    // A year without sales leaves the grid as it was; a year that is no number is refused, in the log.
     ASSERT_TRUE(mdlRpt::AnlySalesByMonthInYear(-1, rs, g.get(), QStringLiteral("2022")));
     EXPECT_EQ(g->Rows(), 13);
     EXPECT_FALSE(mdlRpt::AnlySalesByMonthInYear(-1, rs, g.get(), QStringLiteral("二〇二四")));
-    EXPECT_EQ(msgs->Count(), 1);
+    EXPECT_EQ(msgs->Count(), 0);
+    EXPECT_TRUE(QString::fromUtf8(dir.ErrorLog()).contains(QStringLiteral("AnlySalesByMonthInYear")));
 }
 
 VR_INSTANTIATE_DB_TEST(AnlyMoneyTest);

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/sys_db.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "data/grid_source.h"
 #include "platform/grid/flex_grid.h"
@@ -64,7 +65,9 @@ QVariant AnlyWork::Scalar(const QString& sql, const QVariantList& params) {
     return rows.rows.isEmpty() || rows.rows[0].isEmpty() ? QVariant() : rows.rows[0][0];
 }
 
-bool RunAnalysis(const QString& procedure, const QString& caption, const QString& title,
+namespace {
+
+bool runAnalysis(const QString& procedure, const QString& caption, const QString& title, bool tell,
                  const std::function<void(AnlyWork&)>& work) {
     if (!gSession.DbConn) return false;
     vdb::Vollex11Conn like;
@@ -108,15 +111,35 @@ bool RunAnalysis(const QString& procedure, const QString& caption, const QString
     else
         conn->Close();
     mdlMainWnd::SetProgressOff(QString());
-    if (!done)
+    if (!done && tell)
         MsgBox(title + QStringLiteral("没有完成，表格保持原样。请检查查询条件后重试。"), vbExclamation);
     return done;
 }
 
-bool AnlyDateArg(const QString& text, QDateTime* out) {
+// A refused argument: logged under the analysis's procedure, else told.
+void refuseArg(const char* procedure, const QString& text) {
+    if (procedure)
+        mdlFile::WriteErrorLog("mdlRpt", QLatin1String(procedure), QString(), text);
+    else
+        MsgBox(text, vbExclamation);
+}
+
+} // namespace
+
+bool RunAnalysis(const QString& procedure, const QString& caption, const QString& title,
+                 const std::function<void(AnlyWork&)>& work) {
+    return runAnalysis(procedure, caption, title, true, work);
+}
+
+bool RunAnalysisLogged(const QString& procedure, const QString& caption,
+                       const std::function<void(AnlyWork&)>& work) {
+    return runAnalysis(procedure, caption, QString(), false, work);
+}
+
+bool AnlyDateArg(const QString& text, QDateTime* out, const char* procedure) {
     const QDateTime d = mdlControl::ParseDateValue(text.trimmed());
     if (!d.isValid()) {
-        MsgBox(QStringLiteral("日期不正确：") + text, vbExclamation);
+        refuseArg(procedure, QStringLiteral("日期不正确：") + text);
         return false;
     }
     *out = d;
@@ -127,11 +150,11 @@ QDateTime AnlyEndBound(const QDateTime& end) {
     return end.time() == QTime(0, 0) ? end.addDays(1) : end;
 }
 
-bool AnlyYearArg(const QString& text, int* year) {
+bool AnlyYearArg(const QString& text, int* year, const char* procedure) {
     bool ok = false;
     const int y = text.trimmed().toInt(&ok);
     if (!ok || y < 1900 || y > 9999) {
-        MsgBox(QStringLiteral("年份不正确，请输入四位数字的年份！"), vbExclamation);
+        refuseArg(procedure, QStringLiteral("年份不正确，请输入四位数字的年份！"));
         return false;
     }
     *year = y;

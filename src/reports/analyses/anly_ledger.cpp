@@ -47,7 +47,7 @@ QString AnlyCJBMX(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid*, const QString&
                   const QString& endDate, const QString& fieldList, const QString& condition, int hideIdle,
                   int sizeColour, int batch) {
     QDateTime start, end;
-    if (!AnlyDateArg(startDate, &start) || !AnlyDateArg(endDate, &end)) return QString();
+    if (!AnlyDateArg(startDate, &start, "AnlyCJBMX") || !AnlyDateArg(endDate, &end, "AnlyCJBMX")) return QString();
     const QDateTime endBound = AnlyEndBound(end);
     QStringList keys;
     try {
@@ -62,8 +62,8 @@ QString AnlyCJBMX(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid*, const QString&
     const QString C = AnlyAndCondition(condition);
     QString T1;
     AnlyRs empty;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyCJBMX"), QStringLiteral("正在进行商品库存明细统计"), QStringLiteral("存货明细账"),
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyCJBMX"), QStringLiteral("正在进行商品库存明细统计"),
         [&](AnlyWork& w) {
             T1 = w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("1"));
             w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("2"));
