@@ -147,7 +147,8 @@ bool AnlyDateArg(const QString& text, QDateTime* out, const char* procedure) {
 }
 
 QDateTime AnlyEndBound(const QDateTime& end) {
-    return end.time() == QTime(0, 0) ? end.addDays(1) : end;
+    // A time is itself included: the bound is the next second.
+    return end.time() == QTime(0, 0) ? end.addDays(1) : end.addSecs(1);
 }
 
 bool AnlyYearArg(const QString& text, int* year, const char* procedure) {

@@ -53,8 +53,8 @@ bool RunAnalysisLogged(const QString& procedure, const QString& caption,
 // A date box's text as a date value; an invalid text is refused (false): in the error log under
 // procedure when one is given, else with a message.
 bool AnlyDateArg(const QString& text, QDateTime* out, const char* procedure = nullptr);
-// The end of a period given inclusive: the day after a date without time, else the time itself;
-// compare "BillDate < end".
+// The end of a period given inclusive: the day after a date without time, else the second after
+// the time; compare "BillDate < end".
 QDateTime AnlyEndBound(const QDateTime& end);
 // A year box's text as a year (1900..9999); anything else is refused (false), as AnlyDateArg.
 bool AnlyYearArg(const QString& text, int* year, const char* procedure = nullptr);

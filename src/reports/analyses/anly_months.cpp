@@ -90,7 +90,8 @@ bool AnlyCKKCByMonth(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& year, con
                             w.Open(QStringLiteral("Select ") + AnlyKeySelect(keys) + QLatin1Char(',') +
                                        monthsSpread(QStringLiteral("<="), QStringLiteral("Amount*IOType"),
                                                     QStringLiteral("SumP*IOType")) +
-                                       QStringLiteral(",Min(Month(BillDate)) As FirstMonth From "
+                                       QStringLiteral(",Sum(Amount*IOType) As SumAmount,Sum(SumP*IOType) As "
+                                                      "SumPrice,Min(Month(BillDate)) As FirstMonth From "
                                                       "v_cjkc Where BillDate >= ? And BillDate < ? "
                                                       "Group By ") +
                                        AnlyKeyGroup(keys) +
