@@ -2,6 +2,7 @@
 // year, on both engines.
 #include "anly_fixture.h"
 #include "reports/analyses/anly_money.h"
+#include "platform/vb/vb_error.h"
 #include "reports/browser/report_sql.h"
 
 #include <QFile>
@@ -70,6 +71,19 @@ TEST_P(AnlyMoneyTest, PurchasesAgainstSales) {
     ASSERT_TRUE(mdlRpt::AnlyGXC(rs, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
                                 QString(), 0, 0, QStringLiteral("CLCode,Unit,CLName,XHType")));
     EXPECT_EQ(g->Rows(), 1 + 7);
+    // It has no handling of its own: a failure reaches the caller unlogged and untold, the grid and
+    // the record set as they were.
+    const QByteArray logBefore = dir.ErrorLog();
+    mdlRpt::AnlyFailAfterForTest(1);
+    AnlyRs again = rs;
+    EXPECT_THROW(mdlRpt::AnlyGXC(again, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
+                                 QString(), 0, 0, QStringLiteral("CLCode,Unit,CLName,XHType")),
+                 vb::VbError);
+    EXPECT_TRUE(mdlRpt::AnlyFailureFiredForTest());
+    EXPECT_EQ(again, rs);
+    EXPECT_EQ(g->Rows(), 1 + 7);
+    EXPECT_EQ(msgs->Count(), 0);
+    EXPECT_EQ(dir.ErrorLog(), logBefore);
 }
 
 // Codes differing only in case are one goods item: its purchases and sales meet in one row, and the

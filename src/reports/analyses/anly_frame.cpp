@@ -14,6 +14,7 @@
 
 #include <QRegularExpression>
 #include <atomic>
+#include <exception>
 #include <memory>
 
 namespace mdlRpt {
@@ -67,7 +68,9 @@ QVariant AnlyWork::Scalar(const QString& sql, const QVariantList& params) {
 
 namespace {
 
-bool runAnalysis(const QString& procedure, const QString& caption, const QString& title, bool tell,
+enum class AnlyFailure { Tell, Log, Raise };
+
+bool runAnalysis(const QString& procedure, const QString& caption, const QString& title, AnlyFailure failure,
                  const std::function<void(AnlyWork&)>& work) {
     if (!gSession.DbConn) return false;
     vdb::Vollex11Conn like;
@@ -87,20 +90,30 @@ bool runAnalysis(const QString& procedure, const QString& caption, const QString
     const int failAfter = gAnlyFailAfter.exchange(0);
     AnlyWork handle(*conn);
     mdlMainWnd::SetProgressOn(caption);
-    const bool done = ErrorBlock(
-        "mdlRpt", procedure, [&] { return handle.Statement(); },
-        [&] {
-            mdlLongWork::RunBeside([&] {
-                if (!conn->IsOpen() && !conn->Open()) vdb::RaiseDbError(*conn);
-                // An analysis reads the stock lines more than once and fills its work tables: its own
-                // connection keeps up to 64 MB of pages in memory instead of reading them again.
-                if (conn->GetEngine() == vdb::Engine::SQLite &&
-                    !conn->Execute(QStringLiteral("PRAGMA cache_size=-65536")))
-                    vdb::RaiseDbError(*conn);
-                if (failAfter > 0) conn->SetFailAfter(failAfter);
-                vdb::RunInTransaction(*conn, [&] { work(handle); });
-            });
+    const auto body = [&] {
+        mdlLongWork::RunBeside([&] {
+            if (!conn->IsOpen() && !conn->Open()) vdb::RaiseDbError(*conn);
+            // An analysis reads the stock lines more than once and fills its work tables: its own
+            // connection keeps up to 64 MB of pages in memory instead of reading them again.
+            if (conn->GetEngine() == vdb::Engine::SQLite &&
+                !conn->Execute(QStringLiteral("PRAGMA cache_size=-65536")))
+                vdb::RaiseDbError(*conn);
+            if (failAfter > 0) conn->SetFailAfter(failAfter);
+            vdb::RunInTransaction(*conn, [&] { work(handle); });
         });
+    };
+    std::exception_ptr raised;
+    bool done = true;
+    if (failure == AnlyFailure::Raise) {
+        try {
+            body();
+        } catch (...) {
+            raised = std::current_exception();
+            done = false;
+        }
+    } else {
+        done = ErrorBlock("mdlRpt", procedure, [&] { return handle.Statement(); }, body);
+    }
     if (failAfter > 0) {
         gAnlyFailFired = conn->Driver() && conn->Driver()->failAfter == 0;
         conn->SetFailAfter(0);
@@ -111,7 +124,8 @@ bool runAnalysis(const QString& procedure, const QString& caption, const QString
     else
         conn->Close();
     mdlMainWnd::SetProgressOff(QString());
-    if (!done && tell)
+    if (raised) std::rethrow_exception(raised);
+    if (!done && failure == AnlyFailure::Tell)
         MsgBox(title + QStringLiteral("没有完成，表格保持原样。请检查查询条件后重试。"), vbExclamation);
     return done;
 }
@@ -128,12 +142,16 @@ void refuseArg(const char* procedure, const QString& text) {
 
 bool RunAnalysis(const QString& procedure, const QString& caption, const QString& title,
                  const std::function<void(AnlyWork&)>& work) {
-    return runAnalysis(procedure, caption, title, true, work);
+    return runAnalysis(procedure, caption, title, AnlyFailure::Tell, work);
 }
 
 bool RunAnalysisLogged(const QString& procedure, const QString& caption,
                        const std::function<void(AnlyWork&)>& work) {
-    return runAnalysis(procedure, caption, QString(), false, work);
+    return runAnalysis(procedure, caption, QString(), AnlyFailure::Log, work);
+}
+
+void RunAnalysisRaising(const QString& caption, const std::function<void(AnlyWork&)>& work) {
+    runAnalysis(QString(), caption, QString(), AnlyFailure::Raise, work);
 }
 
 bool AnlyDateArg(const QString& text, QDateTime* out, const char* procedure) {

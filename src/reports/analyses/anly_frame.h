@@ -49,6 +49,9 @@ bool RunAnalysis(const QString& procedure, const QString& caption, const QString
 // As RunAnalysis, the failure only logged: the grid keeps what it showed, and nothing is said.
 bool RunAnalysisLogged(const QString& procedure, const QString& caption,
                        const std::function<void(AnlyWork&)>& work);
+// As RunAnalysis for an analysis without its own handling: rolled back, then the failure goes on to
+// the caller unlogged.
+void RunAnalysisRaising(const QString& caption, const std::function<void(AnlyWork&)>& work);
 
 // A date box's text as a date value; an invalid text is refused (false): in the error log under
 // procedure when one is given, else with a message.

@@ -132,8 +132,9 @@ bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const 
         "BQSumPriceOut,BQCusValIn1,BQCusValIn2,BQCusValIn3,BQCusValOut1,BQCusValOut2,BQCusValOut3");
     const QDateTime endBound = AnlyEndBound(end);
     AnlyRs result;
-    const bool done = RunAnalysisLogged(
-        QStringLiteral("AnlyGXC"), QStringLiteral("正在进行商品购销分析"),
+    // No handling of its own: a failure goes on to the report window, which logs and tells it.
+    RunAnalysisRaising(
+        QStringLiteral("正在进行商品购销分析"),
         [&](AnlyWork& w) {
             if (w.IsServer()) {
                 result = w.Open(marginsQuery(w, keys), {start, endBound, start, endBound});
@@ -173,7 +174,6 @@ bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const 
                                   "QCAmount<>0 And QMSumPrice<>0"));
             result = w.Open(QStringLiteral("Select * From ") + W + QStringLiteral(" Order By ") + F);
         });
-    if (!done) return false;
     rs = result;
     if (grid) mdlGridEx::LoadGridByRsSum(grid, rs.get(), false, storedTotal != 0, true, 0, 0, 0);
     return true;
