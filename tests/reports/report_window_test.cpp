@@ -437,6 +437,18 @@ TEST_P(ReportWindowTest, AnalysisReceivesTheWindowsValues) {
     EXPECT_TRUE(w->LastRunOk());
 }
 
+// A report of its own SQL on the receivables layout gets the receipt column at the end of its run.
+TEST_P(ReportWindowTest, OwnSqlOfTheReceivablesLayoutGetsTheReceiptColumn) {
+    cfgExec("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, TipDays, "
+            "IsHide, SqlQuery, DateCode) Values (583, 32, 13, '应收一览', 583, 0, -1, 0, 0, 0, "
+            "'Select Name As Customer From RS_Employee Order By ID', Null)");
+    auto w = open(-1, QString(), true, [](frmReport& r) { r.SetClickSql(); });
+    click(*w, QStringLiteral("应收一览"));
+    ASSERT_TRUE(w->LastRunOk());
+    EXPECT_EQ(gridRows(*w, {"Customer", "procsk"}), (QStringList{"张三|收款", "李四|收款", "王五|收款"}));
+    EXPECT_EQ(w->grdPage->ColIndex(QStringLiteral("procsk")), w->grdPage->FixedCols());
+}
+
 TEST_P(ReportWindowTest, HiddenNavigationTakesTheReportsName) {
     auto w = open(7004, QString(), false);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("部门人数统计"));

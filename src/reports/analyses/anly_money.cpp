@@ -229,7 +229,7 @@ bool AnlyBankIO(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, con
     const QDateTime endBound = AnlyEndBound(end);
     AnlyRs result;
     const bool done = RunAnalysisLogged(
-        QStringLiteral("AnlyBankIO"), QStringLiteral("正在进行银行存取款计算分析"), [&](AnlyWork& w) {
+        QStringLiteral("AnlyBankIO"), QStringLiteral("正在进行银计算分析"), [&](AnlyWork& w) {
             const QString T = w.UserTable(QStringLiteral("Anly_BankSumByPeriod"));
             const QString S = w.UserTable(QStringLiteral("Anly_BankSumByPeriod"), true, QStringLiteral("2"));
             w.Exec(QStringLiteral("Insert Into ") + T +

@@ -86,12 +86,12 @@ bool AnlyIOAmountByPeriod(int sign, const QStringList& periodList, int periodInd
         MsgBox(QStringLiteral("请选择时期"), vbExclamation);
         return false;
     }
+    // The first month and the first quarter have no previous period within the year: nothing is read.
+    if (n == 1) return true;
     int y = 0;
     if (!AnlyYearArg(year, &y, "AnlyIOAmountByPeriod")) return false;
     const QStringList keys = pricesKeys(fieldList);
     if (keys.isEmpty()) return false;
-    // The first month and the first quarter have no previous period within the year.
-    if (n == 1) return true;
     const int months = quarter ? 3 : 1;
     const QDate current(y, (n - 1) * months + 1, 1);
     const QDateTime p0(current.addMonths(-months), QTime(0, 0)), p1(current, QTime(0, 0)),

@@ -19,6 +19,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "reports/analyses/anly_money.h"
 #include "reports/analysis_dispatch.h"
 #include "security/perm_check.h"
 
@@ -195,6 +196,7 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
         m_runOk = runOwnSql(sql, &dbError);
         if (m_runOk) {
             if (m_chartType.toDouble() > 0) LoadCharToGrid();
+            mdlRpt::GridAddAuthCols(grdPage, m_gridType);
         }
     }, tell);
     if (!done) {
