@@ -472,10 +472,16 @@ TEST_P(ReportWindowTest, OptionsAreKeptBetweenWindows) {
     EXPECT_FALSE(again->chkMegre->isChecked()) << "merging is never kept";
     EXPECT_EQ(again->txtPageSize->text(), QStringLiteral("250"));
     EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("TipAnlyType")).toInt(), 7004);
-    // A page size of no number or 0 means 600.
-    for (const char* text : {"0", "abc", ""}) {
-        again->txtPageSize->setText(QString::fromUtf8(text));
-        EXPECT_EQ(again->PageSize(), 600) << text;
+    // The page size is the number the text begins with, to the nearest whole; none or 0 means 600.
+    const struct {
+        const char* text;
+        int size;
+    } sizes[] = {{"0", 600}, {"abc", 600}, {"", 600}, {"12abc", 12}, {" 49.6", 50}};
+    for (const auto& c : sizes) {
+        QTest::keyClick(again->txtPageSize, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(again->txtPageSize, QString::fromUtf8(c.text));
+        if (!*c.text) QTest::keyClick(again->txtPageSize, Qt::Key_Backspace);
+        EXPECT_EQ(again->PageSize(), c.size) << c.text;
     }
 }
 
