@@ -137,6 +137,13 @@ TEST_P(AnlyMoneyTest, MoneyTypes) {
         EXPECT_FALSE(mdlRpt::AnlyIOByMoneyType(1, other, nullptr, bad));
         EXPECT_FALSE(other);
     }
+    // A sum without a value cannot be converted: the run ends in the log, the grid as it was.
+    QString nullTax = report;
+    nullTax.replace(QStringLiteral("0 As SumCessP"), QStringLiteral("Null As SumCessP"));
+    AnlyRs other;
+    EXPECT_FALSE(mdlRpt::AnlyIOByMoneyType(1, other, g.get(), nullTax));
+    EXPECT_FALSE(other);
+    EXPECT_EQ(g->Rows(), 1 + 2 + 1);
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From JXC_IOCK")).toInt(), 3);
     EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
     EXPECT_TRUE(QString::fromUtf8(dir.ErrorLog()).contains(QStringLiteral("AnlyIOByMoneyType")));
