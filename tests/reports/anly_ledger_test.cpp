@@ -72,6 +72,14 @@ TEST_P(AnlyLedgerTest, RowsByKindAndBoundaryDates) {
                                   }));
 }
 
+// An end with a time includes a line of that very second, in the movements and in the closing.
+TEST_P(AnlyLedgerTest, AnEndTimeIncludesItsOwnSecond) {
+    ASSERT_NO_FATAL_FAILURE(fixture());
+    const QStringList rows = ledger(false, 0, "CLCode,Unit,CLName,XHType ", "2024-03-31 10:00:00");
+    EXPECT_TRUE(rows.contains(QStringLiteral("|A01|个|单据31|03-31|-3|30"))) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("|A01|个|期末|03-31|9|90"))) << rows.join('\n').toStdString();
+}
+
 // An end before the start: every goods line with earlier lines has its opening row, only those with
 // lines up to the end date a closing row, and no movement row is shown.
 TEST_P(AnlyLedgerTest, EndBeforeStart) {
