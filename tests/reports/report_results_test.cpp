@@ -482,6 +482,8 @@ TEST_P(ReportResultsTest, PrintParameters) {
     w->ProcPrintPreview(0);
     EXPECT_EQ(boxes.Count(), 0);
     EXPECT_FALSE(w->ProjectRecordSet()) << "the print ended before its print record";
+    EXPECT_EQ(*w->PrintParms().Find(QStringLiteral("billman")), QStringLiteral("管理员"))
+        << "the window keeps the dictionary as far as it was filled";
     exec("Delete From Sys_Info Where ID=2");
     w->ProcPrintPreview(0);
     const mdlRpt::RptParmDict& p = w->PrintParms();
