@@ -27,11 +27,11 @@ protected:
     }
     // The ledger of the flags as "CKName|CLCode|Unit|OrderCaption|date|Amount|SumPrice" rows.
     QStringList ledger(bool byCk, int hideIdle, const char* fields = "CLCode,Unit,CLName,XHType ",
-                       const char* end = "2024-03-31") {
+                       const char* end = "2024-03-31", const char* condition = "") {
         AnlyRs rs;
         const QString sql =
             mdlRpt::AnlyCJBMX(byCk, rs, nullptr, QStringLiteral("2024-03-01"), QString::fromLatin1(end),
-                              QString::fromLatin1(fields), QString(), hideIdle, 0, 0);
+                              QString::fromLatin1(fields), QString::fromUtf8(condition), hideIdle, 0, 0);
         EXPECT_FALSE(sql.isEmpty()) << msgs->LastPrompt().toStdString();
         EXPECT_TRUE(rs && rs->IsEmpty());
         vdb::RecordsetPtr out = conn().OpenRecordset(sql);
@@ -72,6 +72,14 @@ TEST_P(AnlyLedgerTest, RowsByKindAndBoundaryDates) {
                                   }));
 }
 
+// An end with a time includes a line of that very second, in the movements and in the closing.
+TEST_P(AnlyLedgerTest, AnEndTimeIncludesItsOwnSecond) {
+    ASSERT_NO_FATAL_FAILURE(fixture());
+    const QStringList rows = ledger(false, 0, "CLCode,Unit,CLName,XHType ", "2024-03-31 10:00:00");
+    EXPECT_TRUE(rows.contains(QStringLiteral("|A01|个|单据31|03-31|-3|30"))) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("|A01|个|期末|03-31|9|90"))) << rows.join('\n').toStdString();
+}
+
 // An end before the start: every goods line with earlier lines has its opening row, only those with
 // lines up to the end date a closing row, and no movement row is shown.
 TEST_P(AnlyLedgerTest, EndBeforeStart) {
@@ -110,6 +118,16 @@ TEST_P(AnlyLedgerTest, ZeroOpeningAndIdleOnTheWholeKey) {
                                      "二号库|B02|个|单据21|03-10|4|40",
                                      "二号库|B02|个|期末|03-31|4|40",
                                  }));
+}
+
+// A condition that begins with "and" filters the rows written and the ledger read; any other only the
+// ledger read, which then holds no opening or closing row (they have no kind).
+TEST_P(AnlyLedgerTest, ConditionWithAndFiltersTheRowsOtherwiseOnlyTheRead) {
+    ASSERT_NO_FATAL_FAILURE(fixture());
+    EXPECT_ROWS(ledger(false, 0, "CLCode,Unit,CLName,XHType ", "2024-03-31", " and CLCode='B02'"),
+                (QStringList{"|B02|个|期初|03-01|1|10", "|B02|个|单据21|03-10|4|40", "|B02|个|期末|03-31|5|50"}));
+    EXPECT_ROWS(ledger(false, 0, "CLCode,Unit,CLName,XHType ", "2024-03-31", "OrderType=21"),
+                (QStringList{"|A01|个|单据21|03-01|2|20", "|B02|个|单据21|03-10|4|40", "|D04|个|单据21|03-05|6|60"}));
 }
 
 TEST(AnlyLedgerFields, OptionalColumnsTheViewAndTableHave) {

@@ -147,8 +147,7 @@ TEST_P(AnlyDebtsTest, FailedRunKeepsTheLastOne) {
                               EXPECT_ROWS(rows(QStringLiteral("Select Customer, QMMoney From ") + table +
                                                QStringLiteral(" Order By Customer")),
                                           (QStringList{"客户'甲|120", "客户丙|60", "客户乙|40"}));
-                              ASSERT_EQ(msgs->Count(), 1);
-                              EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("应收汇总没有完成")));
+                              EXPECT_EQ(msgs->Count(), 0) << "only the log has it";
                           },
                       .maxRounds = 19});
     EXPECT_GE(failed, 2); // the emptying, the fill and its read each failed once

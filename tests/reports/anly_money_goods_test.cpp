@@ -2,6 +2,7 @@
 // year, on both engines.
 #include "anly_fixture.h"
 #include "reports/analyses/anly_money.h"
+#include "platform/vb/vb_error.h"
 #include "reports/browser/report_sql.h"
 
 #include <QFile>
@@ -70,6 +71,19 @@ TEST_P(AnlyMoneyTest, PurchasesAgainstSales) {
     ASSERT_TRUE(mdlRpt::AnlyGXC(rs, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
                                 QString(), 0, 0, QStringLiteral("CLCode,Unit,CLName,XHType")));
     EXPECT_EQ(g->Rows(), 1 + 7);
+    // It has no handling of its own: a failure reaches the caller unlogged and untold, the grid and
+    // the record set as they were.
+    const QByteArray logBefore = dir.ErrorLog();
+    mdlRpt::AnlyFailAfterForTest(1);
+    AnlyRs again = rs;
+    EXPECT_THROW(mdlRpt::AnlyGXC(again, g.get(), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"),
+                                 QString(), 0, 0, QStringLiteral("CLCode,Unit,CLName,XHType")),
+                 vb::VbError);
+    EXPECT_TRUE(mdlRpt::AnlyFailureFiredForTest());
+    EXPECT_EQ(again, rs);
+    EXPECT_EQ(g->Rows(), 1 + 7);
+    EXPECT_EQ(msgs->Count(), 0);
+    EXPECT_EQ(dir.ErrorLog(), logBefore);
 }
 
 // Codes differing only in case are one goods item: its purchases and sales meet in one row, and the
@@ -117,14 +131,22 @@ TEST_P(AnlyMoneyTest, MoneyTypes) {
     EXPECT_ROWS(rsRows(rs.get(), cols),
                 (QStringList{"V01|供应商'甲|人民币|5|760|760", "V02|供应商乙|日元|1|10|10"}));
     EXPECT_EQ(g->Rows(), 1 + 2 + 1);
-    // Only a plain query is read; an empty one runs nothing either.
+    // Only a plain query is read; an empty one runs nothing either. Neither says a word: the log has them.
     for (const QString& bad : {QStringLiteral("Delete From JXC_IOCK"), QString()}) {
         AnlyRs other;
         EXPECT_FALSE(mdlRpt::AnlyIOByMoneyType(1, other, nullptr, bad));
         EXPECT_FALSE(other);
     }
+    // A sum without a value cannot be converted: the run ends in the log, the grid as it was.
+    QString nullTax = report;
+    nullTax.replace(QStringLiteral("0 As SumCessP"), QStringLiteral("Null As SumCessP"));
+    AnlyRs other;
+    EXPECT_FALSE(mdlRpt::AnlyIOByMoneyType(1, other, g.get(), nullTax));
+    EXPECT_FALSE(other);
+    EXPECT_EQ(g->Rows(), 1 + 2 + 1);
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From JXC_IOCK")).toInt(), 3);
-    EXPECT_EQ(msgs->Count(), 2);
+    EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(dir.ErrorLog()).contains(QStringLiteral("AnlyIOByMoneyType")));
 
     // The shipped report's own query, completed as the report window completes it, feeds it too.
     QString shipped;
@@ -206,11 +228,12 @@ TEST_P(AnlyMoneyTest, SalesByMonthOfAYear) {
                              "5|70|1|70|20|50|50|0", "6|||||||-100", "7|||||||0", "8|||||||0", "9|||||||0",
                              "10|||||||0", "11|||||||0", "12|||||||0"}));
     EXPECT_EQ(g->Rows(), 13);
-    // A year without sales leaves the grid as it was; a year that is no number is refused.
+    // A year without sales leaves the grid as it was; a year that is no number is refused, in the log.
     ASSERT_TRUE(mdlRpt::AnlySalesByMonthInYear(-1, rs, g.get(), QStringLiteral("2022")));
     EXPECT_EQ(g->Rows(), 13);
     EXPECT_FALSE(mdlRpt::AnlySalesByMonthInYear(-1, rs, g.get(), QStringLiteral("二〇二四")));
-    EXPECT_EQ(msgs->Count(), 1);
+    EXPECT_EQ(msgs->Count(), 0);
+    EXPECT_TRUE(QString::fromUtf8(dir.ErrorLog()).contains(QStringLiteral("AnlySalesByMonthInYear")));
 }
 
 VR_INSTANTIATE_DB_TEST(AnlyMoneyTest);

@@ -42,12 +42,12 @@ TEST_P(AnlyMonthsTest, StockByMonthIsYearToDate) {
                      "B02|箱||||1|1|1|60", "C03|个||||||2|20", QStringLiteral("合计：||0|6|6|12|6|8|130")}));
     EXPECT_EQ(rs->RecordCount(), 5);
 
-    // A year that is no number is refused before anything runs; the grid keeps its rows.
+    // A year that is no number is refused before anything runs, in the error log; the grid keeps its rows.
     for (const char* bad : {"", "2024a", "2024 Or 1=1"}) {
         msgs->Clear();
         EXPECT_FALSE(
             mdlRpt::AnlyCKKCByMonth(rs, g.get(), QString::fromUtf8(bad), QString::fromLatin1(fields())));
-        EXPECT_EQ(msgs->Count(), 1) << bad;
+        EXPECT_EQ(msgs->Count(), 0) << bad;
         EXPECT_EQ(g->Rows(), 7);
     }
 }

@@ -104,14 +104,15 @@ TEST_P(AnlyPricesTest, PeriodComparison) {
         EXPECT_ROWS(rows(QStringLiteral("Select CLCode From ") + table + QStringLiteral(" Order By CLCode")),
                     QStringList{"E05", "F06"});
     }
-    // No period chosen, or a year that is no number: a message, nothing runs.
+    // No period chosen: a message; a year that is no number: the error log. Nothing runs.
     AnlyRs rs;
     EXPECT_FALSE(mdlRpt::AnlyIOAmountByPeriod(1, months, -1, rs, nullptr, QStringLiteral("2024"),
                                               QStringLiteral("CLCode")));
     EXPECT_EQ(msgs->LastPrompt(), QStringLiteral("请选择时期"));
     EXPECT_FALSE(mdlRpt::AnlyIOAmountByPeriod(1, months, 3, rs, nullptr, QStringLiteral("两千"),
                                               QStringLiteral("CLCode")));
-    EXPECT_EQ(msgs->Count(), 2);
+    EXPECT_EQ(msgs->Count(), 1);
+    EXPECT_TRUE(QString::fromUtf8(dir.ErrorLog()).contains(QStringLiteral("AnlyIOAmountByPeriod")));
 }
 
 VR_INSTANTIATE_DB_TEST(AnlyPricesTest);

@@ -159,7 +159,7 @@ TEST_P(AnlyStockSumTest, EmptyPeriodAndGrid) {
                             "D04|2|2",   "E05|7|7", "F06|0|0",   QStringLiteral("合计：|30|30")};
     EXPECT_ROWS(gridRows(*g, {"CLCode", "QCAmount", "QMAmount"}), shown);
 
-    // A failing run leaves the grid and the work table as they were, and says so.
+    // A failing run leaves the grid and the work table as they were, and only logs it.
     mdlRpt::AnlyFailAfterForTest(12);
     AnlyRs again = rs;
     EXPECT_FALSE(mdlRpt::AnlyCKCJB(false, again, g.get(), "2024-03-01", "2024-03-31", QString(),
@@ -168,7 +168,8 @@ TEST_P(AnlyStockSumTest, EmptyPeriodAndGrid) {
     EXPECT_ROWS(gridRows(*g, {"CLCode", "QCAmount", "QMAmount"}), shown);
     EXPECT_ROWS(rows(QStringLiteral("Select CLCode, QMAmount From Anly_CKCJB0071 Order By CLCode, Unit")),
                 (QStringList{"A01|15", "B02|2", "C03|-1", "D04|5", "D04|2", "E05|7", "F06|0"}));
-    EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("收发存汇总没有完成")));
+    EXPECT_EQ(msgs->Count(), 0);
+    EXPECT_TRUE(QString::fromUtf8(dir.ErrorLog()).contains(QStringLiteral("AnlyCKCJB")));
 }
 
 VR_INSTANTIATE_DB_TEST(AnlyStockSumTest);

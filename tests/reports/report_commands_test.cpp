@@ -5,8 +5,10 @@
 #include "report_results_fixture.h"
 
 #include "app/soft_parm.h"
+#include "core/error_log.h"
 #include "core/file_dialogs.h"
 #include "data/data_links.h"
+#include "data/data_scope.h"
 #include "data/dlg_grid_set.h"
 #include "data/grid_style.h"
 #include "data/tree_index.h"
@@ -15,6 +17,8 @@
 #include "support/wait.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <deque>
 
 namespace {
@@ -155,14 +159,29 @@ TEST_P(ReportCommandsTest, TreeCommandsEditTheStoredDefinitions) {
     EXPECT_EQ(shownChildren(*again, "计划提醒"), shownChildren(*w, "计划提醒"));
 }
 
-TEST_P(ReportCommandsTest, TreeCommandsNeedTheAdministratorRights) {
+// The tree commands check the group right of the tree operations and nothing more: without the
+// administrator rights they still work, without the group right they are refused.
+TEST_P(ReportCommandsTest, TreeCommandsNeedTheGroupRight) {
     auto w = open(-1, [](frmReport& r) { r.SetParm(1); });
     grant(false);
+    groupAnswers = {{QString(), QStringLiteral("不需管理员")}};
+    select(*w, "计划提醒");
+    w->CmdBars_Execute(1036);
+    EXPECT_EQ(cfgScalar(QStringLiteral("Select Count(*) From AnlyList Where Name='不需管理员'")).toInt(), 1);
+    // Group management (1034) withdrawn.
+    struct NoGroupRight final : mdlSystem::PermissionSource {
+        int GetGroupPermBase(const QString&) override { return 0; }
+        QString GetGroupPermList(int, int) override { return QStringLiteral("all"); }
+        bool IsOperDenied(int commandId, int) override { return commandId == 1034; }
+        bool HasUserOperPerm(int, int, int) override { return true; }
+    } noGroupRight;
+    mdlLinks::Data().permissions = &noGroupRight;
     const QString before = definitions();
+    const int askedBefore = groupAsked;
     const struct {
         int id;
         const char* node;
-    } cases[] = {{1035, "今日维修计划"}, {1036, "计划提醒"},     {1037, "子组"},
+    } cases[] = {{1035, "今日维修计划"}, {1036, "计划提醒"},     {1037, "不需管理员"},
                  {1038, "今日维修计划"}, {1041, "今日维修计划"}, {1042, "已过期维修计划"}};
     for (const auto& c : cases) {
         boxes.Clear();
@@ -172,7 +191,8 @@ TEST_P(ReportCommandsTest, TreeCommandsNeedTheAdministratorRights) {
         EXPECT_GE(boxes.Count(), 1) << c.id << ": the refusal is told";
         EXPECT_EQ(definitions(), before) << c.id;
     }
-    EXPECT_EQ(groupAsked, 0);
+    EXPECT_EQ(groupAsked, askedBefore);
+    mdlLinks::Data().permissions = nullptr;
 }
 
 TEST_P(ReportCommandsTest, GridLayoutsGoIntoStyleFilesAndComeBack) {
@@ -368,7 +388,7 @@ TEST_P(ReportCommandsTest, EquipmentDaysAreCountedForTheFramesMonth) {
         int month;
         int monthRows; // Equip_TJD rows of 2024-05 afterwards (a second count adds none)
         const char* message;
-    } cases[] = {{"abc", 5, 0, "年份必须是1到9999之间的数字！"}, {"2024", 5, 2, ""}, {"2024", 5, 2, ""}};
+    } cases[] = {{"abc", 5, 0, ""}, {"2024", 5, 2, ""}, {"2024", 5, 2, ""}};
     for (const auto& c : cases) {
         boxes.Clear();
         w->txtYear[1]->setText(QString::fromUtf8(c.year));
@@ -381,11 +401,13 @@ TEST_P(ReportCommandsTest, EquipmentDaysAreCountedForTheFramesMonth) {
     }
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_TJY Where TJYear=2024")), 2);
     EXPECT_EQ(w->grdPage->Rows(), rowsShown) << "the report is not run again";
-    // The login fill-in of the same frame tells a bad year too.
+    // A year that is no number ends the login fill-in of the same frame quietly, writing nothing.
     boxes.Clear();
+    const int logRows = count(QStringLiteral("Select Count(*) From Sys_Log"));
     w->txtYear[1]->setText(QStringLiteral("abc"));
     w->CmdBars_Execute(19);
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("年份必须是1到9999之间的数字！"));
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Sys_Log")), logRows);
 }
 
 TEST_P(ReportCommandsTest, PlansNeedAChosenRowAndColumnsOpenForTheReportsGrid) {
@@ -409,7 +431,9 @@ TEST_P(ReportCommandsTest, PlansNeedAChosenRowAndColumnsOpenForTheReportsGrid) {
     EXPECT_EQ(shownFor, (QList<int>{6021, 6021}));
 }
 
-TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) {
+// A failure ends the recalculation in the error log, without a message, and the report does not run
+// again.
+TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsLogged) {
     cfgExec("Update AnlyList Set SqlConType=-1, DateCode=Null, SqlQuery='Select Code As BillCode, FlagF From "
             "JXC_Order Where OrderType=2 Order By Code' Where ID=202");
     exec("Insert Into JXC_Order (ID, Code, OrderType, FlagF) Values (1, 'XS001', 2, 0), (2, 'XS002', 2, 0)");
@@ -439,6 +463,15 @@ TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) 
     bool sawFailure = false, sawPartial = false, sawSuccess = false;
     QString one, two;
     bool failed = false;
+    QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+    qint64 logAt = 0;
+    auto logTail = [&] {
+        if (!log.open(QIODevice::ReadOnly)) return QByteArray();
+        log.seek(std::min(logAt, log.size()));
+        const QByteArray tail = log.readAll();
+        log.close();
+        return tail;
+    };
     auto succeeded = [&] {
         sawSuccess = true;
         EXPECT_EQ(one, QStringLiteral("10/1"));
@@ -455,6 +488,7 @@ TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) 
                  // A document added after the run shows only when the report runs again.
                  exec("Insert Into JXC_Order (ID, Code, OrderType, FlagF) Values (3, 'XS003', 2, 0)");
                  boxes.Clear();
+                 logAt = QFileInfo(log.fileName()).size();
              },
          .op =
              [&] {
@@ -466,7 +500,7 @@ TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) 
                  waitCounted(*w);
                  one = state("XS001");
                  two = state("XS002");
-                 failed = boxes.LastPrompt().contains(QStringLiteral("已执行量未能重新计算"));
+                 failed = logTail().contains("ReClacAmountExec");
                  // Each document whole or not at all; a later one is not touched after a failure.
                  for (const QString& s : {one, two})
                      EXPECT_TRUE(s == untouched || s == QStringLiteral("10/1") || s == QStringLiteral("5/1"))
@@ -479,7 +513,7 @@ TEST_P(ReportCommandsTest, RecalculatedAmountsLandPerDocumentAndAFailureIsTold) 
                  sawFailure = true;
                  EXPECT_FALSE(one == untouched && two != untouched);
                  sawPartial = sawPartial || (one != untouched && two == untouched);
-                 EXPECT_EQ(boxes.Count(), 1);
+                 EXPECT_EQ(boxes.Count(), 0);
                  EXPECT_EQ(column(*w, "BillCode"), (QStringList{"XS001", "XS002"})) << "not run again";
              },
          .afterPassedOver = [&](int) { succeeded(); },

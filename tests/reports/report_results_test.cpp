@@ -201,47 +201,38 @@ TEST_P(ReportResultsTest, HiddenReportsShownTickedAndHidden) {
     w->CmdBars_Execute(8);
     EXPECT_FALSE(node(*w, QStringLiteral("设备台账明细"))->data(0, Qt::CheckStateRole).isValid());
     EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("ShowHideRpt")).toInt(), 0);
-    // Without check boxes 7 marks every listed report shown; without the rights it changes nothing.
+    // Without check boxes 7 marks every listed report shown, for a user without any rights too.
     w->CmdBars_Execute(7);
     EXPECT_EQ(cfg->conn->Scalar(QStringLiteral("Select Count(*) From AnlyList Where IsHide=1")).toInt(), 1);
     grant(false);
     cfgExec("Update AnlyList Set IsHide=1 Where ID=6041");
     boxes.Clear();
     w->CmdBars_Execute(7);
-    EXPECT_EQ(cfg->conn->Scalar(QStringLiteral("Select IsHide From AnlyList Where ID=6041")).toInt(), 1);
-    EXPECT_GE(boxes.Count(), 1) << "the refusal is told";
+    EXPECT_EQ(cfg->conn->Scalar(QStringLiteral("Select IsHide From AnlyList Where ID=6041")).toInt(), 0);
+    EXPECT_EQ(boxes.Count(), 0);
 }
 
 TEST_P(ReportResultsTest, TipDaysAndDayStartAnswers) {
     auto w = open();
     click(*w, QStringLiteral("已过期维修计划"));
+    // A user without the administrator rights sets the days too; an answer that is no whole number
+    // saves nothing and shows nothing.
+    grant(false);
     const struct {
         const char* answer;
         int stored;
-        bool message;
-    } tips[] = {{"\x01", 30, false},
-                {"abc", 30, true},
-                {"1.5", 30, true},
-                {"1; Drop Table AnlyList", 30, true},
-                {" 12 ", 12, false}};
+    } tips[] = {{"\x01", 30}, {"abc", 30}, {"1; Drop Table AnlyList", 30}, {"2.5", 2}, {" 12 ", 12}};
     for (const auto& c : tips) {
         boxes.Clear();
         answers = {QString::fromUtf8(c.answer)};
-        w->tbrTop_ButtonMenuClick(QStringLiteral("settipdays"));
+        w->tbrTop->findChild<QAction*>(QStringLiteral("mnu_settipdays"))->trigger();
         EXPECT_EQ(cfg->conn->Scalar(QStringLiteral("Select TipDays From AnlyList Where ID=6041")).toInt(),
                   c.stored)
             << c.answer;
-        EXPECT_EQ(boxes.Count() > 0, c.message) << c.answer;
+        EXPECT_EQ(boxes.Count(), 0) << c.answer;
     }
     EXPECT_EQ(asked.back().prompt, QStringLiteral("请输入相应提前提醒天数"));
-    EXPECT_EQ(asked.back().defaultText, QStringLiteral("30"));
-    // The days are every user's: without the administrator rights nothing is asked or saved.
-    grant(false);
-    asked.clear();
-    answers = {QStringLiteral("5")};
-    w->tbrTop_ButtonMenuClick(QStringLiteral("settipdays"));
-    EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(cfg->conn->Scalar(QStringLiteral("Select TipDays From AnlyList Where ID=6041")).toInt(), 12);
+    EXPECT_EQ(asked.back().defaultText, QStringLiteral("2"));
     grant(true);
     const struct {
         const char* typed;
@@ -255,7 +246,7 @@ TEST_P(ReportResultsTest, TipDaysAndDayStartAnswers) {
             input.txtEdit->setText(QString::fromUtf8(c.typed));
             input.mRet = 1;
         };
-        w->tbrTop_ButtonMenuClick(QStringLiteral("setbc"));
+        w->tbrTop->findChild<QAction*>(QStringLiteral("mnu_setbc"))->trigger();
         EXPECT_EQ(w->DayStart(), QString::fromUtf8(c.kept));
         EXPECT_EQ(boxes.LastPrompt() == QStringLiteral("输入的不是有效的时间格式，请重新输入！"), c.warned);
     }
@@ -273,7 +264,7 @@ TEST_P(ReportResultsTest, ReceiptsFromARow) {
         bool refused; // the amount message
         int receipts;
     } cases[] = {{"\x01", false, 0}, {"", false, 0},    {"0", true, 0},   {"-5", true, 0},
-                 {"abc", true, 0},   {"0.5", false, 1}, {"300", false, 2}};
+                 {"abc", true, 0},   {"0.5", false, 1}, {"300", false, 2}, {"12abc", false, 3}};
     for (const auto& c : cases) {
         boxes.Clear();
         answers = {QString::fromUtf8(c.answer)};
@@ -289,7 +280,9 @@ TEST_P(ReportResultsTest, ReceiptsFromARow) {
                                    "InAccount=? And BCSFMoney=0.5"),
                     {QStringLiteral("甲公司"), QStringLiteral("现金")}),
               1);
-    ASSERT_EQ(opened.size(), 2) << "each saved receipt opens";
+    // The amount is the number the answer begins with.
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_SFB Where OrderType=82 And BCSFMoney=12")), 1);
+    ASSERT_EQ(opened.size(), 3) << "each saved receipt opens";
     EXPECT_TRUE(opened.back().modal);
     EXPECT_EQ(opened.back().calls.value(0).args.value(1).toInt(), 82);
     // Without the right to add receipts nothing is asked or saved.
@@ -297,7 +290,7 @@ TEST_P(ReportResultsTest, ReceiptsFromARow) {
     asked.clear();
     w->ProcBuildOrder(1404, row);
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_SFB Where OrderType=82")), 2);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_SFB Where OrderType=82")), 3);
 }
 
 TEST_P(ReportResultsTest, LinkCellsActOnTheirTextOnly) {
@@ -350,7 +343,7 @@ TEST_P(ReportResultsTest, DocumentBehindARow) {
         {{"Name", "BillCode", "OrderType"}, {"x", "XS001", "2.4"}, true},
         {{"Name", "Code", "OrderType"}, {"x", "XS001", "2"}, true},
         {{"Name", "BillCode", "Remark"}, {"x", "XS001", "2"}, false}, // no order kind
-        {{"Name", "Code", "OrderType"}, {"x", "XS999", "2"}, false},  // no such order
+        {{"Name", "Code", "OrderType"}, {"x", "XS999", "2"}, true},   // no such order: opened on its code
     };
     for (const auto& c : cases) {
         opened.clear();
@@ -364,7 +357,7 @@ TEST_P(ReportResultsTest, DocumentBehindARow) {
         w->ProcSeeOrder();
         ASSERT_EQ(opened.size(), c.opens ? 1 : 0) << c.keys.join(u',').toStdString();
         if (!c.opens) continue;
-        EXPECT_EQ(opened[0].calls.value(0).args.value(0).toString(), QStringLiteral("XS001"));
+        EXPECT_EQ(opened[0].calls.value(0).args.value(0).toString(), c.cells[1]) << "the code of the row";
         EXPECT_EQ(opened[0].calls.value(2).name, QStringLiteral("SetSeeMode"));
         EXPECT_FALSE(opened[0].modal);
     }
@@ -484,13 +477,20 @@ TEST_P(ReportResultsTest, PrintParameters) {
     click(*w, QStringLiteral("销售执行明细"));
     w->dtpStart[0]->setDateTime(dt(2024, 5, 1));
     w->dtpEnd[0]->setDateTime(dt(2024, 5, 31, 23, 59, 59));
+    // Two codes differing in letter case only end the print, in the error log alone.
+    boxes.Clear();
+    w->ProcPrintPreview(0);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_FALSE(w->ProjectRecordSet()) << "the print ended before its print record";
+    EXPECT_EQ(*w->PrintParms().Find(QStringLiteral("billman")), QStringLiteral("管理员"))
+        << "the window keeps the dictionary as far as it was filled";
+    exec("Delete From Sys_Info Where ID=2");
     w->ProcPrintPreview(0);
     const mdlRpt::RptParmDict& p = w->PrintParms();
     EXPECT_EQ(*p.Find(QStringLiteral("begindate")), QStringLiteral("2024-05-01 00:00:00"));
     EXPECT_EQ(*p.Find(QStringLiteral("enddate")), QStringLiteral("2024-05-31 23:59:59"));
     EXPECT_EQ(*p.Find(QStringLiteral("billman")), QStringLiteral("管理员"));
-    EXPECT_EQ(*p.Find(QStringLiteral("l_corpname")), QStringLiteral("甲厂"))
-        << "a repeated code is passed over";
+    EXPECT_EQ(*p.Find(QStringLiteral("l_corpname")), QStringLiteral("甲厂"));
     EXPECT_EQ(*p.Find(QStringLiteral("l_tel")), QStringLiteral("123"));
     ASSERT_TRUE(w->ProjectRecordSet());
     EXPECT_EQ(w->ProjectRecordSet()->Value(QStringLiteral("BillMan")).toString(), QStringLiteral("管理员"));

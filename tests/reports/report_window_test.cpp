@@ -305,25 +305,25 @@ TEST_P(ReportWindowTest, WithoutTheChartModuleTheRowsShowAndTheUserIsTold) {
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("找不到图表组件（vrcharts），无法显示图表"))) << boxes.LastPrompt().toStdString();
 }
 
-TEST_P(ReportWindowTest, RefusedAndFailedRunsAreToldOnceAndKeepTheGrid) {
+TEST_P(ReportWindowTest, AFailedRunIsToldOnceWithTheDatabasesWordsAndKeepsTheGrid) {
     auto w = open(-1, QString(), true, [](frmReport& r) { r.SetClickSql(); });
     click(*w, QStringLiteral("部门人数统计"));
     const QStringList before = gridRows(*w, {"Name", "SumCount"});
     ASSERT_EQ(before.size(), 2);
-    const struct {
-        const char* node;
-        const char* message;
-    } cases[] = {{"写入报表", "报表【写入报表】不能执行：查询语句包含多条语句。"},
-                 {"错误报表", "报表【错误报表】查询失败，请检查查询条件后再试！"}};
-    for (const auto& c : cases) {
-        boxes.Clear();
-        click(*w, QString::fromUtf8(c.node));
-        EXPECT_EQ(boxes.Count(), 1) << c.node;
-        EXPECT_EQ(boxes.LastPrompt(), QString::fromUtf8(c.message));
-        EXPECT_FALSE(w->LastRunOk());
-        EXPECT_EQ(gridRows(*w, {"Name", "SumCount"}), before) << c.node;
-    }
-    EXPECT_EQ(scalarCount(), 3) << "nothing was deleted";
+    boxes.Clear();
+    click(*w, QStringLiteral("错误报表"));
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("nosuchcolumn"), Qt::CaseInsensitive))
+        << boxes.LastPrompt().toStdString();
+    EXPECT_FALSE(boxes.LastPrompt().contains(QStringLiteral("错误报表"))) << "the database's own description";
+    EXPECT_FALSE(w->LastRunOk());
+    EXPECT_EQ(gridRows(*w, {"Name", "SumCount"}), before);
+    // A stored text that writes is refused, once, and writes nothing.
+    boxes.Clear();
+    click(*w, QStringLiteral("写入报表"));
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("报表【写入报表】不能执行：查询语句包含多条语句。"));
+    EXPECT_EQ(scalarCount(), 3);
     // A year that is no number is refused with a message.
     boxes.Clear();
     click(*w, QStringLiteral("年报"));
@@ -333,42 +333,39 @@ TEST_P(ReportWindowTest, RefusedAndFailedRunsAreToldOnceAndKeepTheGrid) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("年份必须是1到9999之间的数字！"));
 }
 
-// The page bar shows with a result read by the window and goes with a run that shows none; from one
-// result to the next it stays, so the grid is laid out and painted once per click. Each result
-// shows its own fields.
-TEST_P(ReportWindowTest, PageBarFollowsTheRunAndStaysBetweenResults) {
+// The page bar belongs to a paged result: a report read whole shows without it, one that pages (5313)
+// shows it with its status. Each result shows its own fields.
+TEST_P(ReportWindowTest, PageBarOnlyForAPagedResult) {
     cfgExec("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, TipDays, "
             "IsHide, SqlQuery, DateCode) Values (905, 32, 12, '人员名单', 0, 0, -1, 0, 0, 0, "
             "'Select ID, Name From RS_Employee Order By ID', Null)");
+    cfgExec("Update AnlyList Set SqlQuery='Select ID, Name, Department From RS_Employee Order By ID' Where ID=5313");
+    auto rights = std::make_shared<clsPerm>();
+    rights->PermString = QStringLiteral("|6042|7004|900|901|902|903|904|905|583|5313|");
+    gPermCache->Remove(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000));
+    gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(gSoftID + 100000), rights);
     auto w = open(-1, QString(), true, [](frmReport& r) { r.SetClickSql(); });
-    int hides = 0;
-    struct HideCount : QObject {
-        int* n;
-        explicit HideCount(int* count) : n(count) {}
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Hide) ++*n;
-            return false;
-        }
-    } spy(&hides);
-    w->tbrPage->installEventFilter(&spy);
+    w->txtPageSize->setText(QStringLiteral("2"));
     const struct {
         const char* node;
         bool bar;
-        int hides; // hides of the bar so far
-    } cases[] = {{"部门人数统计", true, 0}, {"人员名单", true, 0}, {"错误报表", false, 1}, {"人员名单", true, 1}};
+    } cases[] = {{"部门人数统计", false}, {"设备台账明细", true}, {"错误报表", false}, {"人员名单", false}};
     for (const auto& c : cases) {
         boxes.Clear();
         click(*w, QString::fromUtf8(c.node));
         EXPECT_EQ(w->tbrPage->isVisible(), c.bar) << c.node;
-        EXPECT_EQ(hides, c.hides) << c.node;
+        if (c.bar) {
+            EXPECT_EQ(gridRows(*w, {"ID", "Name"}), (QStringList{"1|张三", "2|李四"}));
+            const QString status = QStringLiteral("当前页[1]共[2]页：共[3]条记录");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w->lblPageInfo->text() == status; }, vrtest::kWaitMs))
+                << w->lblPageInfo->text().toStdString();
+        }
     }
     // The columns are those of the last result, not the ones of a report before it that shared a field.
     EXPECT_EQ(gridRows(*w, {"ID", "Name"}), (QStringList{"1|张三", "2|李四", "3|王五"}));
-    EXPECT_EQ(w->grdPage->ColIndex(QStringLiteral("SumCount")), -1);
-    w->tbrPage->removeEventFilter(&spy);
+    EXPECT_EQ(w->grdPage->ColIndex(QStringLiteral("Department")), -1);
 }
 
-// A template picked for a report is what the report shows the next time, in this window and the next.
 TEST_P(ReportWindowTest, PickedTemplateIsKeptForTheReport) {
     cfgExec("Insert Into AnlyDftRptFile (ID, ObjID, FileName, OrderNo) Values (1, 7004, '甲', 1), (2, 7004, '乙', 2), "
             "(3, 7004, '丙', 3)");
@@ -406,8 +403,7 @@ TEST_P(ReportWindowTest, AnalysisReceivesTheWindowsValues) {
     EXPECT_EQ(a.startDate, QStringLiteral("2024-04-20 00:00:00"));
     EXPECT_EQ(a.endDate, QStringLiteral("2024-05-20 23:59:59"));
     EXPECT_EQ(a.today, QStringLiteral("2024-05-20"));
-    EXPECT_EQ(a.dateCondition,
-              QStringLiteral(" BillDate>= #2024-04-20 00:00:00# And BillDate<=#2024-05-20 23:59:59# "));
+    EXPECT_EQ(a.dateCondition, QString()) << "read only for the analyses that take it";
     EXPECT_EQ(a.goodsKeys, QStringLiteral("CLCode,Unit,CLName,XHType,Color,SizeEx "));
     EXPECT_EQ(a.subtotalValue, 1) << "the box's own value";
     EXPECT_FALSE(a.subtotalFlag) << "a hidden box counts as off";
@@ -415,12 +411,42 @@ TEST_P(ReportWindowTest, AnalysisReceivesTheWindowsValues) {
     EXPECT_EQ(a.storedTotal, 1);
     EXPECT_EQ(a.grid, w->grdPage);
     EXPECT_EQ(a.recordSet != nullptr && a.printParams != nullptr && a.projectRecordSet != nullptr, true);
+    // The purchase-sales summary (65) takes the date condition.
+    const mdlRpt::AnalysisEntry* shipped = mdlRpt::FindAnalysis(65);
+    const mdlRpt::AnalysisEntry keep = shipped ? *shipped : mdlRpt::AnalysisEntry();
+    mdlRpt::RegisterAnalysis({65}, [&](mdlRpt::AnalysisArgs& a) {
+        calls.push_back(a);
+        return mdlRpt::AnalysisOutcome{true, true, {}};
+    });
+    cfgExec("Update AnlyList Set GridType=65 Where ID=902");
+    click(*w, QStringLiteral("部门人数统计"));
+    click(*w, QStringLiteral("分析报表"));
+    find(*w);
+    mdlRpt::RegisterAnalysis({65}, keep);
+    cfgExec("Update AnlyList Set GridType=88900 Where ID=902");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].dateCondition,
+              QStringLiteral(" BillDate>= #2024-04-20 00:00:00# And BillDate<=#2024-05-20 23:59:59# "));
+    click(*w, QStringLiteral("部门人数统计"));
+    click(*w, QStringLiteral("分析报表"));
     mdlRpt::RegisterAnalysis({88900}, mdlRpt::AnalysisEntry());
     // No entry: nothing runs, nothing is said.
     boxes.Clear();
     find(*w);
     EXPECT_EQ(boxes.Count(), 0);
     EXPECT_TRUE(w->LastRunOk());
+}
+
+// A report of its own SQL on the receivables layout gets the receipt column at the end of its run.
+TEST_P(ReportWindowTest, OwnSqlOfTheReceivablesLayoutGetsTheReceiptColumn) {
+    cfgExec("Insert Into AnlyList (ID, ParentID, OrderNo, Name, GridType, BuildType, SqlConType, IsTip, TipDays, "
+            "IsHide, SqlQuery, DateCode) Values (583, 32, 13, '应收一览', 583, 0, -1, 0, 0, 0, "
+            "'Select Name As Customer From RS_Employee Order By ID', Null)");
+    auto w = open(-1, QString(), true, [](frmReport& r) { r.SetClickSql(); });
+    click(*w, QStringLiteral("应收一览"));
+    ASSERT_TRUE(w->LastRunOk());
+    EXPECT_EQ(gridRows(*w, {"Customer", "procsk"}), (QStringList{"张三|收款", "李四|收款", "王五|收款"}));
+    EXPECT_EQ(w->grdPage->ColIndex(QStringLiteral("procsk")), w->grdPage->FixedCols());
 }
 
 TEST_P(ReportWindowTest, HiddenNavigationTakesTheReportsName) {
@@ -446,61 +472,60 @@ TEST_P(ReportWindowTest, OptionsAreKeptBetweenWindows) {
     EXPECT_FALSE(again->chkMegre->isChecked()) << "merging is never kept";
     EXPECT_EQ(again->txtPageSize->text(), QStringLiteral("250"));
     EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("TipAnlyType")).toInt(), 7004);
-    // A page size of no number or 0 means 600.
-    for (const char* text : {"0", "abc", ""}) {
-        again->txtPageSize->setText(QString::fromUtf8(text));
-        EXPECT_EQ(again->PageSize(), 600) << text;
+    // The page size is the number the text begins with, to the nearest whole; none or 0 means 600.
+    const struct {
+        const char* text;
+        int size;
+    } sizes[] = {{"0", 600}, {"abc", 600}, {"", 600}, {"12abc", 12}, {" 49.6", 50}};
+    for (const auto& c : sizes) {
+        QTest::keyClick(again->txtPageSize, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(again->txtPageSize, QString::fromUtf8(c.text));
+        if (!*c.text) QTest::keyClick(again->txtPageSize, Qt::Key_Backspace);
+        EXPECT_EQ(again->PageSize(), c.size) << c.text;
     }
 }
 
-// Editing a report's SQL needs show-debug and both administrator rights; the text lands as typed.
-TEST_P(ReportWindowTest, EditingTheSqlNeedsTheRights) {
+// Editing a report's SQL needs show-debug and nothing more; the text lands as typed, whatever it
+// does, and the report keeps its loaded text until it is loaded again.
+TEST_P(ReportWindowTest, EditingTheSqlNeedsShowDebug) {
     auto sqlOf = [&] {
         auto rs = gDbSys->OpenRecordset(QStringLiteral("Select SqlQuery From AnlyList Where ID=7004"));
         return rs ? rs->Value(0).toString().toStdString() : std::string("?");
     };
     const std::string shipped = sqlOf();
-    const QString edited = QStringLiteral("Select * From RS_Employee Where Name='O''Brien'");
+    // No user rights at all: show-debug is the only gate.
+    for (int id : {1073, 1249}) {
+        gPermCache->Remove(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(id));
+        auto p = std::make_shared<clsPerm>();
+        p->PermString = QStringLiteral("N");
+        gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(id), p);
+    }
     const struct {
         const char* name;
         int debug;
-        const char* r1073;
-        const char* r1249;
+        const char* text;
         bool saved;
-    } cases[] = {{"no show-debug", 0, "A", "A", false},
-                 {"1249 denied", 1, "A", "N", false},
-                 {"1073 denied", 1, "N", "A", false},
-                 {"both rights", 1, "A", "A", true}};
+    } cases[] = {{"no show-debug", 0, "Select * From RS_Employee Where Name='O''Brien'", false},
+                 {"show-debug", 1, "Select * From RS_Employee Where Name='O''Brien'", true},
+                 {"a text that writes", 1, "Delete From RS_Employee", true}};
     for (const auto& c : cases) {
-        gPermCache->Remove(QStringLiteral("%1K1073").arg(gSession.PermUserID));
-        gPermCache->Remove(QStringLiteral("%1K1249").arg(gSession.PermUserID));
-        for (auto [id, right] : {std::pair{1073, c.r1073}, std::pair{1249, c.r1249}}) {
-            auto p = std::make_shared<clsPerm>();
-            p->PermString = QString::fromUtf8(right);
-            gPermCache->Add(QStringLiteral("%1K%2").arg(gSession.PermUserID).arg(id), p);
-        }
+        boxes.Clear();
         auto w = open(7004, QString(), true, [&](frmReport& r) { r.SetParm(c.debug); });
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         EXPECT_EQ(w->txtSql->isVisible(), c.debug == 1) << c.name;
         w->txtSql->setFocus();
-        w->txtSql->setPlainText(edited);
-        w->txtSql->document()->setModified(true);
+        w->txtSql->selectAll();
+        QTest::keyClicks(w->txtSql, QString::fromUtf8(c.text));
         w->treeGroup->setFocus();
         QApplication::processEvents();
-        EXPECT_EQ(sqlOf(), c.saved ? edited.toStdString() : shipped) << c.name;
+        EXPECT_EQ(sqlOf(), c.saved ? std::string(c.text) : shipped) << c.name;
+        EXPECT_EQ(boxes.Count(), 0) << c.name;
+        // The window runs the text it loaded.
+        find(*w);
+        EXPECT_TRUE(w->LastRunOk()) << c.name;
+        EXPECT_EQ(scalarCount(), 3) << c.name;
     }
-    // A text that writes is not stored.
-    auto w = open(7004, QString(), true, [&](frmReport& r) { r.SetParm(1); });
-    w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    w->txtSql->setFocus();
-    w->txtSql->setPlainText(QStringLiteral("Delete From RS_Employee"));
-    w->txtSql->document()->setModified(true);
-    w->treeGroup->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(sqlOf(), edited.toStdString());
-    EXPECT_EQ(boxes.LastPrompt().toStdString(), "报表【部门人数统计】的查询语句没有保存：查询语句不是以 Select 开始的查询。");
 }
 
 // The pickers' answers as the panel shows them, and the unexecuted-only condition.

@@ -75,7 +75,7 @@ bool AnlyHTSFByMonth(int gridType, const QString& project, AnlyRs* projectRs, An
     const Grouping* g = groupingOf(gridType);
     if (!g) return false;
     QDateTime start, end;
-    if (!AnlyDateArg(startDate, &start) || !AnlyDateArg(endDate, &end)) return false;
+    if (!AnlyDateArg(startDate, &start, "AnlyHTSFByMonth") || !AnlyDateArg(endDate, &end, "AnlyHTSFByMonth")) return false;
     // Months are placed by their number within the start year: a period stays within one year.
     const int months =
         (end.date().year() - start.date().year()) * 12 + end.date().month() - start.date().month() + 1;
@@ -108,9 +108,8 @@ bool AnlyHTSFByMonth(int gridType, const QString& project, AnlyRs* projectRs, An
         planZeros << QStringLiteral("0");
 
     AnlyRs result, projectRow;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyHTSFByMonth"), QStringLiteral("正在分析合同应收付款"),
-        QStringLiteral("合同收付月报"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyHTSFByMonth"), QStringLiteral("正在分析合同应收付款"), [&](AnlyWork& w) {
             if (gridType == 4141)
                 projectRow = w.Open(QStringLiteral("Select * From HT_XMB Where Name=?"), {project.trimmed()});
             const QString W = w.UserTable(QStringLiteral("HT_SFJHEx"));
@@ -244,15 +243,14 @@ bool AnlyHTSFByMonth(int gridType, const QString& project, AnlyRs* projectRs, An
 bool AnlyHTSFByPeriod(int gridType, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate,
                       const QString& endDate, const QString& condition, bool subtotal, bool total) {
     QDateTime start, end;
-    if (!AnlyDateArg(startDate, &start) || !AnlyDateArg(endDate, &end)) return false;
+    if (!AnlyDateArg(startDate, &start, "AnlyHTSFByPeriod") || !AnlyDateArg(endDate, &end, "AnlyHTSFByPeriod")) return false;
     const QString s = AnlyDateLiteral(start), e = AnlyDateLiteral(end);
     const QString sort = mdlGridEx::GetGridSortSQL(gridType, true, QString());
     static const QStringList periodColumns{"QJBeginDate", "QJEndDate", "Amount",
                                            "CusVal1",     "CusVal2",   "SumYSFMoney"};
     AnlyRs result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyHTSFByPeriod"), QStringLiteral("正在分析合同应收付款"),
-        QStringLiteral("合同收付期间统计"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyHTSFByPeriod"), QStringLiteral("正在分析合同应收付款"), [&](AnlyWork& w) {
             // The terms clipped to the period and their values live in the user's table; the
             // contracts keep their own.
             const QString Q = w.UserTable(QStringLiteral("Anly_HTQJ"));

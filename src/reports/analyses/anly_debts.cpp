@@ -17,9 +17,10 @@ QString partnerOf(int side) {
     return side == 1 ? QStringLiteral("Customer") : QStringLiteral("Vender");
 }
 
-bool debtDates(const QString& startDate, const QString& endDate, QDateTime* start, QDateTime* endBound) {
+bool debtDates(const QString& startDate, const QString& endDate, QDateTime* start, QDateTime* endBound,
+               const char* procedure) {
     QDateTime end;
-    if (!AnlyDateArg(startDate, start) || !AnlyDateArg(endDate, &end)) return false;
+    if (!AnlyDateArg(startDate, start, procedure) || !AnlyDateArg(endDate, &end, procedure)) return false;
     *endBound = AnlyEndBound(end);
     return true;
 }
@@ -30,13 +31,12 @@ bool AnlyYSFByCorp(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& s
                    const QString& endDate, const QString& condition) {
     if (gSession.DBVer < 24) return AnlyYSF(side, rs, grid, startDate, endDate, condition);
     QDateTime start, endBound;
-    if (!debtDates(startDate, endDate, &start, &endBound)) return false;
+    if (!debtDates(startDate, endDate, &start, &endBound, "AnlyYSFByCorp")) return false;
     const QString P = partnerOf(side);
     const QString V = gSession.DBVer > 24 ? QStringLiteral("v_JXC_YSFB") : QStringLiteral("v_JXC_SFB");
     AnlyRs result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyYSFByCorp"), QStringLiteral("正在进行应收付款分析"),
-        side == 1 ? QStringLiteral("应收汇总") : QStringLiteral("应付汇总"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyYSFByCorp"), QStringLiteral("正在进行应收付款分析"), [&](AnlyWork& w) {
             const QString T =
                 w.UserTable(side == 1 ? QStringLiteral("Anly_YSF_C") : QStringLiteral("Anly_YSF_V"));
             // One pass per partner up to the end date: the closing debt and what the range raised
@@ -67,12 +67,11 @@ bool AnlyYSFByCorp(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& s
 bool AnlyYSF(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const QString& endDate,
              const QString& condition) {
     QDateTime start, endBound;
-    if (!debtDates(startDate, endDate, &start, &endBound)) return false;
+    if (!debtDates(startDate, endDate, &start, &endBound, "AnlyYSF")) return false;
     const QString P = partnerOf(side);
     AnlyRs result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyYSF"), QStringLiteral("正在进行应收付款分析"),
-        side == 1 ? QStringLiteral("应收汇总") : QStringLiteral("应付汇总"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyYSF"), QStringLiteral("正在进行应收付款分析"), [&](AnlyWork& w) {
             const QString T = w.UserTable(QStringLiteral("Anly_YSF"));
             w.Exec(QStringLiteral("Insert Into ") + T + QStringLiteral(" (") + P +
                        QStringLiteral(",QMMoney,BQMoney,BQSFMoney,QCMoney) Select ") + P +
@@ -155,9 +154,8 @@ bool AnlySFB(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QDate& today) {
     }
     params << kind;
     AnlyRs slot, result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlySFB"), QStringLiteral("正在进行应收帐应付帐分析"),
-        side == -1 ? QStringLiteral("供应商账龄") : QStringLiteral("客户账龄"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlySFB"), QStringLiteral("正在进行应收帐应付帐分析"), [&](AnlyWork& w) {
             slot = w.Open(QStringLiteral("Select * From Anly_SFB"));
             result = w.Open(
                 QStringLiteral("Select ") + P + QLatin1Char(',') + buckets.join(QLatin1Char(',')) +
@@ -178,13 +176,12 @@ bool AnlySFB(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QDate& today) {
 bool AnlyYSFMX(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const QString& endDate,
                const QString& condition) {
     QDateTime start, endBound, end;
-    if (!debtDates(startDate, endDate, &start, &endBound)) return false;
-    AnlyDateArg(endDate, &end);
+    if (!debtDates(startDate, endDate, &start, &endBound, "AnlyYSFMX")) return false;
+    AnlyDateArg(endDate, &end, "AnlyYSFMX");
     const QString P = partnerOf(side);
     AnlyRs result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyYSFMX"), QStringLiteral("正在进行应收付款分析"),
-        side == 1 ? QStringLiteral("应收明细") : QStringLiteral("应付明细"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyYSFMX"), QStringLiteral("正在进行应收付款分析"), [&](AnlyWork& w) {
             const QString T = w.UserTable(QStringLiteral("Anly_YSFMX"));
             const QString from = QStringLiteral(" From v_JXC_YSFB Where ") + P + QStringLiteral("<>'' And ");
             const QString rows = QStringLiteral(" (") + P +

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "app/sys_db.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "data/grid_source.h"
 #include "platform/grid/flex_grid.h"
@@ -13,6 +14,7 @@
 
 #include <QRegularExpression>
 #include <atomic>
+#include <exception>
 #include <memory>
 
 namespace mdlRpt {
@@ -64,7 +66,11 @@ QVariant AnlyWork::Scalar(const QString& sql, const QVariantList& params) {
     return rows.rows.isEmpty() || rows.rows[0].isEmpty() ? QVariant() : rows.rows[0][0];
 }
 
-bool RunAnalysis(const QString& procedure, const QString& caption, const QString& title,
+namespace {
+
+enum class AnlyFailure { Tell, Log, Raise };
+
+bool runAnalysis(const QString& procedure, const QString& caption, const QString& title, AnlyFailure failure,
                  const std::function<void(AnlyWork&)>& work) {
     if (!gSession.DbConn) return false;
     vdb::Vollex11Conn like;
@@ -84,20 +90,30 @@ bool RunAnalysis(const QString& procedure, const QString& caption, const QString
     const int failAfter = gAnlyFailAfter.exchange(0);
     AnlyWork handle(*conn);
     mdlMainWnd::SetProgressOn(caption);
-    const bool done = ErrorBlock(
-        "mdlRpt", procedure, [&] { return handle.Statement(); },
-        [&] {
-            mdlLongWork::RunBeside([&] {
-                if (!conn->IsOpen() && !conn->Open()) vdb::RaiseDbError(*conn);
-                // An analysis reads the stock lines more than once and fills its work tables: its own
-                // connection keeps up to 64 MB of pages in memory instead of reading them again.
-                if (conn->GetEngine() == vdb::Engine::SQLite &&
-                    !conn->Execute(QStringLiteral("PRAGMA cache_size=-65536")))
-                    vdb::RaiseDbError(*conn);
-                if (failAfter > 0) conn->SetFailAfter(failAfter);
-                vdb::RunInTransaction(*conn, [&] { work(handle); });
-            });
+    const auto body = [&] {
+        mdlLongWork::RunBeside([&] {
+            if (!conn->IsOpen() && !conn->Open()) vdb::RaiseDbError(*conn);
+            // An analysis reads the stock lines more than once and fills its work tables: its own
+            // connection keeps up to 64 MB of pages in memory instead of reading them again.
+            if (conn->GetEngine() == vdb::Engine::SQLite &&
+                !conn->Execute(QStringLiteral("PRAGMA cache_size=-65536")))
+                vdb::RaiseDbError(*conn);
+            if (failAfter > 0) conn->SetFailAfter(failAfter);
+            vdb::RunInTransaction(*conn, [&] { work(handle); });
         });
+    };
+    std::exception_ptr raised;
+    bool done = true;
+    if (failure == AnlyFailure::Raise) {
+        try {
+            body();
+        } catch (...) {
+            raised = std::current_exception();
+            done = false;
+        }
+    } else {
+        done = ErrorBlock("mdlRpt", procedure, [&] { return handle.Statement(); }, body);
+    }
     if (failAfter > 0) {
         gAnlyFailFired = conn->Driver() && conn->Driver()->failAfter == 0;
         conn->SetFailAfter(0);
@@ -108,15 +124,40 @@ bool RunAnalysis(const QString& procedure, const QString& caption, const QString
     else
         conn->Close();
     mdlMainWnd::SetProgressOff(QString());
-    if (!done)
+    if (raised) std::rethrow_exception(raised);
+    if (!done && failure == AnlyFailure::Tell)
         MsgBox(title + QStringLiteral("没有完成，表格保持原样。请检查查询条件后重试。"), vbExclamation);
     return done;
 }
 
-bool AnlyDateArg(const QString& text, QDateTime* out) {
+// A refused argument: logged under the analysis's procedure, else told.
+void refuseArg(const char* procedure, const QString& text) {
+    if (procedure)
+        mdlFile::WriteErrorLog("mdlRpt", QLatin1String(procedure), QString(), text);
+    else
+        MsgBox(text, vbExclamation);
+}
+
+} // namespace
+
+bool RunAnalysis(const QString& procedure, const QString& caption, const QString& title,
+                 const std::function<void(AnlyWork&)>& work) {
+    return runAnalysis(procedure, caption, title, AnlyFailure::Tell, work);
+}
+
+bool RunAnalysisLogged(const QString& procedure, const QString& caption,
+                       const std::function<void(AnlyWork&)>& work) {
+    return runAnalysis(procedure, caption, QString(), AnlyFailure::Log, work);
+}
+
+void RunAnalysisRaising(const QString& caption, const std::function<void(AnlyWork&)>& work) {
+    runAnalysis(QString(), caption, QString(), AnlyFailure::Raise, work);
+}
+
+bool AnlyDateArg(const QString& text, QDateTime* out, const char* procedure) {
     const QDateTime d = mdlControl::ParseDateValue(text.trimmed());
     if (!d.isValid()) {
-        MsgBox(QStringLiteral("日期不正确：") + text, vbExclamation);
+        refuseArg(procedure, QStringLiteral("日期不正确：") + text);
         return false;
     }
     *out = d;
@@ -124,14 +165,15 @@ bool AnlyDateArg(const QString& text, QDateTime* out) {
 }
 
 QDateTime AnlyEndBound(const QDateTime& end) {
-    return end.time() == QTime(0, 0) ? end.addDays(1) : end;
+    // A time is itself included: the bound is the next second.
+    return end.time() == QTime(0, 0) ? end.addDays(1) : end.addSecs(1);
 }
 
-bool AnlyYearArg(const QString& text, int* year) {
+bool AnlyYearArg(const QString& text, int* year, const char* procedure) {
     bool ok = false;
     const int y = text.trimmed().toInt(&ok);
     if (!ok || y < 1900 || y > 9999) {
-        MsgBox(QStringLiteral("年份不正确，请输入四位数字的年份！"), vbExclamation);
+        refuseArg(procedure, QStringLiteral("年份不正确，请输入四位数字的年份！"));
         return false;
     }
     *year = y;

@@ -3,7 +3,7 @@
 // tables, and one transaction on a connection of its own run beside the event loop (the window
 // paints, input waits). A failed statement rolls the whole run back: work tables keep the previous
 // run's rows, the caller's grid is loaded only after a run that went through, and the user is told
-// which analysis failed.
+// which analysis failed (the business analyses only log it).
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 
@@ -46,14 +46,21 @@ private:
 // True when the work ran through and was committed. Without an account set nothing runs (false).
 bool RunAnalysis(const QString& procedure, const QString& caption, const QString& title,
                  const std::function<void(AnlyWork&)>& work);
+// As RunAnalysis, the failure only logged: the grid keeps what it showed, and nothing is said.
+bool RunAnalysisLogged(const QString& procedure, const QString& caption,
+                       const std::function<void(AnlyWork&)>& work);
+// As RunAnalysis for an analysis without its own handling: rolled back, then the failure goes on to
+// the caller unlogged.
+void RunAnalysisRaising(const QString& caption, const std::function<void(AnlyWork&)>& work);
 
-// A date box's text as a date value; an invalid text is refused with a message (false).
-bool AnlyDateArg(const QString& text, QDateTime* out);
-// The end of a period given inclusive: the day after a date without time, else the time itself;
-// compare "BillDate < end".
+// A date box's text as a date value; an invalid text is refused (false): in the error log under
+// procedure when one is given, else with a message.
+bool AnlyDateArg(const QString& text, QDateTime* out, const char* procedure = nullptr);
+// The end of a period given inclusive: the day after a date without time, else the second after
+// the time; compare "BillDate < end".
 QDateTime AnlyEndBound(const QDateTime& end);
-// A year box's text as a year (1900..9999); anything else is refused with a message (false).
-bool AnlyYearArg(const QString& text, int* year);
+// A year box's text as a year (1900..9999); anything else is refused (false), as AnlyDateArg.
+bool AnlyYearArg(const QString& text, int* year, const char* procedure = nullptr);
 
 // The field list of the report window ("CLCode,Unit,CLName,XHType ,PiHao") as checked column
 // names; a name that is not a plain identifier raises.

@@ -47,7 +47,7 @@ QString AnlyCJBMX(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid*, const QString&
                   const QString& endDate, const QString& fieldList, const QString& condition, int hideIdle,
                   int sizeColour, int batch) {
     QDateTime start, end;
-    if (!AnlyDateArg(startDate, &start) || !AnlyDateArg(endDate, &end)) return QString();
+    if (!AnlyDateArg(startDate, &start, "AnlyCJBMX") || !AnlyDateArg(endDate, &end, "AnlyCJBMX")) return QString();
     const QDateTime endBound = AnlyEndBound(end);
     QStringList keys;
     try {
@@ -59,11 +59,19 @@ QString AnlyCJBMX(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid*, const QString&
     QStringList groupKeys = keys;
     if (byWarehouse) groupKeys.prepend(QStringLiteral("CKName"));
     const QString GK = groupKeys.join(QLatin1Char(','));
-    const QString C = AnlyAndCondition(condition);
+    // A condition that begins with "and" filters the rows written and the ledger read; any other
+    // filters only the ledger read.
+    const QString cond = condition.trimmed();
+    const bool andFirst = cond.left(3).compare(QLatin1String("and"), Qt::CaseInsensitive) == 0;
+    const QString C = andFirst ? AnlyAndCondition(cond) : QString();
+    const QString readWhere = cond.isEmpty() ? QString()
+                                             : QStringLiteral("  Where ") +
+                                                   (andFirst ? QStringLiteral("1=1 ") + cond : cond) +
+                                                   QLatin1Char(' ');
     QString T1;
     AnlyRs empty;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyCJBMX"), QStringLiteral("正在进行商品库存明细统计"), QStringLiteral("存货明细账"),
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyCJBMX"), QStringLiteral("正在进行商品库存明细统计"),
         [&](AnlyWork& w) {
             T1 = w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("1"));
             w.UserTable(QStringLiteral("Anly_CJMX"), true, QStringLiteral("2"));
@@ -149,7 +157,7 @@ QString AnlyCJBMX(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid*, const QString&
     QStringList order = groupKeys;
     // Opening and closing rows have no kind and come first among the rows of their date.
     order << QStringLiteral("BillDate") << QStringLiteral("Nz(OrderType,0)");
-    return QStringLiteral("Select * From ") + T1 + QStringLiteral(" Order By ") +
+    return QStringLiteral("Select * From ") + T1 + readWhere + QStringLiteral(" Order By ") +
            order.join(QLatin1Char(','));
 }
 

@@ -4,6 +4,7 @@
 #include "anly_money.h"
 #include "anly_frame.h"
 
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "data/grid_load.h"
 #include "data/grid_totals.h"
@@ -111,7 +112,7 @@ QString AnlyResultWhere(const QString& condition) {
 bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const QString& endDate,
              const QString&, int, int storedTotal, const QString& fieldList) {
     QDateTime start, end;
-    if (!AnlyDateArg(startDate, &start) || !AnlyDateArg(endDate, &end)) return false;
+    if (!AnlyDateArg(startDate, &start, "AnlyGXC") || !AnlyDateArg(endDate, &end, "AnlyGXC")) return false;
     QStringList keys;
     try {
         keys = AnlyFields(fieldList);
@@ -131,8 +132,9 @@ bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const 
         "BQSumPriceOut,BQCusValIn1,BQCusValIn2,BQCusValIn3,BQCusValOut1,BQCusValOut2,BQCusValOut3");
     const QDateTime endBound = AnlyEndBound(end);
     AnlyRs result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyGXC"), QStringLiteral("正在进行商品购销分析"), QStringLiteral("购销存分析"),
+    // No handling of its own: a failure goes on to the report window, which logs and tells it.
+    RunAnalysisRaising(
+        QStringLiteral("正在进行商品购销分析"),
         [&](AnlyWork& w) {
             if (w.IsServer()) {
                 result = w.Open(marginsQuery(w, keys), {start, endBound, start, endBound});
@@ -172,7 +174,6 @@ bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const 
                                   "QCAmount<>0 And QMSumPrice<>0"));
             result = w.Open(QStringLiteral("Select * From ") + W + QStringLiteral(" Order By ") + F);
         });
-    if (!done) return false;
     rs = result;
     if (grid) mdlGridEx::LoadGridByRsSum(grid, rs.get(), false, storedTotal != 0, true, 0, 0, 0);
     return true;
@@ -180,28 +181,31 @@ bool AnlyGXC(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const 
 
 bool AnlyIOByMoneyType(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& reportSql) {
     const QString sql = reportSql.trimmed();
-    if (sql.isEmpty()) {
-        MsgBox(QStringLiteral("该报表没有定义查询语句，无法按币种统计。"), vbExclamation);
-        return false;
-    }
-    // The report's text is read inside a statement that writes: only a plain query is taken.
-    if (const QString why = ReadOnlyRefusal(sql); !why.isEmpty()) {
-        MsgBox(QStringLiteral("该报表的查询语句不能执行：") + why + QStringLiteral("。"), vbExclamation);
+    // No text, or one that would write (it is read inside a statement that writes): the run ends in
+    // the error log.
+    const QString why = sql.isEmpty() ? QStringLiteral("查询语句为空") : ReadOnlyRefusal(sql);
+    if (!why.isEmpty()) {
+        mdlFile::WriteErrorLog("mdlRpt", QStringLiteral("AnlyIOByMoneyType"), sql, why);
         return false;
     }
     const QString D = side == 1 ? QStringLiteral("Vender") : QStringLiteral("Customer");
     AnlyRs result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyIOByMoneyType"), QStringLiteral("正在进行币种统计"),
-        side == 1 ? QStringLiteral("收支币种统计") : QStringLiteral("币种汇总"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyIOByMoneyType"), QString(), [&](AnlyWork& w) {
             const QString W = w.UserTable(QStringLiteral("Anly_IO_MoneyType"));
+            // A sum without a value ends the run: it cannot be converted.
+            if (w.Scalar(QStringLiteral("Select Count(*) From (") + sql +
+                         QStringLiteral(") q Where q.SumAmount Is Null Or q.SumHK Is Null Or q.SumCessP Is Null "
+                                        "Or q.SumPrice Is Null"))
+                    .toInt() > 0)
+                vb::Err().Raise(94, QStringLiteral("无效使用 Null"));
             // Money columns in the base currency of their money type; the quantity as it is. One
             // entry per currency name, so a repeated entry does not count a row twice.
             w.Exec(QStringLiteral("Insert Into ") + W + QStringLiteral(" (CorpCode,") + D +
                    QStringLiteral(",MoneyType,SumAmount,SumHK,SumCessP,SumPrice) Select q.CorpCode,q.") + D +
                    QStringLiteral(
-                       ",IIf(m.Name Is Null,q.MoneyType,m.BaseUnit),Nz(q.SumAmount,0),"
-                       "Nz(q.SumHK,0)*Nz(m.XS,1),Nz(q.SumCessP,0)*Nz(m.XS,1),Nz(q.SumPrice,0)*Nz(m.XS,1)"
+                       ",IIf(m.Name Is Null,q.MoneyType,m.BaseUnit),q.SumAmount,"
+                       "q.SumHK*Nz(m.XS,1),q.SumCessP*Nz(m.XS,1),q.SumPrice*Nz(m.XS,1)"
                        " From (") +
                    sql +
                    QStringLiteral(") q Left Join (Select Name,Min(BaseUnit) As BaseUnit,Min(XS) As XS From "
@@ -221,12 +225,11 @@ bool AnlyIOByMoneyType(int side, AnlyRs& rs, vgrid::FlexGrid* grid, const QStrin
 
 bool AnlyBankIO(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, const QString& endDate) {
     QDateTime start, end;
-    if (!AnlyDateArg(startDate, &start) || !AnlyDateArg(endDate, &end)) return false;
+    if (!AnlyDateArg(startDate, &start, "AnlyBankIO") || !AnlyDateArg(endDate, &end, "AnlyBankIO")) return false;
     const QDateTime endBound = AnlyEndBound(end);
     AnlyRs result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyBankIO"), QStringLiteral("正在进行银行存取款计算分析"),
-        QStringLiteral("银行存取款统计"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyBankIO"), QStringLiteral("正在进行银计算分析"), [&](AnlyWork& w) {
             const QString T = w.UserTable(QStringLiteral("Anly_BankSumByPeriod"));
             const QString S = w.UserTable(QStringLiteral("Anly_BankSumByPeriod"), true, QStringLiteral("2"));
             w.Exec(QStringLiteral("Insert Into ") + T +
@@ -257,14 +260,13 @@ bool AnlyBankIO(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate, con
 
 bool AnlySalesByMonthInYear(int, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& year) {
     int y = 0;
-    if (!AnlyYearArg(year, &y)) return false;
+    if (!AnlyYearArg(year, &y, "AnlySalesByMonthInYear")) return false;
     const QVariantList bounds{QDateTime(QDate(y, 1, 1), QTime(0, 0)),
                               QDateTime(QDate(y + 1, 1, 1), QTime(0, 0))};
     AnlyRs result;
     bool any = false;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlySalesByMonthInYear"), QStringLiteral("正在进行商品计算分析"),
-        QStringLiteral("年度销售分析"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlySalesByMonthInYear"), QStringLiteral("正在进行商品计算分析"), [&](AnlyWork& w) {
             const QString T = w.UserTable(QStringLiteral("Anly_SaleInYear"));
             const QString S = w.UserTable(QStringLiteral("Anly_SaleInYear"), true, QStringLiteral("2"));
             for (int m = 1; m <= 12; ++m)

@@ -64,8 +64,9 @@ QStringList monthsFigureKeys(const QStringList& more) {
     return out + more;
 }
 
-bool monthsArgs(const QString& yearText, const QString& fieldList, int* year, QStringList* keys) {
-    if (!AnlyYearArg(yearText, year)) return false;
+bool monthsArgs(const char* procedure, const QString& yearText, const QString& fieldList, int* year,
+                QStringList* keys) {
+    if (!AnlyYearArg(yearText, year, procedure)) return false;
     try {
         *keys = AnlyFields(fieldList);
     } catch (const std::exception&) {
@@ -79,18 +80,18 @@ bool monthsArgs(const QString& yearText, const QString& fieldList, int* year, QS
 bool AnlyCKKCByMonth(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& year, const QString& fieldList) {
     int y = 0;
     QStringList keys;
-    if (!monthsArgs(year, fieldList, &y, &keys)) return false;
+    if (!monthsArgs("AnlyCKKCByMonth", year, fieldList, &y, &keys)) return false;
     AnlyRs result;
     const bool done =
-        RunAnalysis(QStringLiteral("AnlyCKKCByMonth"), QStringLiteral("正在进行商品计算分析"),
-                    QStringLiteral("库存月报"), [&](AnlyWork& w) {
+        RunAnalysisLogged(QStringLiteral("AnlyCKKCByMonth"), QStringLiteral("正在进行商品计算分析"), [&](AnlyWork& w) {
                         // The figures up to the end of each month of the year; goods first met
                         // later in the year come after those met earlier.
                         result =
                             w.Open(QStringLiteral("Select ") + AnlyKeySelect(keys) + QLatin1Char(',') +
                                        monthsSpread(QStringLiteral("<="), QStringLiteral("Amount*IOType"),
                                                     QStringLiteral("SumP*IOType")) +
-                                       QStringLiteral(",Min(Month(BillDate)) As FirstMonth From "
+                                       QStringLiteral(",Sum(Amount*IOType) As SumAmount,Sum(SumP*IOType) As "
+                                                      "SumPrice,Min(Month(BillDate)) As FirstMonth From "
                                                       "v_cjkc Where BillDate >= ? And BillDate < ? "
                                                       "Group By ") +
                                        AnlyKeyGroup(keys) +
@@ -110,14 +111,13 @@ bool AnlyIOAmountByMonth(int sign, AnlyRs& rs, vgrid::FlexGrid* grid, const QStr
                          const QString& fieldList) {
     int y = 0;
     QStringList keys;
-    if (!monthsArgs(year, fieldList, &y, &keys)) return false;
+    if (!monthsArgs("AnlyIOAmountByMonth", year, fieldList, &y, &keys)) return false;
     const QString view = sign == 1 ? QStringLiteral("v_cjStock") : QStringLiteral("v_cjSale");
     const QString s = sign == 1 ? QStringLiteral("1") : QStringLiteral("-1");
     const QString amount = s + QStringLiteral("*Amount*IOType"), money = s + QStringLiteral("*SumP*IOType");
     AnlyRs result;
     const bool done =
-        RunAnalysis(QStringLiteral("AnlyIOAmountByMonth"), QStringLiteral("正在进行商品计算分析"),
-                    sign == 1 ? QStringLiteral("采购月报") : QStringLiteral("销售月报"), [&](AnlyWork& w) {
+        RunAnalysisLogged(QStringLiteral("AnlyIOAmountByMonth"), QStringLiteral("正在进行商品计算分析"), [&](AnlyWork& w) {
                         result =
                             w.Open(QStringLiteral("Select ") + AnlyKeySelect(keys) + QLatin1Char(',') +
                                        monthsSpread(QStringLiteral("="), amount, money) +
@@ -142,10 +142,10 @@ bool AnlyIOAmountByMonth(int sign, AnlyRs& rs, vgrid::FlexGrid* grid, const QStr
 bool AnlyCKKCJG(AnlyRs& rs, vgrid::FlexGrid* grid, const QString& year, const QString& fieldList) {
     int y = 0;
     QStringList keys;
-    if (!monthsArgs(year, fieldList, &y, &keys)) return false;
+    if (!monthsArgs("AnlyCKKCJG", year, fieldList, &y, &keys)) return false;
     AnlyRs result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyCKKCJG"), QStringLiteral("正在进行商品计算分析"), QStringLiteral("库存结构"),
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyCKKCJG"), QStringLiteral("正在进行商品计算分析"),
         [&](AnlyWork& w) {
             // Shares of the overall stock of all years; an overall figure of 0 counts as 1.
             vdb::RowsRead totals =

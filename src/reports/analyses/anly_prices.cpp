@@ -28,7 +28,7 @@ QStringList pricesKeys(const QString& fieldList) {
 bool AnlyIOPrice(int sign, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& startDate,
                  const QString& endDate, const QString& fieldList) {
     QDateTime start, end;
-    if (!AnlyDateArg(startDate, &start) || !AnlyDateArg(endDate, &end)) return false;
+    if (!AnlyDateArg(startDate, &start, "AnlyIOPrice") || !AnlyDateArg(endDate, &end, "AnlyIOPrice")) return false;
     const QStringList keys = pricesKeys(fieldList);
     if (keys.isEmpty()) return false;
     const QString io = sign == 1 ? QStringLiteral("1") : QStringLiteral("-1");
@@ -59,8 +59,7 @@ bool AnlyIOPrice(int sign, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& sta
         QStringLiteral(" And C.minprice=B.Price Order By ") + cKeys.join(QLatin1Char(',')) +
         QStringLiteral(",A.Vender,A.Customer,B.Vender,B.Customer");
     AnlyRs result;
-    const bool done = RunAnalysis(QStringLiteral("AnlyIOPrice"), QStringLiteral("正在进行商品计算分析"),
-                                  sign == 1 ? QStringLiteral("采购价格分析") : QStringLiteral("销售价格分析"),
+    const bool done = RunAnalysisLogged(QStringLiteral("AnlyIOPrice"), QStringLiteral("正在进行商品计算分析"),
                                   [&](AnlyWork& w) { result = w.Open(sql, range + range + range); });
     if (!done) return false;
     if (result->IsEmpty()) return true; // the grid keeps what it showed
@@ -87,12 +86,12 @@ bool AnlyIOAmountByPeriod(int sign, const QStringList& periodList, int periodInd
         MsgBox(QStringLiteral("请选择时期"), vbExclamation);
         return false;
     }
+    // The first month and the first quarter have no previous period within the year: nothing is read.
+    if (n == 1) return true;
     int y = 0;
-    if (!AnlyYearArg(year, &y)) return false;
+    if (!AnlyYearArg(year, &y, "AnlyIOAmountByPeriod")) return false;
     const QStringList keys = pricesKeys(fieldList);
     if (keys.isEmpty()) return false;
-    // The first month and the first quarter have no previous period within the year.
-    if (n == 1) return true;
     const int months = quarter ? 3 : 1;
     const QDate current(y, (n - 1) * months + 1, 1);
     const QDateTime p0(current.addMonths(-months), QTime(0, 0)), p1(current, QTime(0, 0)),
@@ -104,9 +103,8 @@ bool AnlyIOAmountByPeriod(int sign, const QStringList& periodList, int periodInd
     const QString sums = QStringLiteral("Nz(Sum(") + s + QStringLiteral("*Amount*IOType),0),Nz(Sum(") + s +
                          QStringLiteral("*SumP*IOType),0)");
     AnlyRs result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyIOAmountByPeriod"), QStringLiteral("正在进行商品计算分析"),
-        sign == 1 ? QStringLiteral("采购对比分析") : QStringLiteral("销售对比分析"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyIOAmountByPeriod"), QStringLiteral("正在进行商品计算分析"), [&](AnlyWork& w) {
             const QString T = w.UserTable(QStringLiteral("Anly_IOAmountByPeriod"));
             const QString T2 =
                 w.UserTable(QStringLiteral("Anly_IOAmountByPeriod"), true, QStringLiteral("2"));

@@ -73,7 +73,7 @@ bool AnlyCKCJB(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid* grid, const QStrin
                const QString& endDate, const QString& condition, const QString& fieldList, int subtotal,
                int total, int sizeColour, int baseUnit, int groupMode, int hideZero, int batch, int, int) {
     QDateTime start, end;
-    if (!AnlyDateArg(startDate, &start) || !AnlyDateArg(endDate, &end)) return false;
+    if (!AnlyDateArg(startDate, &start, "AnlyCKCJB") || !AnlyDateArg(endDate, &end, "AnlyCKCJB")) return false;
     const QDateTime endBound = AnlyEndBound(end);
     QStringList keys;
     try {
@@ -89,8 +89,8 @@ bool AnlyCKCJB(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid* grid, const QStrin
     const QString C =
         AnlyAndCondition(condition) + (byWarehouse ? QString() : QStringLiteral(" And OrderType<>57"));
     AnlyRs result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyCKCJB"), QStringLiteral("正在进行商品库存统计"), QStringLiteral("收发存汇总"),
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyCKCJB"), QStringLiteral("正在进行商品库存统计"),
         [&](AnlyWork& w) {
             const QString R = w.UserTable(QStringLiteral("Anly_CKCJB"), true, QStringLiteral("1"));
             // Opening, in and out of every goods line in one grouped pass: each line once, its missing
@@ -195,8 +195,8 @@ bool AnlyPDCKCJB(bool byWarehouse, AnlyRs& rs, vgrid::FlexGrid* grid, const QStr
         AnlyAndCondition(condition) + (byWarehouse ? QString() : QStringLiteral(" And OrderType<>57"));
     const QDateTime today(QDate::currentDate(), QTime(0, 0));
     AnlyRs result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyPDCKCJB"), QStringLiteral("正在进行商品库存统计"), QStringLiteral("盘点库存"),
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyPDCKCJB"), QStringLiteral("正在进行商品库存统计"),
         [&](AnlyWork& w) {
             const QString W = w.UserTable(QStringLiteral("Anly_CKCJB"));
             // The book stock before today, valued at each line's cost price.

@@ -10,6 +10,7 @@
 #include "core/error_log.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "core/text_convert.h"
 #include "data/grid_apply.h"
 #include "data/grid_value_lists.h"
 #include "data/tree_index.h"
@@ -264,10 +265,9 @@ void frmReport::setupUi() {
     treeGroup->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeGroup, &QTreeWidget::customContextMenuRequested, this, [this] { ShowPopupMenu(1); });
     connect(txtPageSize, &QLineEdit::textChanged, this, [this](const QString& t) {
-        bool ok = false;
-        const double v = t.trimmed().toDouble(&ok);
-        // No number, 0 or less: the default page size, never a division by zero.
-        m_pageSize = ok && v >= 1 ? int(std::min(v + 0.5, 1e9)) : 600;
+        const double v = mdlConvert::ValOf(t);
+        // A text that reads below 1 would divide the row count by zero: the default page size instead.
+        m_pageSize = v >= 0.5 ? int(std::min(v + 0.5, 1e9)) : 600;
     });
     tabRpt->addTab(elcPage, QStringLiteral("列表式"));
     tabRpt->setCurrentIndex(1);
@@ -339,7 +339,7 @@ void frmReport::Form_Load() {
         m_sqlLike = rptSettingInt(settingKey(QStringLiteral("SqlLike")), 1);
         m_notShowDel = rptSettingInt(settingKey(QStringLiteral("NotShowDel")), 0);
         const int pageSize = rptSettingInt(settingKey(QStringLiteral("PageSize")), 600);
-        txtPageSize->setText(QString::number(pageSize > 0 ? pageSize : 600));
+        txtPageSize->setText(QString::number(pageSize));
         chkSqlLike->setChecked(m_sqlLike == 1);
         chkNotShowDel->setChecked(m_notShowDel == 1);
         chkShowSizeColor->setChecked(m_showSizeColor == 1);
@@ -667,11 +667,8 @@ void frmReport::InitAnlyInfo(long& reportID, bool showFrames) {
             mdlGridEx::GridApplyDisp(grdPage, m_gridType);
             mdlGridEx::InitGridComboList(grdPage, m_gridType, false);
         });
-        // The editor shows only with show-debug; laying out the text of every report clicked costs.
-        if (m_showDebug == 1) {
-            txtSql->setPlainText(m_sqlQuery);
-            txtSql->document()->setModified(false);
-        }
+        txtSql->setPlainText(m_sqlQuery);
+        txtSql->document()->setModified(false);
         buildPanel();
     });
     reportID = m_id;
@@ -723,18 +720,8 @@ bool frmReport::eventFilter(QObject* watched, QEvent* event) {
 
 void frmReport::txtSql_Validate() {
     txtSql->document()->setModified(false);
-    if (m_showDebug != 1 || !gDbSys || m_id <= 0) return;
-    // Editing a report's SQL is for administrators: both rights are needed.
-    if (mdlSystem::IsOperDeniedMsg(1073, 1) || mdlSystem::IsOperDeniedMsg(1249, 1)) {
-        txtSql->setPlainText(m_sqlQuery);
-        return;
-    }
-    const QString text = txtSql->toPlainText();
-    if (const QString why = mdlRpt::ReadOnlyRefusal(text); !why.isEmpty()) {
-        MsgBox(QStringLiteral("报表【%1】的查询语句没有保存：%2。").arg(m_name, why), vbExclamation);
-        return;
-    }
-    if (!gDbSys->ExecuteP(QStringLiteral("Update ") + m_table + QStringLiteral(" Set SqlQuery=? Where ID=?"),
-                          {text, qlonglong(m_id)}))
-        mdlFile::WriteErrorLog("frmReport", QStringLiteral("txtSql_Validate"), QString(), gDbSys->LastError());
+    if (m_showDebug != 1 || !gDbSys) return;
+    // The window keeps its copy: the new text counts from the next load of the report.
+    gDbSys->ExecuteP(QStringLiteral("Update ") + m_table + QStringLiteral("  Set SqlQuery =? Where ID=?"),
+                     {txtSql->toPlainText(), qlonglong(m_id)}, 600);
 }

@@ -117,11 +117,6 @@ bool hasDatePickers(int conType) {
     return conType == 0 || conType == 2 || conType == 3 || conType == 4;
 }
 
-// Changing the report definitions changes them for every user: administrators only.
-bool adminDenied() {
-    return mdlSystem::IsOperDeniedMsg(1073, 1) || mdlSystem::IsOperDeniedMsg(1249, 1);
-}
-
 void runModal(QDialog& d) {
     if (const auto& run = mdlLinks::Records().runModal)
         run(d);
@@ -163,15 +158,9 @@ void frmReport::addTopButtons() {
     addKey(QStringLiteral("Find"), QStringLiteral("查询"), QStringLiteral("查询"),
            {kPresets[0], kPresets[1], kPresets[2], kPresets[3], kPresets[4], kPresets[5], kPresets[6],
             kPresets[7], kPresets[8], kPresets[9], kPresets[10], kPresets[11], kPresets[12], kPresets[13]});
-    for (QAction* a : tbrTop->actions())
-        if (a->objectName() == QLatin1String("tbrTop_add") ||
-            a->objectName() == QLatin1String("tbrTop_delete"))
-            a->setVisible(false); // they have no command here
     addKey(QStringLiteral("Pre"), QStringLiteral("前页"), {}, {});
     addKey(QStringLiteral("Next"), QStringLiteral("下页"), {}, {});
     addKey(QStringLiteral("Last"), QStringLiteral("末页"), {}, {});
-    for (const char* k : {"tbrTop_pre", "tbrTop_next", "tbrTop_last"})
-        if (QAction* a = tbrTop->findChild<QAction*>(QLatin1String(k))) a->setVisible(false);
     tbrTop->addSeparator()->setObjectName(QStringLiteral("impSep"));
     addKey(QStringLiteral("Export"), QStringLiteral("导出"), QStringLiteral("导出到Excel"),
            {{"导出所有网格样式", "ExpAll"}});
@@ -200,7 +189,7 @@ void frmReport::tbrTop_ButtonClick(const QString& key) {
         const QString k = key.toLower();
         if (k == QLatin1String("find")) {
             QTreeWidgetItem* node = treeGroup->currentItem();
-            if ((m_showNav && node && node->childCount() > 0) || m_id <= 0) {
+            if (m_showNav && node && node->childCount() > 0) {
                 MsgBox(QStringLiteral("请选择 要查询的报表！"), vbExclamation);
                 return;
             }
@@ -232,7 +221,7 @@ void frmReport::applyPreset(const QString& key) {
         dtpEnd[m_conType]->setDateTime(end);
     }
     QTreeWidgetItem* node = treeGroup->currentItem();
-    if ((node && node->childCount() > 0) || m_id <= 0) {
+    if (node && node->childCount() > 0) {
         MsgBox(QStringLiteral("请选择 要查询的报表！"), vbExclamation);
         return;
     }
@@ -264,16 +253,17 @@ void frmReport::tbrTop_ButtonMenuClick(const QString& key) {
 }
 
 void frmReport::setTipDays() {
-    if (m_id <= 0 || !gDbSys || adminDenied()) return;
+    if (!gDbSys) return;
     const QString answer = InputBox(QStringLiteral("请输入相应提前提醒天数"), QStringLiteral("提醒设置"),
                                     QString::number(m_tipDays));
     if (answer.isEmpty()) return;
-    bool ok = false;
-    const int days = answer.trimmed().toInt(&ok);
-    if (!ok) {
-        MsgBox(QStringLiteral("提前提醒天数必须是整数，没有保存！"), vbExclamation);
-        return;
-    }
+    // No whole number: the command ends in the error log, nothing saved.
+    mdlConvert::ConvertFault fault = mdlConvert::ConvertFault::None;
+    const std::optional<qint32> whole = mdlConvert::WholeOf(answer, &fault);
+    if (!whole)
+        vb::Err().Raise(fault == mdlConvert::ConvertFault::Overflow ? vb::ErrNo::Overflow : vb::ErrNo::TypeMismatch,
+                        QStringLiteral("提前提醒天数不是整数：") + answer);
+    const int days = *whole;
     if (!gDbSys->ExecuteP(QStringLiteral("Update ") + m_table + QStringLiteral(" Set TipDays=? Where ID=?"),
                           {days, qlonglong(m_id)}))
         vdb::RaiseDbError(*gDbSys);
@@ -409,14 +399,9 @@ void frmReport::CmdBars_Execute(int id) {
             break;
         case 18:
         case 19: {
-            // A year that is no number is told rather than passed over.
-            QString condition;
-            try {
-                condition = BuildDateWhere();
-            } catch (const vb::VbError& e) {
-                MsgBox(e.Description(), vbExclamation);
-                break;
-            }
+            // A condition that cannot be read ends the command: run without it, the counts would be
+            // written for every record.
+            const QString condition = BuildDateWhere();
             if (id == 18)
                 mdlRpt::CalcEquipTJ(yearOf(), periodOf(), condition);
             else
@@ -429,7 +414,7 @@ void frmReport::CmdBars_Execute(int id) {
         case 1038:
         case 1041:
         case 1042:
-            if (!gDbSys || adminDenied()) break;
+            if (!gDbSys) break;
             if (id == 1035 || id == 1036)
                 mdlIndex::IndexAdd(treeGroup, *gDbSys, id == 1035 ? 0 : 1);
             else if (id == 1037)
@@ -468,7 +453,7 @@ void frmReport::toggleHiddenReports() {
 }
 
 void frmReport::hideCheckedReports() {
-    if (!gDbSys || adminDenied()) return;
+    if (!gDbSys) return;
     const QList<QTreeWidgetItem*> nodes = mdlIndex::AllNodes(treeGroup);
     for (qsizetype n = nodes.size() - 1; n >= 0; --n) {
         QTreeWidgetItem* node = nodes[n];
@@ -528,7 +513,9 @@ void frmReport::ReClacAmountExec(std::shared_ptr<vdb::Recordset> rs) {
                 },
                 [] {});
             if (!out.ok) {
-                MsgBox(out.message, vbExclamation);
+                // A failure is in the log already; a refusal is written there now.
+                if (out.refusal != mdlJxc::OrderRefusal::None)
+                    mdlFile::WriteErrorLog("frmReport", QStringLiteral("ReClacAmountExec"), code, out.message);
                 return;
             }
         }

@@ -73,8 +73,10 @@ void frmReport::ProcPrintPreview(int mode) {
             dated ? dtpStart[i]->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
         const QString end =
             dated ? dtpEnd[i]->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : kZeroDate;
-        // A dictionary of this print only: nothing of an earlier print is left in it.
-        mdlRpt::RptParmDict dict;
+        // A dictionary of this print only, kept by the window from the start: nothing of an earlier
+        // print is left in it.
+        m_parmDict = mdlRpt::RptParmDict();
+        mdlRpt::RptParmDict& dict = m_parmDict;
         const QStringList own{QStringLiteral("begindate"), QStringLiteral("enddate"),
                               QStringLiteral("billman")};
         for (auto it = m_printParams.cbegin(); it != m_printParams.cend(); ++it)
@@ -88,10 +90,9 @@ void frmReport::ProcPrintPreview(int mode) {
             vdb::RaiseDbError(*gSession.DbConn);
         for (const auto& r : info.rows) {
             const QString key = QStringLiteral("l_") + r.value(0).toString().toLower();
-            // Two codes differing in letter case only: the first one stands.
+            // A key already there (two codes differing in letter case only) ends the print.
             if (!dict.Add(key, r.value(1).toString()))
-                mdlFile::WriteErrorLog("frmReport", QStringLiteral("ProcPrintPreview"), key,
-                                       QStringLiteral("单位信息代码重复，已略过"));
+                vb::Err().Raise(457, QStringLiteral("此键已经与该集合的一个元素相关联：") + key);
         }
         if (m_gridType != 4141) {
             auto rs =
@@ -122,7 +123,6 @@ void frmReport::ProcPrintPreview(int mode) {
             for (int f = 0; f < m_projectRs->FieldCount(); ++f)
                 dict.Add(m_projectRs->FieldAt(f).Name.toLower(), m_projectRs->Value(f).toString());
         }
-        m_parmDict = dict;
         const QString path = GetRptFilePath();
         if (!QFileInfo::exists(path)) {
             MsgBox(QStringLiteral("报表文件[") + QDir::toNativeSeparators(path) +

@@ -161,10 +161,8 @@ void frmReport::ProcBuildOrder(long operType, int row) {
                                             shortestNumber(debt) + QStringLiteral("]"),
                                         QStringLiteral("收付款金额"), shortestNumber(debt));
         if (answer.isEmpty()) return;
-        // The amount must be a number above 0, written as one: "12abc" is no amount.
-        bool isNumber = false;
-        const double amount = answer.trimmed().toDouble(&isNumber);
-        if (!isNumber || !(amount > 0)) {
+        const double amount = mdlConvert::ValOf(answer);
+        if (!(amount > 0)) {
             MsgBox(QStringLiteral("请输入收付款金额，必须大于0！"), vbInformation);
             return;
         }
@@ -180,8 +178,8 @@ void frmReport::ProcBuildOrder(long operType, int row) {
             if (!saved && fault.kind != mdlJxc::OrderWriteFault::CodeTaken) break;
         }
         if (!saved) {
-            MsgBox(fault.message.isEmpty() ? QStringLiteral("收付款单没有保存，请稍后再试！") : fault.message,
-                   vbExclamation);
+            // What the order model had to say about the save, and nothing more.
+            if (!fault.message.isEmpty()) MsgBox(fault.message, vbExclamation);
             return;
         }
         const auto& wins = mdlLinks::Shell().navWindows;
@@ -223,7 +221,9 @@ void frmReport::ProcSeeOrder() {
         order.Code = code;
         order.SetOrderType(orderType);
         std::shared_ptr<vdb::Recordset> rs;
-        if (!mdlJxc::GetOrderInfo(order, orderType, rs) || order.Code.isEmpty()) return;
+        // A code no stored document has still opens the window, on the code as the row gives it.
+        mdlJxc::GetOrderInfo(order, orderType, rs);
+        if (order.Code.isEmpty()) return;
         const auto& wins = mdlLinks::Shell().navWindows;
         const auto open = wins.find(QStringLiteral("dlgOrder"));
         if (open == wins.end() || !open->second) {

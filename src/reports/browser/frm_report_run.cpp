@@ -19,6 +19,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "reports/analyses/anly_money.h"
 #include "reports/analysis_dispatch.h"
 #include "security/perm_check.h"
 
@@ -27,6 +28,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -58,6 +60,17 @@ void rptRunColumnsFor(vgrid::FlexGrid* grid, const mdlGridEx::QueryRows& rows, b
         grid->SetColDataType(f + 1, number ? vgrid::DataType::Double : vgrid::DataType::Auto);
     }
 }
+
+// The analyses that take the condition panel's filter as an argument of their own.
+bool rptTakesCondition(int gridType) {
+    static const QSet<int> without = {51,  161, 61, 171, 52,  162, 62,  172, 53,   163,  63,   173, 519,
+                                      64,  174, 65, 175, 71,  181, 72,  182, 81,   191,  82,   192, 210,
+                                      313, 505, 2073, 2074, 5029, 2150};
+    return !without.contains(gridType);
+}
+
+// A panel value the panel refused (and told) stops the run without a second message.
+constexpr int kPanelRefused = 30001;
 
 } // namespace
 
@@ -111,8 +124,11 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
     m_hasPrintParams = false;
     QString dbError;
     const ErrContext context([&] { return QStringLiteral("lAnlyType=%1 , %2").arg(lAnlyType).arg(dbError); });
-    // One failure is told once: its log line, then its message.
-    const ErrOptions tell{0, [](int, const QString& description) { MsgBox(description, vbExclamation); }};
+    // One failure is told once: its log line, then its message. A refused panel value was told by
+    // the panel already.
+    const ErrOptions tell{0, [](int number, const QString& description) {
+                              if (number != kPanelRefused) MsgBox(description, vbExclamation);
+                          }};
     const bool done = ErrorBlock("frmReport", "LoadRsToGrid", context, [&] {
         if (m_buildType == 1) {
             m_fieldList = m_showSizeColor != 0 ? QStringLiteral("CLCode,Unit,CLName,XHType,Color,SizeEx ")
@@ -138,9 +154,12 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
                 }
             }
             a.today = mdlSystem::Today().toString(QStringLiteral("yyyy-MM-dd"));
-            a.condition = GetConditionSql();
-            a.dateCondition = BuildDateWhere();
-            a.reportSql = m_sqlQuery.isEmpty() ? QString() : BuildAnlySql();
+            // Each value is read only for the analyses that take it: reading the date condition picks
+            // a quarter in an empty period list, which the period analyses read as the user's choice.
+            const int t = m_gridType;
+            if (rptTakesCondition(t)) a.condition = GetConditionSql();
+            if (t == 65 || t == 175) a.dateCondition = BuildDateWhere();
+            if (t == 210 || t == 313) a.reportSql = BuildAnlySql();
             a.goodsKeys = m_fieldList;
             a.subtotalValue = chkShowXJ->isChecked() ? 1 : 0;
             a.totalValue = chkShowZJ->isChecked() ? 1 : 0;
@@ -168,14 +187,16 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
             m_paging = 1;
             sql = out.continuationSql;
         } else {
-            if (m_sqlQuery.trimmed().isEmpty()) return;
+            if (m_sqlQuery.isEmpty()) return;
             sql = BuildAnlySql();
         }
+        // A stored text that would write never runs: the report reads.
         if (const QString why = mdlRpt::ReadOnlyRefusal(sql); !why.isEmpty())
             vb::Err().Raise(5, QStringLiteral("报表【%1】不能执行：%2。").arg(m_name, why));
         m_runOk = runOwnSql(sql, &dbError);
         if (m_runOk) {
             if (m_chartType.toDouble() > 0) LoadCharToGrid();
+            mdlRpt::GridAddAuthCols(grdPage, m_gridType);
         }
     }, tell);
     if (!done) {
@@ -188,7 +209,6 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
 }
 
 bool frmReport::runOwnSql(const QString& sql, QString* dbError) {
-    const QString failed = QStringLiteral("报表【%1】查询失败，请检查查询条件后再试！").arg(m_name);
     if (!gSession.DbConn) return false;
     // The first page is read here at once; the count and the other rows come from a worker.
     QString error;
@@ -197,7 +217,7 @@ bool frmReport::runOwnSql(const QString& sql, QString* dbError) {
     auto rows = mdlGridEx::QueryRows::Open(*gSession.DbConn, sql, &error, first);
     if (!rows) {
         *dbError = error;
-        vb::Err().Raise(5, failed);
+        vb::Err().Raise(5, error);
     }
     // The last result goes once the new page is shown: freeing its kept pages is no reason to wait.
     QTimer::singleShot(0, this, [old = std::move(m_rows), view = std::move(m_pageView)] {});
@@ -208,8 +228,9 @@ bool frmReport::runOwnSql(const QString& sql, QString* dbError) {
     // The total row's sums are read by the worker after the first page, over the whole result.
     requestTotals();
     showResultPage();
-    tbrPage->setVisible(true);
-    m_pageBarShown = true;
+    // The page bar belongs to a paged result; a whole result shows without it.
+    tbrPage->setVisible(m_paging == 1);
+    m_pageBarShown = m_paging == 1;
     lblPageInfo->setText(QStringLiteral("正在统计记录数……"));
     QPointer<frmReport> self(this);
     std::weak_ptr<mdlGridEx::QueryRows> weak = rows;
@@ -246,7 +267,7 @@ QString frmReport::GetConditionSql() {
     QString filter;
     if (mCtrlItems && mCtrlItems->Count() > 0) {
         const auto sql = mdlControl::GetSearchSql(*mCtrlItems, m_rs.get(), m_sqlLike);
-        if (!sql) vb::Err().Raise(5, QStringLiteral("查询条件不正确"));
+        if (!sql) vb::Err().Raise(kPanelRefused, QStringLiteral("查询条件不正确"));
         filter = *sql;
     }
     if (m_unExec == 1 && (m_id == 202 || m_id == 218 || m_id == 310)) filter += QStringLiteral(" And  Amount-AmountExec>0 ");

@@ -103,14 +103,10 @@ DateWhereResult BuildDateWhere(const DateWhereInput& in) {
     }
     case 1:
     case 6: {
-        int year = 0;
-        if (!rptSqlYear(in.year, &year)) {
-            r.error = QStringLiteral("年份必须是1到9999之间的数字！");
-            return r;
-        }
         int firstMonth = 0, months = 0;
         if (in.conType == 1) {
-            // Without a month the report keeps the panel's filter and has no date condition.
+            // Without a month the report keeps the panel's filter and has no date condition; its year
+            // is not read.
             if (in.period >= 1 && in.period <= 12) {
                 firstMonth = in.period;
                 months = 1;
@@ -122,6 +118,11 @@ DateWhereResult BuildDateWhere(const DateWhereInput& in) {
             months = 3;
         }
         if (months > 0) {
+            int year = 0;
+            if (!rptSqlYear(in.year, &year)) {
+                r.error = QStringLiteral("年份必须是1到9999之间的数字！");
+                return r;
+            }
             const QDate first(year, firstMonth, 1);
             const QDate last = first.addMonths(months).addDays(-1);
             d = rptSqlRange(code, first.toString(QStringLiteral("yyyy-MM-dd")),

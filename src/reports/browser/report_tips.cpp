@@ -4,7 +4,6 @@
 
 #include "app/session.h"
 #include "app/sys_db.h"
-#include "core/error_log.h"
 #include "data/tree_index.h"
 #include "platform/db/vollex11_conn.h"
 
@@ -20,24 +19,17 @@ QHash<QString, QString>& gTipDic() {
 
 namespace {
 
-// Whether the query returns a row; a query that may not or cannot run counts as none.
-bool probeHasRows(long id, const QString& sql) {
-    // A reminder built by its analysis, not by a query, has nothing to probe here.
-    if (!gSession.DbConn || sql.trimmed().isEmpty()) return false;
-    if (const QString why = ReadOnlyRefusal(sql); !why.isEmpty()) {
-        mdlFile::WriteErrorLog("mdlRpt", QStringLiteral("CalcTipCount"), QString::number(id), why);
-        return false;
-    }
+// Whether the query returns a row; a query that cannot be opened counts as none, and so does one
+// that would write: a count runs unasked and changes nothing.
+bool probeHasRows(const QString& sql) {
+    if (!gSession.DbConn || sql.isEmpty() || !ReadOnlyRefusal(sql).isEmpty()) return false;
     QString probe = sql;
     probe.replace(u'*', QStringLiteral("Top 1 * "));
     vdb::RowsRead read;
     if (ReadOnlyRefusal(probe).isEmpty() && gSession.DbConn->ReadRows(probe, {}, &read))
         return !read.rows.isEmpty();
     // "Count(*)" or "a.*" broken by the probe: the query as it stands decides.
-    if (gSession.DbConn->ReadRows(sql, {}, &read)) return !read.rows.isEmpty();
-    mdlFile::WriteErrorLog("mdlRpt", QStringLiteral("CalcTipCount"), QString::number(id),
-                           gSession.DbConn->LastError());
-    return false;
+    return gSession.DbConn->ReadRows(sql, {}, &read) && !read.rows.isEmpty();
 }
 
 void calcLevel(long parentID, const QString& idList, int depth) {
@@ -64,7 +56,7 @@ void calcLevel(long parentID, const QString& idList, int depth) {
         if (r.value(1).toDouble() == 1) {
             const QString key = QString::number(id) + u'K';
             gTipDic().remove(key);
-            if (probeHasRows(id, r.value(2).toString())) gTipDic().insert(key, QStringLiteral("*"));
+            if (probeHasRows(r.value(2).toString())) gTipDic().insert(key, QStringLiteral("*"));
         }
         calcLevel(id, idList, depth + 1);
     }
