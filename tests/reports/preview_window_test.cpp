@@ -781,7 +781,7 @@ TEST_P(PreviewWindowTest, CellPanelShowsTheSelectedCellAndWritesAcceptedEdits) {
     EXPECT_EQ(PanelValue(w.grdPropEx, 7), QStringLiteral("6"));
     boxes.Clear();
     TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("abc"));
-    EXPECT_EQ(boxes.Count(), 1) << "a value that is no whole number is refused with a message";
+    EXPECT_EQ(boxes.Count(), 0) << "a value that is no whole number is refused and logged, not said";
     EXPECT_EQ(x.GetCellUserValue(5, 3), 6);
     TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("12"));
     EXPECT_EQ(x.GetCellUserValue(5, 3), 12);
@@ -841,9 +841,10 @@ TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRa
         {6, "99999999999", true, [&] { return x.GetCellUserValue(1, 2); }, 4},
         {7, "2行", false, [&] { return x.PageFooterRows(); }, 2},
         {8, "1", false, [&] { return x.PagePreFooterRows(); }, 1},
+        {8, "无", false, [&] { return x.PagePreFooterRows(); }, 0}, // no number counts as 0
         {4, "1", false, [&] { return x.FixedHeaderRows(); }, 1},
-        {4, "2", true, [&] { return x.FixedHeaderRows(); }, 1}, // row 2 holds a merged range
-        {10, "abc", true, [&] { return x.GetCellUserValue(1, 1); }, 1},
+        {4, "2", false, [&] { return x.FixedHeaderRows(); }, 1}, // row 2 holds a merged range: not taken, not said
+        {10, "abc", false, [&] { return x.GetCellUserValue(1, 1); }, 0},
         {10, "1000", false, [&] { return x.GetCellUserValue(1, 1); }, 1000},
     };
     for (const Case& c : cases) {
