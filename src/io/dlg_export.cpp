@@ -179,11 +179,6 @@ void dlgExport::cmdOK_Click() {
             txtFileName->setFocus();
             return;
         }
-        if (cmbFilePath->currentText().isEmpty()) {
-            MsgBox(QStringLiteral("请选择文件路径！"), vbExclamation);
-            cmbBrowFilePath->setFocus();
-            return;
-        }
         if (!lstType->currentItem()) {
             MsgBox(QStringLiteral("请选择导出文件类型！"), vbExclamation);
             return;

@@ -16,6 +16,7 @@
 #include "io/grid_save.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
 #include "platform/office/safe_file.h"
 #include "platform/office/xlsx_writer.h"
 #include "records/list/frm_document.h"
@@ -46,8 +47,9 @@ void OfferOpenFolder(const QString& folder) {
         mdlSystem::OpenWrittenFolder(folder);
 }
 
-void TellExportFailed(const QString& why) {
-    MsgBox(QStringLiteral("导出失败！") + (why.isEmpty() ? QString() : QStringLiteral("\n") + why), vbExclamation);
+// A write that failed ends the export as a run-time error does: logged by the entry point, not told.
+[[noreturn]] void FailExport(const QString& why) {
+    vb::Err().Raise(vb::ErrNo::InvalidArgument, why.isEmpty() ? QStringLiteral("导出失败") : why);
 }
 
 // The wizard for one export; false when the user did not confirm it.
@@ -64,7 +66,11 @@ QString WizardTarget(const dlgExport& dlg) {
 bool ExportRecordList(QWidget* form, const QString& target) {
     auto* doc = qobject_cast<frmDocument*>(form);
     if (!doc || (doc->FormName() != QLatin1String("frmDocument") && doc->FormName() != QLatin1String("dlgCustomer"))) {
-        MsgBox(QStringLiteral("当前窗体的内容不支持导出到数据库文件！"), vbOKOnly);
+        // The template is copied first; a refused window leaves that copy as the target file. Without
+        // a copy there is nothing to open and the export ends without a word.
+        QFile::remove(target);
+        if (!QFile::copy(mdlSystem::TemplateFile(QStringLiteral("tmpvr.sys")), target)) return false;
+        MsgBox(QStringLiteral("当前窗体的内容不支持导出到Access 操作！"), vbOKOnly);
         return false;
     }
     if (!gSession.DbConn) return false;
@@ -77,7 +83,7 @@ bool ExportRecordList(QWidget* form, const QString& target) {
     QString error;
     BusyCursor busy;
     if (!ExportDatabase(*gSession.DbConn, source, mdlSystem::TemplateFile(QStringLiteral("tmpvr.sys")), target, &error)) {
-        TellExportFailed(error);
+        FailExport(error);
         return false;
     }
     return true;
@@ -108,7 +114,7 @@ void ProcExportExcel(QWidget* form, vgrid::FlexGrid* grid) {
             BusyCursor busy;
             written = SaveGridXlsx(*grid, file, &error);
         }
-        if (!written) return TellExportFailed(error);
+        if (!written) return FailExport(error);
         OfferOpenFile(file);
     });
     mdlMainWnd::SetProgressOff(QString());
@@ -128,7 +134,7 @@ void ProcExport(QWidget* form, vgrid::FlexGrid* grid, const QString& caption) {
                 BusyCursor busy;
                 written = SaveGridXlsx(*grid, target, &error, dlg.ExcelTidy());
             }
-            if (!written) return TellExportFailed(error);
+            if (!written) return FailExport(error);
             OfferOpenFile(target);
             break;
         }
@@ -136,7 +142,7 @@ void ProcExport(QWidget* form, vgrid::FlexGrid* grid, const QString& caption) {
             if (ExportRecordList(form, target)) OfferOpenFolder(dlg.mstrPath);
             break;
         case ExportCsv:
-            if (!SaveGridCsv(*grid, target, &error)) return TellExportFailed(error);
+            if (!SaveGridCsv(*grid, target, &error)) return FailExport(error);
             OfferOpenFolder(dlg.mstrPath);
             break;
         default: break;
@@ -198,12 +204,12 @@ void ProcExportField(QWidget* form, vgrid::FlexGrid* grid, const QString& captio
                 BusyCursor busy;
                 written = WriteFieldValues(values, perRow, target, &error);
             }
-            if (!written) return TellExportFailed(error);
+            if (!written) return FailExport(error);
             OfferOpenFile(target);
             break;
         }
         case ExportCsv:
-            if (!SaveGridCsv(*grid, target, &error)) return TellExportFailed(error);
+            if (!SaveGridCsv(*grid, target, &error)) return FailExport(error);
             OfferOpenFolder(dlg.mstrPath);
             break;
         case ExportDbFile:

@@ -189,7 +189,9 @@ void PrintPreviewGrid(long kind, vgrid::FlexGrid* grid, long msgID, const QStrin
             }
             QString table, view;
             if (!EquipVoucherSource(kind, table, view)) {
-                MsgBox(QStringLiteral("该类记录不能打印凭证！"), vbExclamation);
+                // A kind without voucher tables has nothing to build: logged, nothing said.
+                mdlFile::WriteErrorLog("mdlRpt", QStringLiteral("PrintPreviewGrid"), QString(),
+                                       QStringLiteral("记录类型%1没有凭证").arg(kind));
                 return;
             }
             if (!grid || !gSession.DbConn) return;
@@ -329,12 +331,9 @@ void PrintPreviewGrid(long kind, vgrid::FlexGrid* grid, long msgID, const QStrin
                 MsgBox(e.Description(), vbExclamation);
                 return;
             } catch (const vb::VbError& e) {
-                // The engine's words go to the log, not to the user.
+                // A failure is logged and nothing is said; what was written is undone.
                 mdlFile::WriteErrorLog("mdlRpt", QStringLiteral("PrintPreviewGrid"), lastSql,
                                        e.Description());
-                MsgBox(made ? QStringLiteral("生成流水码失败，没有保存任何内容，详情请查看错误日志！")
-                            : QStringLiteral("打印凭证失败，没有保存任何内容，详情请查看错误日志！"),
-                       vbExclamation);
                 return;
             }
             if (made)

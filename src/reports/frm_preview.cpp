@@ -284,10 +284,8 @@ void frmPreview::OpenRptFile(const QString& sFileName, long lOpentype) {
         AdjustRptChange(lOpentype);
         if (!m_fileName.isEmpty() && ExcelRpt->Modified() && m_designEdited && lOpentype == 1 &&
             MsgBox(QString::fromUtf8(kPreviewSaveQuestion), vbYesNo + vbQuestion) == vbYes) {
-            if (ExcelRpt->SaveFile(m_fileName))
-                m_designEdited = false;
-            else
-                MsgBox(ExcelRpt->LastError(), vbExclamation);
+            ExcelRpt->SaveFile(m_fileName);
+            m_designEdited = false;
         }
         // Whatever cannot be opened previews, prints and exports nothing.
         m_usable = false;
@@ -304,14 +302,9 @@ void frmPreview::OpenRptFile(const QString& sFileName, long lOpentype) {
             opened = ExcelRpt->OpenFile(sFileName);
         else if (ext == QLatin1String("XLS") || ext == QLatin1String("XLSX"))
             opened = ExcelRpt->OpenExcelFile(sFileName, 0);
-        else {
-            MsgBox(QStringLiteral("不能识别的报表文件类型：") + sFileName, vbExclamation);
-            return;
-        }
-        if (!opened) {
-            MsgBox(QStringLiteral("打开报表文件出错!") + QChar(13) + ExcelRpt->LastError(), vbExclamation);
-            throw vb::VbError(10002, QStringLiteral("打开报表文件出错!"));
-        }
+        else
+            return; // another kind of file opens nothing
+        if (!opened) throw vb::VbError(10002, QStringLiteral("打开报表文件出错!"));
         m_fileName = sFileName;
         m_usable = true;
         m_showingChkMainSub = true;
@@ -356,10 +349,15 @@ void frmPreview::PrintPreviewEx(bool PreviewMode, long lOpentype) {
         const bool designModified = ExcelRpt->Modified();
         if (!fromDesign && m_snapshot.isValid()) ExcelRpt->LoadSnapshot(m_snapshot);
         if (!BuildRptData(0)) {
+            // Logged by the fill; the unfilled template is shown, and never printed or exported.
             m_usable = false;
-            MsgBox(QStringLiteral("报表数据填充出错，不能预览、打印或导出：") + vb::Err().Description,
-                   vbExclamation);
-            if (fromDesign) ExcelRpt->LoadSnapshot(design);
+            if (fromDesign) {
+                ExcelRpt->LoadSnapshot(design);
+            } else {
+                ExcelRpt->SetDesignMode(false);
+                stkRpt->setCurrentWidget(pvwRpt);
+                pvwRpt->updatePreview();
+            }
             return;
         }
         mdlRpt::CalcRptUserValue(*ExcelRpt, *m_parms);
@@ -506,10 +504,7 @@ void frmPreview::LoadPropDisp(long view) {
 
 bool frmPreview::PrintReport() {
     if (!m_usable) return false;
-    if (!ExcelRpt->PrintDirect()) {
-        MsgBox(QStringLiteral("打印失败：") + ExcelRpt->LastError(), vbExclamation);
-        return false;
-    }
+    if (!ExcelRpt->PrintDirect()) return false;
     m_printed = true;
     return true;
 }

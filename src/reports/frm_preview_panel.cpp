@@ -212,8 +212,10 @@ void frmPreview::grdProp_ValidateEdit(int row, const QString& edited) {
     vrpt::ChinaExcel& x = *ExcelRpt;
     // A number outside what the row holds is refused and the panel shows the template again.
     auto number = [&](double lo, double hi, int& out) {
+        // A text without a leading number counts as 0.
         double v = 0;
-        if (!PanelNumber(text, v) || v < lo || v > hi) {
+        if (!PanelNumber(text, v)) v = 0;
+        if (v < lo || v > hi) {
             MsgBox(QStringLiteral("请输入%1到%2之间的整数！").arg(qint64(lo)).arg(qint64(hi)), vbExclamation);
             return false;
         }
@@ -227,8 +229,7 @@ void frmPreview::grdProp_ValidateEdit(int row, const QString& edited) {
         x.SetCellUserValue(1, 1, 1, 1, text == QStringLiteral("是") ? 1 : 0);
         break;
     case 4:
-        if (number(0, kMax32, n) && !x.SetFixedHeaderRows(n))
-            MsgBox(QStringLiteral("固定表头行不能包含合并单元格，也不能超过报表的总行数！"), vbExclamation);
+        if (number(0, kMax32, n)) x.SetFixedHeaderRows(n);
         break;
     case 5:
         if (number(0, 32767, n)) x.SetDetailRowsPerPage(n);
@@ -282,7 +283,6 @@ void frmPreview::grdPropEx_ValidateEdit(int row, const QString& text) {
             double v = 0;
             if (!PanelNumber(text, v) || v < std::numeric_limits<qint32>::min() ||
                 v > std::numeric_limits<qint32>::max()) {
-                MsgBox(QStringLiteral("自定义值必须是整数！"), vbExclamation);
                 throw vb::VbError(13, QStringLiteral("自定义值不是整数：") + text);
             }
             x.SetCellUserValue(r, c, r, c, int(v));

@@ -1,6 +1,8 @@
 // The export wizard and the export entry points as a user meets them over the equipment ledger:
 // choices and refusals of the wizard, the files each type writes, the database file of the rows the
 // user may see, a failure at any statement, and one column laid N values to a row.
+#include "app/sys_db.h"
+#include "core/error_log.h"
 #include "app/user_settings.h"
 #include "core/core_links.h"
 #include "core/file_dialogs.h"
@@ -186,14 +188,40 @@ TEST_P(ExportFlowTest, CancelledWizardWritesAndAsksNothing) {
     EXPECT_TRUE(QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A workbook that cannot be written (a folder stands where it would go) ends the export: logged,
+// neither a failure nor a success is said.
+TEST_P(ExportFlowTest, AWriteThatFailsIsLoggedWithoutAMessage) {
+    auto w = openLedger();
+    ASSERT_TRUE(QDir(out).mkpath(QStringLiteral("台帐.xlsx")));
+    answerWizard(0, QStringLiteral("台帐"));
+    boxes.Clear();
+    boxes.Queue({vbOK}); // 覆盖
+    mdlIO::ProcExport(w.get(), w->grdPage, w->windowTitle());
+    ASSERT_EQ(boxes.Count(), 1) << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(boxes.LastPrompt().endsWith(QStringLiteral("已经存在！确实要覆盖吗？"))) << boxes.LastPrompt().toStdString();
+    QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("ProcExport"));
+}
+
 TEST_P(ExportFlowTest, DatabaseFileOnlyFromARecordList) {
     QWidget notAList;
     notAList.setObjectName(QStringLiteral("dlgTypeSet"));
     vgrid::FlexGrid grid;
     answerWizard(1, QStringLiteral("库"));
+    // Without the template there is nothing to copy: the export ends without a word.
+    boxes.Clear();
     mdlIO::ProcExport(&notAList, &grid, QStringLiteral("分类"));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("当前窗体的内容不支持导出到数据库文件！"));
-    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/库.db"))) << "no file is made for a refused export";
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/库.db")));
+    // With it, the copy is made and the window refused.
+    const QString tpl = mdlSystem::TemplateFile(QStringLiteral("tmpvr.sys"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(tpl).path()));
+    ASSERT_TRUE(QFile::copy(vrtest::BinaryPath("/Data/template/tmpvr.sys"), tpl));
+    answerWizard(1, QStringLiteral("库"));
+    mdlIO::ProcExport(&notAList, &grid, QStringLiteral("分类"));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("当前窗体的内容不支持导出到Access 操作！"));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/库.db"))) << "the template's copy stays as the target";
 }
 
 TEST_P(ExportFlowTest, DatabaseFileHoldsOnlyTheUsersRows) {

@@ -138,7 +138,7 @@ TEST_P(EquipVoucherTest, SelectionRulesRefuseBeforeAnyWrite) {
         {{2, 6}, 5106, "同一个流水码才能一起打印，不同部门的不能混合在一起打印！流水码[,77]"},
         {{6, 8}, 5106, "同一个流水码才能一起打印，不同部门的不能混合在一起打印！流水码[77,]"},
         {{6, 7}, 5106, "同一个流水码才能一起打印，不同部门的不能混合在一起打印！流水码[77,78]"},
-        {{2}, 4242, "该类记录不能打印凭证！"},
+        {{2}, 4242, ""}, // a kind without voucher tables: logged, nothing said
     };
     for (const Case& c : cases) {
         select(c.rows);
@@ -259,7 +259,6 @@ TEST_P(EquipVoucherTest, AFailureAtEachWriteLeavesNothing) {
     grid.SetTextMatrix(1, grid.Cols() - 1, QStringLiteral("50"));
     grid.SetTextMatrix(2, grid.Cols() - 1, QStringLiteral("50"));
     select({1, 2});
-    const QString failed = QStringLiteral("生成流水码失败，没有保存任何内容，详情请查看错误日志！");
     vrtest::FailEachStatementInTurn(
         vrtest::FaultOn(conn()),
         {.prepare =
@@ -281,7 +280,10 @@ TEST_P(EquipVoucherTest, AFailureAtEachWriteLeavesNothing) {
                  ASSERT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0);
                  ASSERT_EQ(rowCode(1), QString());
                  ASSERT_EQ(grid.TextMatrix(1, 7), QString());
-                 EXPECT_EQ(boxes.LastPrompt(), failed) << boxes.LastPrompt().toStdString();
+                 // Logged only: after the questions nothing more is shown.
+                 for (const MsgBoxRequest& m : boxes.Messages())
+                     EXPECT_TRUE(m.prompt.startsWith(QStringLiteral("请确认是打印单挑还是打印多条")))
+                         << m.prompt.toStdString();
              },
          // A catalogue question the engine can do without: the voucher then lands whole.
          .afterPassedOver =

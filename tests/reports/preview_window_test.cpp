@@ -19,6 +19,7 @@
 #include "platform/report/china_excel.h"
 #include "records/records_links.h"
 #include "report/rpt_dialog_tools.h"
+#include "core/error_log.h"
 #include "reports/frm_preview.h"
 #include "reports/word_print.h"
 #include "shell/extern_programs.h"
@@ -237,10 +238,10 @@ TEST_P(PreviewWindowTest, TemplatesThatCannotBeOpenedPreviewPrintAndExportNothin
         const char* message;
     } const cases[] = {
         {dir.filePath(QStringLiteral("缺少.tab")), "不存在!"},
-        {bad.fileName(), "打开报表文件出错!"},
-        {other.fileName(), "不能识别的报表文件类型"},
-        {corners, "打开报表文件出错!\r文件太大，无法读取：工作表[Sheet1]用到的 1048576 行 × 16384 列超过 "
-                  "3000000 个单元格"}};
+        // A file that will not open, or of another kind: logged at most, nothing said.
+        {bad.fileName(), ""},
+        {other.fileName(), ""},
+        {corners, ""}};
     for (const Case& c : cases) {
         for (int mode : {0, 2}) {
             boxes.Clear();
@@ -264,11 +265,19 @@ TEST_P(PreviewWindowTest, TemplatesThatCannotBeOpenedPreviewPrintAndExportNothin
             EXPECT_FALSE(j.printed);
             EXPECT_FALSE(QFile::exists(xlsx));
             EXPECT_TRUE(pdfs().isEmpty());
+            if (!*c.message) {
+                EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+                continue;
+            }
             ASSERT_GE(boxes.Count(), 1);
             EXPECT_TRUE(boxes.Messages().front().prompt.contains(QString::fromUtf8(c.message)))
                 << boxes.Messages().front().prompt.toStdString();
         }
     }
+    // The files that would not open are in the error log.
+    QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("OpenRptFile"));
 }
 
 // A template whose own list reads the users' table prints nothing, and the user is told which table
@@ -335,7 +344,7 @@ TEST_P(PreviewWindowTest, ATemplateReadingTheServersCataloguePrintsNothingEvenFo
     }
 }
 
-TEST_P(PreviewWindowTest, AFillThatFailsSaysSoAndPrintsNothing) {
+TEST_P(PreviewWindowTest, AFillThatFailsIsLoggedShowsTheTemplateAndPrintsNothing) {
     auto detail = lines(2);
     detail->Close();
     frmPreview w;
@@ -346,8 +355,11 @@ TEST_P(PreviewWindowTest, AFillThatFailsSaysSoAndPrintsNothing) {
     EXPECT_FALSE(w.Printed());
     EXPECT_FALSE(w.Timer1->isActive());
     EXPECT_TRUE(pdfs().isEmpty());
-    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("报表数据填充出错")))
-        << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(w.stkRpt->currentWidget(), w.pvwRpt);
+    QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("BuildRptData"));
 }
 
 TEST_P(PreviewWindowTest, GridKindsWithoutAGridShowTheTemplateUnfilled) {
@@ -769,7 +781,7 @@ TEST_P(PreviewWindowTest, CellPanelShowsTheSelectedCellAndWritesAcceptedEdits) {
     EXPECT_EQ(PanelValue(w.grdPropEx, 7), QStringLiteral("6"));
     boxes.Clear();
     TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("abc"));
-    EXPECT_EQ(boxes.Count(), 1) << "a value that is no whole number is refused with a message";
+    EXPECT_EQ(boxes.Count(), 0) << "a value that is no whole number is refused and logged, not said";
     EXPECT_EQ(x.GetCellUserValue(5, 3), 6);
     TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("12"));
     EXPECT_EQ(x.GetCellUserValue(5, 3), 12);
@@ -829,9 +841,10 @@ TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRa
         {6, "99999999999", true, [&] { return x.GetCellUserValue(1, 2); }, 4},
         {7, "2行", false, [&] { return x.PageFooterRows(); }, 2},
         {8, "1", false, [&] { return x.PagePreFooterRows(); }, 1},
+        {8, "无", false, [&] { return x.PagePreFooterRows(); }, 0}, // no number counts as 0
         {4, "1", false, [&] { return x.FixedHeaderRows(); }, 1},
-        {4, "2", true, [&] { return x.FixedHeaderRows(); }, 1}, // row 2 holds a merged range
-        {10, "abc", true, [&] { return x.GetCellUserValue(1, 1); }, 1},
+        {4, "2", false, [&] { return x.FixedHeaderRows(); }, 1}, // row 2 holds a merged range: not taken, not said
+        {10, "abc", false, [&] { return x.GetCellUserValue(1, 1); }, 0},
         {10, "1000", false, [&] { return x.GetCellUserValue(1, 1); }, 1000},
     };
     for (const Case& c : cases) {
@@ -1242,7 +1255,7 @@ TEST_P(PreviewWindowTest, ATemplateThatFailsToOpenLeavesTheOpenOneForSave) {
         DesignWindow d(tpl);
         boxes.Clear();
         d.w.OpenRptFile(bad, 1);
-        EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("打开报表文件出错!"))) << boxes.LastPrompt().toStdString();
+        EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString(); // logged, not said
         EXPECT_EQ(d.w.FileName(), tpl);
         EXPECT_EQ(d.w.ExcelRpt->GetCellText(2, 1), QStringLiteral("设备："));
         d.click(d.w.tbToolBar, "Save");
