@@ -94,21 +94,24 @@ TEST_P(RoomListsTest, RankingsOfItemsAndPaymentModesWithTheirTotal) {
     EXPECT_ROWS(gridRows(*g, {"Name"}), {"合计"});
 }
 
-TEST_P(RoomListsTest, AFailedRankingIsRolledBackAndTold) {
+TEST_P(RoomListsTest, AFailedRankingIsRolledBackAndLogged) {
     settlement(1, "现金", 600, 515, "已结账", "2024-05-10 12:00:00");
     const QStringList keys{"Name", "SumCount"};
     ASSERT_TRUE(runReport(2147, keys).ok);
     const auto before = result;
     // A column the consumption view lacks.
+    msgs->Clear();
     EXPECT_FALSE(runReport(2147, keys, "2024-05-01", "2024-05-31", QStringLiteral("SKMode='现金'")).ok);
-    EXPECT_TRUE(msgs->LastPrompt().startsWith(QStringLiteral("消费与收款排行没有完成")));
+    EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
+    EXPECT_TRUE(dir.ErrorLog().contains("AnlyHotelPHB"));
     EXPECT_EQ(result, before);
     // The work tables keep the previous run's rows: the emptying was rolled back with the rest.
     const QString mine = isPg() ? QStringLiteral("007") : QString();
     EXPECT_ROWS(rows(QStringLiteral("Select Name, SumCount From Anly_Hotel_PHB_O%1 Order By RowNo").arg(mine)),
                 {"现金|1", "合计|1"});
+    // A begin that is no date ends the run, logged, nothing said.
     EXPECT_FALSE(runReport(2147, keys, "五月", "2024-05-31").ok);
-    EXPECT_TRUE(msgs->LastPrompt().contains(QStringLiteral("五月")));
+    EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
 }
 
 TEST_P(RoomListsTest, YearComparisonOfTwelveMonthsAgainstTheYearBefore) {

@@ -14,8 +14,9 @@ namespace mdlRpt {
 
 namespace {
 
-bool roomPeriodArgs(const AnalysisArgs& a, QDateTime* begin, QDateTime* end) {
-    if (!AnlyDateArg(a.startDate, begin) || !AnlyDateArg(a.endDate, end)) return false;
+// A date that is no date ends the run, logged under the analysis's procedure.
+bool roomPeriodArgs(const AnalysisArgs& a, QDateTime* begin, QDateTime* end, const char* procedure) {
+    if (!AnlyDateArg(a.startDate, begin, procedure) || !AnlyDateArg(a.endDate, end, procedure)) return false;
     *end = AnlyEndBound(*end);
     return true;
 }
@@ -32,13 +33,12 @@ void showRoomResult(AnalysisArgs& a, const vdb::RecordsetPtr& rs, bool sums = fa
 
 AnalysisOutcome anlyHotel(AnalysisArgs& a) {
     QDateTime begin, end;
-    if (!roomPeriodArgs(a, &begin, &end)) return {true, false, {}};
+    if (!roomPeriodArgs(a, &begin, &end, "AnlyHotel")) return {true, false, {}};
     vdb::RecordsetPtr result;
     QVariantMap counters;
     bool complete = true;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyHotel"), QStringLiteral("正在统计客房营业情况..."),
-        QStringLiteral("客房营业统计"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyHotel"), QStringLiteral("正在统计客房营业情况..."), [&](AnlyWork& w) {
             const QString bySource = w.UserTable(QStringLiteral("Anly_Hotel_BKLY"));
             const QString byType = w.UserTable(QStringLiteral("Anly_Hotel_FJLX"));
             complete =
@@ -54,11 +54,10 @@ AnalysisOutcome anlyHotel(AnalysisArgs& a) {
 
 AnalysisOutcome anlyHotelPHB(AnalysisArgs& a) {
     QDateTime begin, end;
-    if (!roomPeriodArgs(a, &begin, &end)) return {true, false, {}};
+    if (!roomPeriodArgs(a, &begin, &end, "AnlyHotelPHB")) return {true, false, {}};
     vdb::RecordsetPtr result;
-    const bool done = RunAnalysis(
-        QStringLiteral("AnlyHotelPHB"), QStringLiteral("正在统计消费与收款排行..."),
-        QStringLiteral("消费与收款排行"), [&](AnlyWork& w) {
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyHotelPHB"), QStringLiteral("正在统计消费与收款排行..."), [&](AnlyWork& w) {
             const QString items = w.UserTable(QStringLiteral("Anly_Hotel_PHB_I"));
             const QString pays = w.UserTable(QStringLiteral("Anly_Hotel_PHB_O"));
             mdlHotelAnly::FillRoomRankings(w.Conn(), begin, end, a.condition, items, pays);
@@ -72,13 +71,12 @@ AnalysisOutcome anlyHotelPHB(AnalysisArgs& a) {
 AnalysisOutcome anlyHotelYear(AnalysisArgs& a) {
     vdb::RecordsetPtr result;
     const QDate today = mdlSystem::Today();
-    const bool done = RunAnalysis(QStringLiteral("AnlyHotelYear"), QStringLiteral("正在统计客房年度对比..."),
-                                  QStringLiteral("客房年度对比"), [&](AnlyWork& w) {
-                                      const QString table = w.UserTable(QStringLiteral("Anly_Hotel_Year"));
-                                      mdlHotelAnly::FillRoomYear(w.Conn(), today, table);
-                                      result = w.Open(QStringLiteral("Select * From ") + table +
-                                                      QStringLiteral(" Order By MonthEx"));
-                                  });
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyHotelYear"), QStringLiteral("正在统计客房年度对比..."), [&](AnlyWork& w) {
+            const QString table = w.UserTable(QStringLiteral("Anly_Hotel_Year"));
+            mdlHotelAnly::FillRoomYear(w.Conn(), today, table);
+            result = w.Open(QStringLiteral("Select * From ") + table + QStringLiteral(" Order By MonthEx"));
+        });
     if (!done) return {true, false, {}};
     showRoomResult(a, result);
     return {true, true, {}};
@@ -86,7 +84,7 @@ AnalysisOutcome anlyHotelYear(AnalysisArgs& a) {
 
 AnalysisOutcome anlyHotelXF(AnalysisArgs& a) {
     QDateTime begin, end;
-    if (!roomPeriodArgs(a, &begin, &end)) return {true, false, {}};
+    if (!roomPeriodArgs(a, &begin, &end, "AnlyHotel")) return {true, false, {}};
     mdlHotel::LoadJFSet();
     const QDateTime cutOff = mdlHotelAnly::RoomCutOff(begin, gJFSet[1], gJFSet[3]);
     if (!cutOff.isValid()) {
@@ -96,11 +94,11 @@ AnalysisOutcome anlyHotelXF(AnalysisArgs& a) {
         return {true, false, {}};
     }
     vdb::RecordsetPtr result;
-    const bool done = RunAnalysis(QStringLiteral("AnlyHotel"), QStringLiteral("正在统计住店与消费明细..."),
-                                  QStringLiteral("住店与消费明细"), [&](AnlyWork& w) {
-                                      result = w.Open(mdlHotelAnly::RoomStayListSql(),
-                                                      mdlHotelAnly::RoomStayListParams(begin, end, cutOff));
-                                  });
+    const bool done = RunAnalysisLogged(
+        QStringLiteral("AnlyHotel"), QStringLiteral("正在统计住店与消费明细..."), [&](AnlyWork& w) {
+            result =
+                w.Open(mdlHotelAnly::RoomStayListSql(), mdlHotelAnly::RoomStayListParams(begin, end, cutOff));
+        });
     if (!done) return {true, false, {}};
     showRoomResult(a, result, true);
     return {true, true, {}};
