@@ -201,7 +201,10 @@ TEST_P(PictureTabTest, TheAttachmentListShowsItsRowsAndTheirGalleryPage) {
     EXPECT_TRUE(add->isEnabled());
     answers->Clear();
     add->trigger();
-    EXPECT_EQ(answers->Count(), 0);
+    // The thumbnails' fetch from the (unreachable) server may tell its failure at any time: only
+    // what the click says counts here.
+    for (const MsgBoxRequest& m : answers->Messages())
+        EXPECT_TRUE(m.prompt.contains(QStringLiteral("无法从附件服务器"))) << m.prompt.toStdString();
 }
 
 // The attachment list in its list mode adds and edits nothing: 新增 and 修改 are offered, and
