@@ -91,7 +91,9 @@ bool RunEquipZJF(int year, int month, QString& condition) {
     if (!gSession.DbConn) return false;
     vdb::Vollex11Conn& conn = *gSession.DbConn;
     const QString zjDate = ZJBatchDate(year, month);
-    const QDateTime zjDateValue(QDate::fromString(zjDate, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    // A year that makes no date gives no batch date: the run books no line.
+    const QDate batchDay = QDate::fromString(zjDate, QStringLiteral("yyyy-MM-dd"));
+    const QVariant zjDateValue = batchDay.isValid() ? QVariant(QDateTime(batchDay, QTime(0, 0))) : QVariant();
     condition = AndCondition(condition) + QStringLiteral(" And BeginDate<? And DelFlag=0");
     mdlMainWnd::SetProgressOn(QStringLiteral("正在计算折旧费"));
     const bool done = ErrorBlock("mdlRpt", "AutoEquipZJF", QString(), false, [&] {

@@ -174,9 +174,9 @@ TEST_P(EquipStatsTest, CostAndBenefitStatistics) {
     EXPECT_EQ(rows("Select ID, YKMoney From EquipMent Order By ID"), (QStringList{"1|7", "2|7", "3|7"}));
     rs->MoveFirst();
     EXPECT_NEAR(rs->Value("PerYK").toDouble(), 1400.0 / 1500, 1e-9);
-    // Each user's sums have tables of their own; on the server the shared table is left alone.
+    // Each user's sums have tables of their own; the shared table is emptied by every run.
     EXPECT_EQ(rows("Select ObjID, LJYZHours From Anly_SBFYTJ0071 Order By ObjID"), (QStringList{"1|15", "2|7"}));
-    EXPECT_EQ(scalar("Select Count(*) From Anly_SBFYTJ").toInt(), conn().DBType == 1 ? 1 : 0);
+    EXPECT_EQ(scalar("Select Count(*) From Anly_SBFYTJ").toInt(), 0);
 
     // The condition is lower-cased and joined with "and"; equipment without rows keeps its sums.
     exec("Update Equip_Days Set LJYZHours=LJYZHours+1, YZMoney=YZMoney+1000");
