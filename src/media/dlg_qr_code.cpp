@@ -266,7 +266,8 @@ void dlgQRCode::cmdSave_Click() {
         return;
     }
     QString why;
-    if (!mdlDraw::WriteBitmapFile(m_bar, path, &why)) MsgBox(QStringLiteral("保存图片失败：") + why, vbExclamation);
+    if (!mdlDraw::WriteBitmapFile(m_bar, path, &why))
+        MsgBox(QStringLiteral("保存图片失败：") + why, vbExclamation);
 }
 
 void dlgQRCode::cmdOK_Click() {

@@ -152,8 +152,7 @@ bool DelFileRowsMulti(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QStr
     const int idCol = grid->ColIndex(QStringLiteral("ID"));
     if (idCol < 0) return false;
     return ErrorBlock(
-        "mdlDraw", "DelFileRowsMulti", table, false,
-        [&] {
+        "mdlDraw", "DelFileRowsMulti", table, false, [&] {
             AttachWaitCursor wait;
             std::sort(rows.begin(), rows.end());
             QString ids;

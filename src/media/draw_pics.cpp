@@ -180,9 +180,8 @@ bool ListViewAddPicFiles(QListWidget* list, const QString& chosen, vdb::Vollex11
     };
     std::vector<Added> added;
     const QString tag = PicListTag(list);
-    const bool ok = ErrorBlock(
-        "mdlDraw", "ListViewAddPicFiles", chosen,
-        [&] {
+    const bool ok =
+        ErrorBlock("mdlDraw", "ListViewAddPicFiles", chosen, [&] {
             try {
                 vdb::RunInTransaction(conn, [&] {
                     if (!conn.LockForNewID(table)) vdb::RaiseDbError(conn);
@@ -254,8 +253,8 @@ void DrawPicFile(QLabel* box, const QString& path) {
     const QImage image = QImage(path);
     if (image.isNull() || box->width() <= 0 || box->height() <= 0) return;
     // Stretched over the whole box: the picture's proportions are not kept.
-    box->setPixmap(QPixmap::fromImage(
-        image.scaled(box->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    box->setPixmap(
+        QPixmap::fromImage(image.scaled(box->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 bool SetObjPic(QLabel* box, vdb::Vollex11Conn& conn, const QString& table, const QString& contentColumn,
@@ -320,8 +319,7 @@ bool ListViewRenamePic(QListWidget* list, vdb::Vollex11Conn& conn, const QString
     if (!item) return false;
     bool done = false;
     ErrorBlock("mdlDraw", "ListViewRenamePic", {}, [&] {
-        const QString answer =
-            InputBox(QStringLiteral("请输入图片名称"), mdlApp::AppTitle(), item->text());
+        const QString answer = InputBox(QStringLiteral("请输入图片名称"), mdlApp::AppTitle(), item->text());
         if (answer.isEmpty()) return;
         conn.ExecuteOrRaise(QStringLiteral("Update ") + table + QStringLiteral(" Set FileName=? Where ID=?"),
                             {answer, PicKeyID(item->data(kPicKeyRole).toString())});

@@ -19,8 +19,7 @@ template <class R, class F> R quietly(R notFound, F&& body) {
 
 // The first row of the statement loaded into a new line in the session currency; an empty line when
 // there is none or the query failed.
-MtlPtr lineOfFirstRow(const std::function<QString()>& sql,
-                      const QVariantList& params) {
+MtlPtr lineOfFirstRow(const std::function<QString()>& sql, const QVariantList& params) {
     auto found = quietly(MtlPtr(), [&] {
         vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
         auto line = std::make_shared<clsMtl>();
@@ -35,8 +34,7 @@ MtlPtr lineOfFirstRow(const std::function<QString()>& sql,
 }
 
 // Sum(Amount*IOType) of the table's lines that meet the condition; 0 for none and on failure.
-double barcodeSumOrZero(const QString& table, const QString& condition,
-                        const QVariantList& params) {
+double barcodeSumOrZero(const QString& table, const QString& condition, const QVariantList& params) {
     return quietly(0.0, [&] {
         vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
         vdb::RowsRead rows;
@@ -96,12 +94,12 @@ MtlPtr GetMtlByBarCode(const QString& barcode, const QString& table) {
 }
 
 MtlPtr GetMtlByField(const QString& value, const QString& table, const QString& field) {
-    return lineOfFirstRow([&] {
-                              return QStringLiteral("Select * From ") + PlainNameOrRaise(table) +
-                                     QStringLiteral(" Where ") + PlainNameOrRaise(field) +
-                                     QStringLiteral("=?");
-                          },
-                          {value});
+    return lineOfFirstRow(
+        [&] {
+            return QStringLiteral("Select * From ") + PlainNameOrRaise(table) + QStringLiteral(" Where ") +
+                   PlainNameOrRaise(field) + QStringLiteral("=?");
+        },
+        {value});
 }
 
 QString GetMtlByAntiCode(const QString& antiCode, QString& barcode, MtlPtr& line) {
@@ -125,8 +123,7 @@ QString GetMtlByAntiCode(const QString& antiCode, QString& barcode, MtlPtr& line
 }
 
 double SumBarCodeAmountByIO(const QString& barcode, const QString& table, int ioType) {
-    return barcodeSumOrZero(table, QStringLiteral("BarCode=? And IOType=?"),
-                            {barcode, ioType});
+    return barcodeSumOrZero(table, QStringLiteral("BarCode=? And IOType=?"), {barcode, ioType});
 }
 
 double SumBarCodeAmount(const QString& barcode, const QString& table) {

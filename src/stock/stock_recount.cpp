@@ -192,8 +192,9 @@ void addStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& miss
 namespace {
 
 // distinct: distinctStockPairs(pairs), made once by the caller.
-void recountOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs, const QVector<StockPair>& distinct,
-                    QVector<double>* sums, QHash<QString, double>* before, bool addMissing = true) {
+void recountOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs,
+                    const QVector<StockPair>& distinct, QVector<double>* sums, QHash<QString, double>* before,
+                    bool addMissing = true) {
     if (sums) sums->clear();
     QHash<QString, double> totals;
     if (!distinct.isEmpty()) {

@@ -177,8 +177,8 @@ TEST(Code128, LongRunsAndForeignCharacters) {
     } longs[] = {
         {QString(329, QLatin1Char('A')) + QStringLiteral("1234"), false}, // the switch at 330
         {QString(330, QLatin1Char('A')) + QStringLiteral("1234"), true},  // the switch at 331
-        {QString(660, QLatin1Char('9')), false},                         // the last pair at 330
-        {QString(662, QLatin1Char('9')), true},                          // the last pair at 331
+        {QString(660, QLatin1Char('9')), false},                          // the last pair at 330
+        {QString(662, QLatin1Char('9')), true},                           // the last pair at 331
         {QString(2000, QLatin1Char('~')), false},
     };
     for (const Long& l : longs) {

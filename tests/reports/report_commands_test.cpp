@@ -307,7 +307,8 @@ TEST_P(ReportCommandsTest, TheRowsFileOpensFromTheGridPopup) {
         bool create;
         bool opened;
         const char* message; // empty: nothing said
-    } cases[] = {{"手册.pdf", true, true, ""}, {"缺失.pdf", false, false, ""}, {"run.sh", true, false, "不予打开"}};
+    } cases[] = {
+        {"手册.pdf", true, true, ""}, {"缺失.pdf", false, false, ""}, {"run.sh", true, false, "不予打开"}};
     int id = 1;
     for (const auto& c : cases) {
         const QString path = folder + u'/' + QString::fromUtf8(c.file);
@@ -346,7 +347,8 @@ TEST_P(ReportCommandsTest, TheRowsFileOpensFromTheGridPopup) {
         QTest::mousePress(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 5));
         ASSERT_TRUE(QTest::qWaitFor([&] { return chosen; }, vrtest::kWaitMs)) << c.file;
         // The command has run once the menu's choice is handled.
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, vrtest::kWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, vrtest::kWaitMs));
         if (c.opened)
             EXPECT_EQ(openedFiles, (QStringList{folder + u'/' + QString::fromUtf8(c.file)})) << c.file;
         else

@@ -137,9 +137,10 @@ TEST_P(MtlLookupTest, FlagsBarcodeSumsAndAntiCounterfeitCodes) {
     EXPECT_DOUBLE_EQ(mdlMtl::SumBarCodeAmount(QStringLiteral("none"), QStringLiteral("JXC_IOCKCJB")), 0);
     // A look-up that fails reads as not found, without a line in the error log.
     EXPECT_DOUBLE_EQ(mdlMtl::SumBarCodeAmount(QStringLiteral("SN'1"), QStringLiteral("JXC_IOCKCJB;--")), 0);
-    EXPECT_EQ(mdlMtl::GetMtlByField(QStringLiteral("x"), QStringLiteral("NoSuchTable"), QStringLiteral("PiHao"))
-                  ->Code,
-              QString());
+    EXPECT_EQ(
+        mdlMtl::GetMtlByField(QStringLiteral("x"), QStringLiteral("NoSuchTable"), QStringLiteral("PiHao"))
+            ->Code,
+        QString());
     EXPECT_EQ(mdlMtl::GetMtlByKey(QStringLiteral("A001"), 1, QString(), QStringLiteral("No Field"))->Code,
               QString());
     EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();

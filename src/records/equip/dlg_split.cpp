@@ -219,8 +219,8 @@ bool dlgSplit::SplitEquip(long id, int& count, QString& message) {
                                    "Values(?,?,?,?,?,?,?)");
                 for (int i = 1; i <= count; ++i) {
                     const int piece = i == count ? share + rest : share;
-                    execute({code + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), qlonglong(id), piece,
-                             price, piece * price, jrate, piece * price * jrate / 100});
+                    execute({code + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), qlonglong(id),
+                             piece, price, piece * price, jrate, piece * price * jrate / 100});
                 }
             });
             return true;

@@ -39,7 +39,8 @@ bool AnlySBTJ(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, const 
                     condition;
     }
     QString statement;
-    const auto work = [&] {
+    const auto work =
+        [&] {
             vdb::Vollex11Conn& conn = TjConn();
             const QVariantList period{sbtjDate(beginDate), sbtjDate(endDate)};
             vdb::RecordsetPtr result;
@@ -93,7 +94,7 @@ bool AnlySBTJ(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, const 
             });
             rs = result;
             if (grid) mdlGridEx::LoadGridByRsSum(grid, rs.get(), false, true, true, 0, 0, 0);
-    };
+        };
     // The log line of this analysis carries a hint after the error's text.
     bool done = true;
     try {

@@ -11,10 +11,10 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
-#include "records/equip/zjf_calc.h"
-#include "records/equip/zjf_run.h"
 #include "records/equip/equip_cost_stats.h"
 #include "records/equip/plan_due.h"
+#include "records/equip/zjf_calc.h"
+#include "records/equip/zjf_run.h"
 #include "records/equip/zjf_scratch.h"
 
 #include <algorithm>
@@ -163,8 +163,8 @@ bool AnlyEquipIO(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, con
                 where = condition + QStringLiteral(" And ");
             where += QStringLiteral("EquipType=? And AuthStatus=? And ");
             if (!group.isEmpty()) where += group + QStringLiteral(" And ");
-            statement = QStringLiteral("Select ") + columns.join(QLatin1Char(',')) + QStringLiteral(" From ") +
-                        view + QStringLiteral(" Where ") + where +
+            statement = QStringLiteral("Select ") + columns.join(QLatin1Char(',')) +
+                        QStringLiteral(" From ") + view + QStringLiteral(" Where ") + where +
                         QStringLiteral(" BillDate >= ? And BillDate <= ?");
             // A copy that fails (a refused condition, a date that is none) is logged and the
             // analysis goes on without lines.

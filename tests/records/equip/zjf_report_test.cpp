@@ -172,7 +172,8 @@ TEST_P(ZjfRegisterTest, FixedAssetsRunAsOneList) {
     EXPECT_EQ(rs->RecordCount(), 0);
     // A copy that fails (a start date that is no date, a refused condition) is logged, and the
     // analysis goes on without lines.
-    for (const auto& [start, c] : {std::pair{"x' Or '1'='1", ""}, std::pair{"2023-01-01", "NoSuchColumn=1"}}) {
+    for (const auto& [start, c] :
+         {std::pair{"x' Or '1'='1", ""}, std::pair{"2023-01-01", "NoSuchColumn=1"}}) {
         ASSERT_TRUE(registerOf("固定资产"));
         ASSERT_GT(rs->RecordCount(), 0);
         boxes.Clear();

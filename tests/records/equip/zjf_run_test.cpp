@@ -194,7 +194,8 @@ TEST_P(ZjfRunTest, AYearThatMakesNoDateBooksNothing) {
     EXPECT_TRUE(run(0, 6));
     EXPECT_EQ(boxes.Count(), 0);
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_ZJDetail Where ZJYear=0")).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_ZJB Where ZJYear=0 And ZJMonth=6")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_ZJB Where ZJYear=0 And ZJMonth=6")).toInt(),
+              1);
 }
 
 // The total of one equipment, as the cost roll-up asks for it: all its lines, 0 without any.
