@@ -5,6 +5,7 @@
 #include "app/user_settings.h"
 #include "core/error_block.h"
 #include "platform/db/db_driver.h"
+#include "platform/db/db_error.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/vb/name_key.h"
@@ -28,8 +29,19 @@ void SetRowRecord(vgrid::FlexGrid* grid, int row, RowRecordPtr record) {
 
 namespace mdlMtl {
 
+namespace {
+
+// The look-ups pass over a failure without a message or a log line: it reads as not found.
+template <class R, class F> R quietly(R notFound, F&& body) {
+    R out = notFound;
+    if (!vdb::SkipFailure([&] { out = body(); })) return notFound;
+    return out;
+}
+
+} // namespace
+
 bool IsExistMtlCode(const QString& code) {
-    return ErrorBlock("mdlMtl", "IsExistMtlCode", code, false, [&] {
+    return quietly(false, [&] {
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
         const QString sql = QStringLiteral("Select Name From Pub_CJB Where Code =?");
         RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(sql, {code});
@@ -86,7 +98,7 @@ void finishGoodsLine(clsMtl& line, int mode, const QString& customer) {
             // A goods row is no bill line: none of the customer's lines is its own last price.
             const int goodsID = line.ID;
             line.ID = -1;
-            ErrorBlock("mdlMtl", "SetLastCusPrice", customer, [&] { SetLastCusPrice(customer, line); });
+            vdb::SkipFailure([&] { SetLastCusPrice(customer, line); });
             line.ID = goodsID;
         }
     } else {
@@ -114,7 +126,7 @@ QString asciiFolded(const QString& text) {
 
 MtlPtr GetMtlByKey(const QVariant& value, int mode, const QString& customer, const QString& field,
                    bool* failed) {
-    auto found = ErrorBlock("mdlMtl", "GetMtlByKey", value.toString(), MtlPtr(), [&] {
+    auto found = quietly(MtlPtr(), [&] {
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
         auto line = std::make_shared<clsMtl>();
         RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(QStringLiteral("Select * From v_PubCJB Where ") +
@@ -146,7 +158,7 @@ QHash<NameKey, MtlPtr> GetMtlsByKeys(const QStringList& values, int mode, const 
     out.reserve(wanted.size());
     // The goods rows are copies of one new line: the time it is stamped with is taken once.
     const clsMtl blank;
-    const bool read = ErrorBlock("mdlMtl", "GetMtlsByKeys", field, false, [&] {
+    const bool read = quietly(false, [&] {
         if (!gSession.DbConn) vb::Err().Raise(91, QStringLiteral("帐套数据库未打开"));
         vdb::Vollex11Conn& conn = *gSession.DbConn;
         // The discount flag of the goods whose code is the line's (its line code, else its code; the

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <limits>
 
 namespace basBCREAD {
 
@@ -52,11 +53,19 @@ QVector<int> Code128Values(const QString& text) {
         for (qsizetype i = setBEnd; i < text.size(); i += 2)
             values.append((text.at(i).unicode() - '0') * 10 + (text.at(i + 1).unicode() - '0'));
     }
-    // Reduced as it goes, so no length of text overflows the sum.
-    int sum = values.first();
-    for (qsizetype weight = 1; weight < values.size(); ++weight)
-        sum = int((sum + weight % 103 * values.at(weight)) % 103);
-    values.append(sum);
+    // Positions are 16-bit, and so is each product of code set C (its switch and its digit pairs);
+    // the running sum is 32-bit. Past those bounds the drawing fails with an overflow.
+    const qsizetype firstC = setBEnd < text.size() ? (setBEnd > 0 ? setBEnd + 1 : 1) : values.size();
+    const auto overflow = [] { vb::Err().Raise(vb::ErrNo::Overflow, QStringLiteral("溢出")); };
+    qint64 sum = values.first();
+    for (qsizetype weight = 1; weight < values.size(); ++weight) {
+        if (weight > 32767) overflow();
+        const qint64 product = qint64(weight) * values.at(weight);
+        if (weight >= firstC && product > 32767) overflow();
+        sum += product;
+        if (sum > std::numeric_limits<qint32>::max()) overflow();
+    }
+    values.append(int(sum % 103));
     return values;
 }
 

@@ -171,7 +171,6 @@ void dlgQRCode::setupUi() {
     auto* readOut = new QHBoxLayout(Frame1[1]);
     Label2 = named(new QLabel(QStringLiteral("读取到的条形码的值:")), "Label2");
     cmdTest = named(new QPushButton(QStringLiteral("测试")), "cmdTest");
-    cmdTest->setEnabled(false); // reading barcodes back is not part of this window
     readOut->addWidget(Label2, 1);
     readOut->addWidget(cmdTest);
     layout->addWidget(Frame1[1]);
@@ -269,8 +268,6 @@ void dlgQRCode::cmdSave_Click() {
     QString why;
     if (!mdlDraw::WriteBitmapFile(m_bar, path, &why))
         MsgBox(QStringLiteral("保存图片失败：") + why, vbExclamation);
-    else
-        MsgBox(QStringLiteral("图片已保存到[") + path + u']', vbInformation);
 }
 
 void dlgQRCode::cmdOK_Click() {

@@ -57,11 +57,6 @@ AttachRow attachRowOfRs(vdb::Recordset& rs) {
     return {cell("ID"), cell("FilePath"), cell("FileName"), cell("FileExt"), cell("RelPath")};
 }
 
-bool attachFileMissing(const QString& path) {
-    MsgBox(QStringLiteral("附件文件[") + path + QStringLiteral("]不存在，无法打开！"), vbExclamation);
-    return false;
-}
-
 // Opens the row's file where it lies, else its local copy, else reads the row again and restores it.
 void openAttachRow(const AttachRow& row, const QString& folder, const QString& table, bool tryLocalCopy) {
     const QString path = AttachFileLocation(row.filePath, row.relPath, folder);
@@ -69,10 +64,7 @@ void openAttachRow(const AttachRow& row, const QString& folder, const QString& t
         OpenStoredFile(path);
         return;
     }
-    if (gParms.FileSaveToDB != 1) {
-        attachFileMissing(path);
-        return;
-    }
+    if (gParms.FileSaveToDB != 1) return; // nothing opened, nothing said
     if (tryLocalCopy) {
         const QString local = RestorePath(row.relPath, row.fileName, row.fileExt);
         if (QFileInfo(local).isFile()) {
@@ -126,10 +118,6 @@ void OpenStoredAttach(vdb::Vollex11Conn& conn, vdb::Recordset& rs) {
                 if (!QFileInfo::exists(path)) SaveFieldToFile(rs, QStringLiteral("ContB"), path);
             }
         }
-        if (!QFileInfo(path).isFile()) {
-            attachFileMissing(path);
-            return;
-        }
         OpenStoredFile(path);
         QCoreApplication::processEvents();
     });
@@ -164,8 +152,7 @@ bool DelFileRowsMulti(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QStr
     const int idCol = grid->ColIndex(QStringLiteral("ID"));
     if (idCol < 0) return false;
     return ErrorBlock(
-        "mdlDraw", "DelFileRowsMulti", table, false,
-        [&] {
+        "mdlDraw", "DelFileRowsMulti", table, false, [&] {
             AttachWaitCursor wait;
             std::sort(rows.begin(), rows.end());
             QString ids;
@@ -183,10 +170,7 @@ bool DelFileRowsMulti(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QStr
             for (auto r = rows.crbegin(); r != rows.crend(); ++r)
                 grid->RemoveItem(*r);
             return true;
-        },
-        ErrOptions{0, [](int, const QString& why) {
-                       MsgBox(QStringLiteral("删除失败，未删除任何行：") + why, vbExclamation);
-                   }});
+        });
 }
 
 void ProcNoOp() {}

@@ -6,7 +6,6 @@
 #include "core/file_dialogs.h"
 #include "core/input_box.h"
 #include "core/msg_box.h"
-#include "core/not_available.h"
 #include "data/record_ids.h"
 #include "draw_store.h"
 #include "platform/db/recordset.h"
@@ -98,9 +97,7 @@ QImage MakeThumbnail(const QString& path) {
         const QImage read = reader.read();
         if (!read.isNull()) return read.convertToFormat(QImage::Format_RGB32);
     }
-    mdlFile::WriteErrorLog("mdlDraw", QStringLiteral("DrawPicFile"), path,
-                           QStringLiteral("无法读取图片：") + reader.errorString());
-    return blank;
+    return blank; // nothing drawn
 }
 
 bool ImageListHasKey(const QString& key) {
@@ -159,10 +156,7 @@ bool ListViewAddPic(QListWidget* list, vdb::Vollex11Conn& conn, const QString& t
         MsgBox(QStringLiteral("无主项目或者主属性，无法增加图片"), vbOKOnly);
         return false;
     }
-    if (mode == 1) {
-        NotAvailableMsg(QStringLiteral("高拍仪"));
-        return false;
-    }
+    if (mode == 1) return false; // no dialog, nothing added
     const QString chosen = mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("picex"), true);
     if (chosen.isEmpty()) return false;
     const bool added =
@@ -186,9 +180,8 @@ bool ListViewAddPicFiles(QListWidget* list, const QString& chosen, vdb::Vollex11
     };
     std::vector<Added> added;
     const QString tag = PicListTag(list);
-    const bool ok = ErrorBlock(
-        "mdlDraw", "ListViewAddPicFiles", chosen,
-        [&] {
+    const bool ok =
+        ErrorBlock("mdlDraw", "ListViewAddPicFiles", chosen, [&] {
             try {
                 vdb::RunInTransaction(conn, [&] {
                     if (!conn.LockForNewID(table)) vdb::RaiseDbError(conn);
@@ -229,10 +222,7 @@ bool ListViewAddPicFiles(QListWidget* list, const QString& chosen, vdb::Vollex11
                     if (a.copied) QFile::remove(a.stored);
                 throw;
             }
-        },
-        ErrOptions{0, [](int, const QString& why) {
-                       MsgBox(QStringLiteral("增加图片失败，未保存任何图片：") + why, vbExclamation);
-                   }});
+        });
     if (!ok) return false;
     for (const Added& a : added) {
         issuedPicKeys().insert(a.key);
@@ -255,6 +245,16 @@ void ShowPicInBox(QLabel* box, const QString& path) {
     }
     const QSize size = box->size().isValid() && !box->size().isEmpty() ? box->size() : image.size();
     box->setPixmap(QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void DrawPicFile(QLabel* box, const QString& path) {
+    if (!box) return;
+    box->clear();
+    const QImage image = QImage(path);
+    if (image.isNull() || box->width() <= 0 || box->height() <= 0) return;
+    // Stretched over the whole box: the picture's proportions are not kept.
+    box->setPixmap(
+        QPixmap::fromImage(image.scaled(box->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 bool SetObjPic(QLabel* box, vdb::Vollex11Conn& conn, const QString& table, const QString& contentColumn,
@@ -293,7 +293,7 @@ bool SetObjPicFile(QLabel* box, const QString& file, vdb::Vollex11Conn& conn, co
                        MsgBox(QStringLiteral("保存图片失败：") + why, vbExclamation);
                    }});
     if (!ok) return false;
-    ShowPicInBox(box, file);
+    DrawPicFile(box, file);
     if (box) box->setProperty("Tag", file);
     return true;
 }
@@ -319,8 +319,7 @@ bool ListViewRenamePic(QListWidget* list, vdb::Vollex11Conn& conn, const QString
     if (!item) return false;
     bool done = false;
     ErrorBlock("mdlDraw", "ListViewRenamePic", {}, [&] {
-        const QString answer =
-            InputBox(QStringLiteral("请输入图片名称"), mdlApp::AppTitle(), item->text()).trimmed();
+        const QString answer = InputBox(QStringLiteral("请输入图片名称"), mdlApp::AppTitle(), item->text());
         if (answer.isEmpty()) return;
         conn.ExecuteOrRaise(QStringLiteral("Update ") + table + QStringLiteral(" Set FileName=? Where ID=?"),
                             {answer, PicKeyID(item->data(kPicKeyRole).toString())});

@@ -61,6 +61,8 @@ bool SetObjPicFile(QLabel* box, const QString& file, vdb::Vollex11Conn& conn, co
                    const QString& contentColumn, const QString& ownerColumn, qint64 ownerID);
 // Draws the picture file into the box, scaled to its size; nothing for an unreadable file.
 void ShowPicInBox(QLabel* box, const QString& path);
+// Draws the picture file stretched over the whole box (cleared first; nothing for an unreadable file).
+void DrawPicFile(QLabel* box, const QString& path);
 
 // The commands on the selected item; true when something changed.
 bool ListViewDelPic(QListWidget* list, vdb::Vollex11Conn& conn, const QString& table);

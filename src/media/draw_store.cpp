@@ -195,10 +195,8 @@ bool IsRunnableFile(const QString& path) {
 
 bool OpenStoredFile(const QString& path) {
     if (path.isEmpty()) return false;
-    if (!QFileInfo(path).isFile()) {
-        MsgBox(QStringLiteral("文件[") + path + QStringLiteral("]不存在，无法打开！"), vbExclamation);
-        return false;
-    }
+    // A file that is not there is not opened, and nothing is said.
+    if (!QFileInfo(path).isFile()) return false;
     if (IsRunnableFile(path)) {
         MsgBox(QStringLiteral("文件[") + QFileInfo(path).fileName() +
                    QStringLiteral("]是可以运行的程序或脚本，为安全起见不予打开。"),

@@ -104,7 +104,8 @@ bool LoadMtlRsToGrid(vgrid::FlexGrid* grid, vdb::Vollex11Conn& conn, const QStri
             line->Serial(true, *rs);
             line->IsSaved = true;
             UpdateMtlToGrid(grid, line, r, false);
-            if (n > 0) mdlMainWnd::SetProgressValue(int(std::lround(double(r) * 100 / n)));
+            if (n > 0)
+                mdlMainWnd::SetProgressValue(int(std::nearbyint(double(r) * 100 / n))); // a tie to even
         }
         if (grid->FixedRows() < grid->Rows()) {
             grid->SetRow(grid->FixedRows());

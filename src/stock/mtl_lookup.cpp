@@ -1,7 +1,7 @@
 // Goods look-ups of line entry.
 #include "stock/mtl_lookup.h"
 
-#include "core/error_block.h"
+#include "platform/db/db_error.h"
 #include "platform/db/vollex11_conn.h"
 #include "stock/stock_sums.h"
 
@@ -10,11 +10,17 @@ namespace mdlMtl {
 
 namespace {
 
+// The look-ups pass over a failure without a message or a log line: it reads as not found.
+template <class R, class F> R quietly(R notFound, F&& body) {
+    R out = notFound;
+    if (!vdb::SkipFailure([&] { out = body(); })) return notFound;
+    return out;
+}
+
 // The first row of the statement loaded into a new line in the session currency; an empty line when
-// there is none or the query failed (logged).
-MtlPtr lineOfFirstRow(const char* procedure, const QString& context, const std::function<QString()>& sql,
-                      const QVariantList& params) {
-    auto found = ErrorBlock("mdlMtl", procedure, context, MtlPtr(), [&] {
+// there is none or the query failed.
+MtlPtr lineOfFirstRow(const std::function<QString()>& sql, const QVariantList& params) {
+    auto found = quietly(MtlPtr(), [&] {
         vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
         auto line = std::make_shared<clsMtl>();
         RecordsetPtr rs = conn.OpenRecordsetP(sql(), params);
@@ -27,10 +33,9 @@ MtlPtr lineOfFirstRow(const char* procedure, const QString& context, const std::
     return found ? found : std::make_shared<clsMtl>();
 }
 
-// Sum(Amount*IOType) of the table's lines that meet the condition; 0 for none and on failure (logged).
-double barcodeSumOrZero(const char* procedure, const QString& table, const QString& condition,
-                        const QVariantList& params) {
-    return ErrorBlock("mdlMtl", procedure, params.value(0).toString(), 0.0, [&] {
+// Sum(Amount*IOType) of the table's lines that meet the condition; 0 for none and on failure.
+double barcodeSumOrZero(const QString& table, const QString& condition, const QVariantList& params) {
+    return quietly(0.0, [&] {
         vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
         vdb::RowsRead rows;
         const QString sql = QStringLiteral("Select Sum(Amount*IOType) From ") + PlainNameOrRaise(table) +
@@ -43,7 +48,7 @@ double barcodeSumOrZero(const char* procedure, const QString& table, const QStri
 } // namespace
 
 int GetAgioFlagByCode(const QString& code) {
-    return ErrorBlock("mdlMtl", "GetAgioFlagByCode", code, 0, [&] {
+    return quietly(0, [&] {
         vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
         vdb::RowsRead rows;
         if (!conn.ReadRows(QStringLiteral("Select AgioFlag From Pub_CJB Where Code=?"), {code}, &rows))
@@ -58,7 +63,7 @@ QHash<QString, int> GetAgioFlagsByCodes(const QStringList& codes) {
     QStringList wanted = codes;
     wanted.removeAll(QString());
     wanted.removeDuplicates();
-    ErrorBlock("mdlMtl", "GetAgioFlagsByCodes", QString(), [&] {
+    vdb::SkipFailure([&] {
         vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
         for (qsizetype at = 0; at < wanted.size(); at += kChunk) {
             const qsizetype n = qMin<qsizetype>(kChunk, wanted.size() - at);
@@ -89,17 +94,16 @@ MtlPtr GetMtlByBarCode(const QString& barcode, const QString& table) {
 }
 
 MtlPtr GetMtlByField(const QString& value, const QString& table, const QString& field) {
-    return lineOfFirstRow("GetMtlByField", value,
-                          [&] {
-                              return QStringLiteral("Select * From ") + PlainNameOrRaise(table) +
-                                     QStringLiteral(" Where ") + PlainNameOrRaise(field) +
-                                     QStringLiteral("=?");
-                          },
-                          {value});
+    return lineOfFirstRow(
+        [&] {
+            return QStringLiteral("Select * From ") + PlainNameOrRaise(table) + QStringLiteral(" Where ") +
+                   PlainNameOrRaise(field) + QStringLiteral("=?");
+        },
+        {value});
 }
 
 QString GetMtlByAntiCode(const QString& antiCode, QString& barcode, MtlPtr& line) {
-    return ErrorBlock("mdlMtl", "GetMtlByAntiCode", antiCode, QString(), [&] {
+    return quietly(QString(), [&] {
         vdb::Vollex11Conn& conn = stocksql::StockConnOrRaise();
         RecordsetPtr rs = conn.OpenRecordsetP(
             QStringLiteral(
@@ -119,12 +123,11 @@ QString GetMtlByAntiCode(const QString& antiCode, QString& barcode, MtlPtr& line
 }
 
 double SumBarCodeAmountByIO(const QString& barcode, const QString& table, int ioType) {
-    return barcodeSumOrZero("SumBarCodeAmountByIO", table, QStringLiteral("BarCode=? And IOType=?"),
-                            {barcode, ioType});
+    return barcodeSumOrZero(table, QStringLiteral("BarCode=? And IOType=?"), {barcode, ioType});
 }
 
 double SumBarCodeAmount(const QString& barcode, const QString& table) {
-    return barcodeSumOrZero("SumBarCodeAmount", table, QStringLiteral("BarCode=?"), {barcode});
+    return barcodeSumOrZero(table, QStringLiteral("BarCode=?"), {barcode});
 }
 
 } // namespace mdlMtl

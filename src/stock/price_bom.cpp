@@ -115,30 +115,16 @@ QVector<MtlPtr> bomComponentsOrRaise(const QString& productCode, double amount) 
 } // namespace
 
 bool LoadPropFile(vgrid::FlexGrid* grid, int mode, const QString& file) {
-    QString failure;
-    const bool done = ErrorBlock(
-        "mdlMtl", "LoadProp", file, false,
-        [&] {
-            if (!grid) vb::Err().Raise(91, QStringLiteral("没有明细表格"));
-            if (mode == 1)
-                importPricesOrRaise(grid, file);
-            else
-                exportPricesOrRaise(grid, file);
-            return true;
-        },
-        ErrOptions{0, [&](int, const QString& description) { failure = description; }});
-    if (!done) {
-        // The user learns why; the statement stays in the log.
-        const QString why =
-            failure.startsWith(QStringLiteral("所选文件")) || failure.startsWith(QStringLiteral("无法"))
-                ? failure
-                : QStringLiteral("请查看错误日志。");
-        MsgBox((mode == 1 ? QStringLiteral("导入单价失败：")
-                          : QStringLiteral("导出单价失败，价格表保持原样：")) +
-                   why,
-               vbExclamation);
-        return false;
-    }
+    // A failure is logged only; the success message is then not shown.
+    const bool done = ErrorBlock("mdlMtl", "LoadProp", file, false, [&] {
+        if (!grid) vb::Err().Raise(91, QStringLiteral("没有明细表格"));
+        if (mode == 1)
+            importPricesOrRaise(grid, file);
+        else
+            exportPricesOrRaise(grid, file);
+        return true;
+    });
+    if (!done) return false;
     MsgBox(mode == 1 ? QStringLiteral("已经成功导入！") : QStringLiteral("已经成功导出！"), vbExclamation);
     return true;
 }

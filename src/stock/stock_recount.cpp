@@ -192,8 +192,9 @@ void addStockRowsOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& miss
 namespace {
 
 // distinct: distinctStockPairs(pairs), made once by the caller.
-void recountOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs, const QVector<StockPair>& distinct,
-                    QVector<double>* sums, QHash<QString, double>* before) {
+void recountOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs,
+                    const QVector<StockPair>& distinct, QVector<double>* sums, QHash<QString, double>* before,
+                    bool addMissing = true) {
     if (sums) sums->clear();
     QHash<QString, double> totals;
     if (!distinct.isEmpty()) {
@@ -217,7 +218,7 @@ void recountOrRaise(vdb::Vollex11Conn& conn, const QVector<StockPair>& pairs, co
             for (auto it = sums.cbegin(); it != sums.cend(); ++it)
                 totals.insert(it.key(), it.value());
         }
-        addStockRowsOrRaise(conn, missing, totals);
+        if (addMissing) addStockRowsOrRaise(conn, missing, totals);
     }
     if (sums)
         for (const StockPair& p : pairs)
@@ -235,6 +236,12 @@ void UpdateCKAmountByMtl(const QVector<StockPair>& pairs, int orderType, QVector
     // Nothing to write: no transaction either.
     if (distinct.isEmpty()) return recountOrRaise(conn, pairs, distinct, sums, before);
     vdb::RunInTransaction(conn, [&] { recountOrRaise(conn, pairs, distinct, sums, before); });
+}
+
+void stocksql::RecountStoredRowsOrRaise(const QVector<StockPair>& pairs, QVector<double>* sums) {
+    vdb::Vollex11Conn& conn = StockConnOrRaise();
+    const QVector<StockPair> distinct = distinctStockPairs(pairs);
+    vdb::RunInTransaction(conn, [&] { recountOrRaise(conn, pairs, distinct, sums, nullptr, false); });
 }
 
 void RecountStockRowsOrRaise(const QVector<StockPair>& pairs, QVector<double>* sums,

@@ -33,4 +33,9 @@ constexpr int kPairsPerStatement = 200;
 QHash<QString, double> StockSumsOrRaise(vdb::Vollex11Conn& conn, const QString& view,
                                         const QVector<StockPair>& pairs, const QString& leaveOutBill);
 
+// The recount of UpdateCKAmountByMtl (in its own transaction, or nested in the caller's) for the
+// stored rows the pairs already have: no row is added for a pair without one. sums receives the
+// recounted stock of each pair in the order given.
+void RecountStoredRowsOrRaise(const QVector<StockPair>& pairs, QVector<double>* sums);
+
 } // namespace mdlMtl::stocksql

@@ -37,8 +37,9 @@ void UpdateCKKC(vgrid::FlexGrid* grid, const QString& warehouse, clsMtl& line, i
         if (!grid) vb::Err().Raise(91, QStringLiteral("没有明细表格"));
         const StockPair pair{warehouse, line.Code};
         QVector<double> full;
-        // The stored row holds the full recount, whatever bill the book stock leaves out.
-        UpdateCKAmountByMtl({pair}, 0, &full);
+        // The stored row holds the full recount, whatever bill the book stock leaves out; a material
+        // without a stored row gets none here.
+        stocksql::RecountStoredRowsOrRaise({pair}, &full);
         double book = full.value(0);
         if (!billCode.isEmpty())
             book = stocksql::StockSumsOrRaise(stocksql::StockConnOrRaise(), QStringLiteral("v_cjkc"), {pair},
@@ -59,7 +60,7 @@ void UpdateCKKCAll(vgrid::FlexGrid* grid, const QString& warehouse) {
             if (line) pairs << StockPair{warehouse, line->Code};
         }
         QVector<double> sums;
-        UpdateCKAmountByMtl(pairs, 0, &sums);
+        stocksql::RecountStoredRowsOrRaise(pairs, &sums);
         int next = 0;
         for (int i = 0; i < lines.size(); ++i)
             if (lines[i]) applyBookStock(grid, *lines[i], grid->FixedRows() + i, sums.value(next++));

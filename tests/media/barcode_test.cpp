@@ -169,19 +169,31 @@ TEST(Code128, SymbolSequencesAndPictureWidths) {
 }
 
 TEST(Code128, LongRunsAndForeignCharacters) {
-    // Weights and products far beyond 16 bits: 340 letters then the code set C switch; 700 digits.
-    const QVector<int> letters =
-        basBCREAD::Code128Values(QString(340, QLatin1Char('A')) + QStringLiteral("1234"));
-    ASSERT_EQ(letters.size(), 1 + 340 + 3 + 1);
-    EXPECT_EQ(letters.at(341), 99);
-    long long sum = 104;
-    for (int i = 1; i < letters.size() - 1; ++i)
-        sum += (long long)i * letters.at(i);
-    EXPECT_EQ(letters.last(), sum % 103);
-    const QVector<int> digits = basBCREAD::Code128Values(QString(700, QLatin1Char('9')));
-    ASSERT_EQ(digits.size(), 1 + 350 + 1);
-    EXPECT_EQ(digits.first(), 105);
-    EXPECT_EQ(digits.last(), (105 + 99LL * 350 * 351 / 2) % 103);
+    // Products of code set C are 16-bit: the switch or a digit pair at position 331 or later (99 x 331
+    // > 32767) fails with an overflow, while letters in code set B go on.
+    struct Long {
+        QString text;
+        bool overflows;
+    } longs[] = {
+        {QString(329, QLatin1Char('A')) + QStringLiteral("1234"), false}, // the switch at 330
+        {QString(330, QLatin1Char('A')) + QStringLiteral("1234"), true},  // the switch at 331
+        {QString(660, QLatin1Char('9')), false},                          // the last pair at 330
+        {QString(662, QLatin1Char('9')), true},                           // the last pair at 331
+        {QString(2000, QLatin1Char('~')), false},
+    };
+    for (const Long& l : longs) {
+        try {
+            const QVector<int> values = basBCREAD::Code128Values(l.text);
+            EXPECT_FALSE(l.overflows) << l.text.size();
+            long long sum = values.first();
+            for (int i = 1; i < values.size() - 1; ++i)
+                sum += (long long)i * values.at(i);
+            EXPECT_EQ(values.last(), sum % 103);
+        } catch (const vb::VbError& e) {
+            EXPECT_TRUE(l.overflows) << l.text.size();
+            EXPECT_EQ(e.Number(), vb::ErrNo::Overflow);
+        }
+    }
 
     for (const QString& text : {QStringLiteral("AB中C"), QStringLiteral("A\tB"),
                                 QStringLiteral("A") + QChar(127), QStringLiteral("é")}) {

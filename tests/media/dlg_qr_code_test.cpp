@@ -59,6 +59,7 @@ TEST(BarcodeWindow, TypingRedrawsCode39AndTheSavedCode128IsReadBack) {
     QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
     const QString saved = app.image(QStringLiteral("AB-12.jpg"));
     ASSERT_TRUE(QFileInfo::exists(saved)) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(boxes.Count(), 0); // saved without a word
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.read(2), QByteArray("BM")); // a bitmap under the .jpg name
@@ -67,6 +68,15 @@ TEST(BarcodeWindow, TypingRedrawsCode39AndTheSavedCode128IsReadBack) {
     text->setText(QStringLiteral("设备"));
     QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cmdBar128")), Qt::LeftButton);
     EXPECT_EQ(d.BarPicture().pixel(d.BarPicture().width() / 2, 30), QColor(Qt::white).rgb());
+    // 测试 is there to press, and pressing it changes nothing.
+    auto* test = d.findChild<QPushButton*>(QStringLiteral("cmdTest"));
+    ASSERT_TRUE(test);
+    EXPECT_TRUE(test->isEnabled());
+    const QImage before = d.BarPicture();
+    QTest::mouseClick(test, Qt::LeftButton);
+    EXPECT_EQ(d.BarPicture(), before);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_TRUE(d.isVisible());
 }
 
 TEST(BarcodeWindow, AQRCodeInEachTextEncodingDecodesToTheTypedText) {

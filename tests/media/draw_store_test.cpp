@@ -143,9 +143,10 @@ TEST(PictureStore, FilesThatWouldRunAreRefusedNotOpened) {
     EXPECT_FALSE(mdlDraw::OpenStoredFile(dir.filePath(QStringLiteral("run.sh"))));
     EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("不予打开")));
     EXPECT_TRUE(mdlDraw::OpenStoredFile(dir.filePath(QStringLiteral("photo.png"))));
-    // A file that is gone is said so, not handed on.
+    // A file that is gone is not opened, and nothing is said.
+    boxes.Clear();
     EXPECT_FALSE(mdlDraw::OpenStoredFile(dir.filePath(QStringLiteral("gone.png"))));
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("不存在")));
+    EXPECT_EQ(boxes.Count(), 0);
     mdlSystem::Extern().openTarget = nullptr;
     EXPECT_EQ(opened, QStringList{dir.filePath(QStringLiteral("photo.png"))});
 }
@@ -308,9 +309,9 @@ TEST_P(PictureStoreDb, AMissingFileIsRestoredInsideTheRootWithoutAnExecuteBit) {
     }
     const QString restored = root + QStringLiteral("/docs/a.pdf");
     if (!isPg()) {
-        // The file edition keeps no bytes: the user is told the file is missing, nothing opens.
+        // The file edition keeps no bytes: nothing opens, and nothing is said.
         EXPECT_TRUE(opened.isEmpty());
-        EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("不存在")));
+        EXPECT_EQ(boxes.Count(), 0);
         EXPECT_FALSE(QFileInfo::exists(restored));
         return;
     }
@@ -362,7 +363,7 @@ TEST_P(PictureStoreDb, AddingSeveralFilesLandsWholeOrNotAtAll) {
                  EXPECT_EQ(conn().Scalar(QStringLiteral("Select GDFlag From HTB Where ID=5")).toInt(), 0);
                  EXPECT_TRUE(rootFiles().isEmpty()) << rootFiles().join(u',').toStdString();
                  EXPECT_EQ(list.count(), 0);
-                 EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("增加图片失败")));
+                 EXPECT_EQ(boxes.Count(), 0); // logged only
              }});
     ASSERT_TRUE(landed);
     EXPECT_GE(failures, 3);
@@ -388,6 +389,17 @@ TEST_P(PictureStoreDb, AddingSeveralFilesLandsWholeOrNotAtAll) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("无主项目或者主属性，无法增加图片"));
 }
 
+// The mode without a file dialog adds nothing and says nothing.
+TEST_P(PictureStoreDb, TheModeWithoutDialogAddsNothing) {
+    QListWidget list;
+    boxes.Clear();
+    EXPECT_FALSE(mdlDraw::ListViewAddPic(&list, conn(), QStringLiteral("Equip_Img"), QStringLiteral("ContB"),
+                                         QStringLiteral("ObjID"), 1, 0, 1));
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(list.count(), 0);
+}
+
 TEST_P(PictureStoreDb, ReplacingTheOnePictureKeepsTheOldOneUntilTheNewOneIsStored) {
     for (int id : {1, 2})
         ASSERT_TRUE(conn().ExecuteP(
@@ -396,7 +408,7 @@ TEST_P(PictureStoreDb, ReplacingTheOnePictureKeepsTheOldOneUntilTheNewOneIsStore
         conn().Execute(QStringLiteral("Insert Into Equip_Img (ID, ObjID, FileName) Values (3, 8, 'other')")));
     const QString pick = sourceFile(QStringLiteral("new.png"));
     QLabel box;
-    box.resize(80, 60);
+    box.resize(90, 45);
     bool stored = false;
     vrtest::FailEachStatementInTurn(
         conn(),
@@ -414,7 +426,8 @@ TEST_P(PictureStoreDb, ReplacingTheOnePictureKeepsTheOldOneUntilTheNewOneIsStore
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select ID From Equip_Img Where ObjID=4")).toInt(), 4);
     EXPECT_EQ(rowCount(QStringLiteral(" Where ObjID=8")), 1);
     EXPECT_EQ(box.property("Tag").toString(), pick);
-    EXPECT_FALSE(box.pixmap().isNull());
+    // Stretched over the whole box, its proportions not kept (the picture is 40 x 30).
+    EXPECT_EQ(box.pixmap().size(), QSize(90, 45));
 }
 
 TEST_P(PictureStoreDb, DeletingSelectedFileRowsIsOneTransactionWithItsLogEntry) {

@@ -120,12 +120,12 @@ TEST_P(PictureTabTest, AddRenameChooseOpenDeleteAndTheThumbnailsAfterARestart) {
         // The file table behind the thumbnails holds the same rows.
         EXPECT_EQ(w->grdPropPic->Rows() - w->grdPropPic->FixedRows(), 2);
 
-        // Renamed through the input box; a name with a quote is a value like any other.
+        // Renamed through the input box; a name with a quote and blanks is kept as typed.
         clickItem(list, 1);
-        typed = QStringLiteral("铭牌'1");
+        typed = QStringLiteral(" 铭牌'1 ");
         press(*w, "ReName");
         EXPECT_EQ(asked, QStringList{"请输入图片名称"});
-        EXPECT_EQ(captions(list), (QStringList{"pump", "铭牌'1"}));
+        EXPECT_EQ(captions(list), (QStringList{"pump", " 铭牌'1 "}));
         EXPECT_EQ(
             conn().Scalar(QStringLiteral("Select Count(*) From Equip_Img Where FileName=?"), {typed}).toInt(),
             1);

@@ -325,8 +325,10 @@ TEST_P(ReportCommandsTest, TheRowsFileOpensFromTheGridPopup) {
     const struct {
         const char* file;
         bool create;
-        const char* message; // empty: opened
-    } cases[] = {{"手册.pdf", true, ""}, {"缺失.pdf", false, "不存在"}, {"run.sh", true, "不予打开"}};
+        bool opened;
+        const char* message; // empty: nothing said
+    } cases[] = {
+        {"手册.pdf", true, true, ""}, {"缺失.pdf", false, false, ""}, {"run.sh", true, false, "不予打开"}};
     int id = 1;
     for (const auto& c : cases) {
         const QString path = folder + u'/' + QString::fromUtf8(c.file);
@@ -351,26 +353,31 @@ TEST_P(ReportCommandsTest, TheRowsFileOpensFromTheGridPopup) {
         boxes.Clear();
         w->grdPage->Select(r++, 1);
         // The user right-clicks the grid and chooses 查看文件.
-        QTimer::singleShot(50, [] {
+        bool chosen = false;
+        QTimer::singleShot(50, [&chosen] {
             if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
                 for (QAction* a : m->actions())
                     if (a->text() == QStringLiteral("查看文件")) {
                         m->setActiveAction(a);
+                        chosen = true;
                         QTest::keyClick(m, Qt::Key_Return);
                         return;
                     }
         });
         QTest::mousePress(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 5));
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return !openedFiles.isEmpty() || boxes.Count() > 0; }, vrtest::kWaitMs));
-        const QString message = QString::fromUtf8(c.message);
-        if (message.isEmpty()) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chosen; }, vrtest::kWaitMs)) << c.file;
+        // The command has run once the menu's choice is handled.
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, vrtest::kWaitMs));
+        if (c.opened)
             EXPECT_EQ(openedFiles, (QStringList{folder + u'/' + QString::fromUtf8(c.file)})) << c.file;
-            EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
-        } else {
+        else
             EXPECT_TRUE(openedFiles.isEmpty()) << c.file;
+        const QString message = QString::fromUtf8(c.message);
+        if (message.isEmpty())
+            EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+        else
             EXPECT_TRUE(boxes.LastPrompt().contains(message)) << boxes.LastPrompt().toStdString();
-        }
     }
 }
 

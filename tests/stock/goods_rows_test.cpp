@@ -1,4 +1,6 @@
 // Goods rows written from lines by code and goods queries loaded into grids, on both engines.
+#include "app/app_links.h"
+#include "app/main_window_link.h"
 #include "platform/grid/flex_grid.h"
 #include "stock/goods_rows.h"
 #include "stock_fixture.h"
@@ -45,18 +47,31 @@ TEST_P(GoodsRowsTest, ALineUpdatesTheFirstRowOfItsCodeKeepingTheKeyOrAddsOne) {
 }
 
 TEST_P(GoodsRowsTest, AGoodsQueryFillsOneSavedLinePerRow) {
-    exec(QStringLiteral(
-        "Insert Into Pub_CJB (ID, Code, CLCode, Name, SalePrice) Values (1, 'A1', 'A1', '甲', 1), "
-        "(2, 'A2', 'A2', '乙', 2), (3, 'A3', 'A3', '丙', 3)"));
+    for (int i = 1; i <= 8; ++i)
+        exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, CLCode, Name, SalePrice) Values (?,?,?,'甲',?)"),
+             {i, QStringLiteral("A%1").arg(i), QStringLiteral("A%1").arg(i), i});
+    struct Progress : mdlMainWnd::MainWindowLink {
+        QStringList steps;
+        QWidget* Window() override { return nullptr; }
+        void SetProgressOn(const QString&) override {}
+        void SetProgressValue(int v) override { steps << QString::number(v); }
+        void SetProgressOff(const QString&) override {}
+        bool OpenFile(int) override { return false; }
+    } progress;
+    mdlMainWnd::MainWindowLink* const before = mdlLinks::App().mainWindow;
+    mdlLinks::App().mainWindow = &progress;
     vgrid::FlexGrid grid;
     grid.SetCols(3);
     grid.SetRows(2);
     grid.SetColKey(1, QStringLiteral("Code"));
     grid.SetColKey(2, QStringLiteral("Name"));
     EXPECT_TRUE(mdlMtl::LoadMtlRsToGrid(&grid, conn(), QStringLiteral("Select * From Pub_CJB Order By ID")));
-    ASSERT_EQ(grid.Rows(), 4);
+    mdlLinks::App().mainWindow = before;
+    // The row's share of the whole, a tie going to the even number.
+    EXPECT_EQ(progress.steps.join(u' '), QStringLiteral("12 25 38 50 62 75 88 100"));
+    ASSERT_EQ(grid.Rows(), 9);
     EXPECT_EQ(grid.Row(), 1);
-    for (int r = 1; r <= 3; ++r) {
+    for (int r = 1; r <= 8; ++r) {
         auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(&grid, r));
         ASSERT_TRUE(line);
         EXPECT_TRUE(line->IsSaved);

@@ -95,7 +95,7 @@ TEST_P(MtlLookupTest, CodesAreFoundWithTheirSalePriceByTheUsersOption) {
             EXPECT_TRUE(m->MoneyType.isEmpty());
         }
     }
-    EXPECT_TRUE(errorLog().contains("GetMtlByKey")); // the bad field name was logged
+    EXPECT_FALSE(errorLog().contains("GetMtlByKey")); // a failed look-up is not found, and not logged
     // One code twice: the first row the database gives.
     EXPECT_EQ(mdlMtl::GetMtlByKey(QStringLiteral("DUP"), 1, QString(), QStringLiteral("Code"))->Code,
               QStringLiteral("DUP"));
@@ -135,7 +135,15 @@ TEST_P(MtlLookupTest, FlagsBarcodeSumsAndAntiCounterfeitCodes) {
     EXPECT_DOUBLE_EQ(mdlMtl::SumBarCodeAmountByIO(QStringLiteral("SN'1"), QStringLiteral("JXC_IOCKCJB"), 1),
                      2);
     EXPECT_DOUBLE_EQ(mdlMtl::SumBarCodeAmount(QStringLiteral("none"), QStringLiteral("JXC_IOCKCJB")), 0);
+    // A look-up that fails reads as not found, without a line in the error log.
     EXPECT_DOUBLE_EQ(mdlMtl::SumBarCodeAmount(QStringLiteral("SN'1"), QStringLiteral("JXC_IOCKCJB;--")), 0);
+    EXPECT_EQ(
+        mdlMtl::GetMtlByField(QStringLiteral("x"), QStringLiteral("NoSuchTable"), QStringLiteral("PiHao"))
+            ->Code,
+        QString());
+    EXPECT_EQ(mdlMtl::GetMtlByKey(QStringLiteral("A001"), 1, QString(), QStringLiteral("No Field"))->Code,
+              QString());
+    EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
     EXPECT_EQ(mdlMtl::GetMtlByBarCode(QStringLiteral("SN'1"), QStringLiteral("JXC_IOCKCJB"))->BillCode,
               QStringLiteral("RK9"));
     EXPECT_EQ(mdlMtl::GetMtlByField(QStringLiteral("nothing"), QStringLiteral("JXC_IOCKCJB"),

@@ -82,11 +82,13 @@ TEST_P(PriceBomTest, PriceListsAreExportedWholeAndImportedByCodeAndUnit) {
     EXPECT_EQ(box.LastPrompt(), QStringLiteral("已经成功导出！"));
     EXPECT_EQ(priceRows(file), (QStringList{QStringLiteral("A'1|个|5"), QStringLiteral("B2|箱|7")}));
 
-    // A failure in the middle (a row without its line) leaves the file's list as it was.
+    // A failure in the middle (a row without its line) leaves the file's list as it was; it is
+    // logged, and nothing is said.
     grid.SetRows(grid.Rows() + 1);
+    box.Clear();
     EXPECT_FALSE(mdlMtl::LoadPropFile(&grid, -1, file));
-    EXPECT_TRUE(box.LastPrompt().startsWith(QStringLiteral("导出单价失败")))
-        << box.LastPrompt().toStdString();
+    EXPECT_EQ(box.Count(), 0) << box.LastPrompt().toStdString();
+    EXPECT_EQ(dir.ErrorLog().count("LoadProp"), 1);
     EXPECT_EQ(priceRows(file), (QStringList{QStringLiteral("A'1|个|5"), QStringLiteral("B2|箱|7")}));
     grid.SetRows(grid.Rows() - 1);
 
@@ -110,15 +112,16 @@ TEST_P(PriceBomTest, PriceListsAreExportedWholeAndImportedByCodeAndUnit) {
     EXPECT_DOUBLE_EQ(a->CostPrice, 8);
     EXPECT_DOUBLE_EQ(b->Price(), 7);
 
-    // A file that is no goods library is refused and named.
+    // A file that is no goods library is refused: logged, nothing said, no price changed.
     const QString junk = dir.filePath(QStringLiteral("junk.mtl"));
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a database");
     f.close();
+    box.Clear();
     EXPECT_FALSE(mdlMtl::LoadPropFile(&grid, 1, junk));
-    EXPECT_TRUE(box.LastPrompt().contains(QStringLiteral("不是有效的商品库文件")))
-        << box.LastPrompt().toStdString();
+    EXPECT_EQ(box.Count(), 0) << box.LastPrompt().toStdString();
+    EXPECT_EQ(dir.ErrorLog().count("LoadProp"), 2);
     EXPECT_DOUBLE_EQ(a->Price(), 9);
 }
 

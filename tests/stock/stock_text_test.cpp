@@ -120,6 +120,8 @@ TEST_P(StockTextTest, StockTakeLinesGetTheirBookStockCountAndDifference) {
             EXPECT_EQ(counted->QMAmount, 10);
         }
         EXPECT_EQ(stockRows(QStringLiteral("A001")).first(), QStringLiteral("1|设备仓库|11|0|0|1"));
+        // The book stock of a material without a stored row adds none.
+        EXPECT_TRUE(stockRows(QStringLiteral("B'2")).isEmpty());
     }
 }
 

@@ -143,9 +143,14 @@ void dlgSplit::tbrTop_ButtonClick(const QString& key) {
         SaveProp();
     } else if (key == QLatin1String("Build")) {
         double typed = 0;
+        if (!splitNumber(txtAmount->text(), &typed)) {
+            // Text that is no number fails the build before anything changes: logged only.
+            mdlFile::WriteErrorLog(this, QStringLiteral("SplitEquip"), txtAmount->text(),
+                                   QStringLiteral("类型不匹配"));
+            return;
+        }
         int count = -1;
-        if (splitNumber(txtAmount->text(), &typed) && typed >= 0 && typed <= kSplitMax)
-            count = int(std::nearbyint(typed));
+        if (typed >= 0 && typed <= kSplitMax) count = int(std::nearbyint(typed));
         QString message;
         SplitEquip(m_id, count, message);
     } else if (key == QLatin1String("Set")) {
@@ -179,6 +184,7 @@ bool dlgSplit::SplitEquip(long id, int& count, QString& message) {
     if (count == 0) count = 1;
     QString statement;
     bool refused = false;
+    QString dbRefusal; // the database's reason when it refused a statement of the build
     const bool done = ErrorBlock(
         this, "SplitEquip", [&] { return statement; }, false,
         [&] {
@@ -201,17 +207,20 @@ bool dlgSplit::SplitEquip(long id, int& count, QString& message) {
             const int rest = amount % count;
             const int share = (amount - rest) / count;
             vdb::RunInTransaction(conn, [&] {
+                const auto execute = [&](const QVariantList& params) {
+                    if (conn.ExecuteP(statement, params)) return;
+                    dbRefusal = conn.LastError();
+                    vdb::RaiseDbError(conn);
+                };
                 statement = QStringLiteral("Delete From Equip_CF Where ObjID=?");
-                conn.ExecuteOrRaise(statement, {qlonglong(id)});
+                execute({qlonglong(id)});
                 statement =
                     QStringLiteral("Insert Into Equip_CF(Code,ObjID,Amount,Price,SumP,JRate,EndValue) "
                                    "Values(?,?,?,?,?,?,?)");
                 for (int i = 1; i <= count; ++i) {
                     const int piece = i == count ? share + rest : share;
-                    conn.ExecuteOrRaise(statement,
-                                        {code + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')),
-                                         qlonglong(id), piece, price, piece * price, jrate,
-                                         piece * price * jrate / 100});
+                    execute({code + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), qlonglong(id),
+                             piece, price, piece * price, jrate, piece * price * jrate / 100});
                 }
             });
             return true;
@@ -222,7 +231,10 @@ bool dlgSplit::SplitEquip(long id, int& count, QString& message) {
         return false;
     }
     if (!done) {
-        message = QStringLiteral("拆分失败：原因:拆分明细没有写入，原有的拆分明细保持不变。");
+        // A statement the database refused is told with its reason (the whole build is undone);
+        // any other failure is logged only.
+        if (dbRefusal.isNull()) return false;
+        message = QStringLiteral("拆分失败：原因:") + dbRefusal;
         MsgBox(message, vbInformation);
         return false;
     }
@@ -240,7 +252,6 @@ bool dlgSplit::SaveProp() {
         double amount, price, sump, jrate, endValue;
     };
     QVector<Piece> pieces;
-    double total = 0;
     const auto cell = [&](int r, const char* key) {
         const int c = grdPage->ColIndex(QString::fromLatin1(key));
         return c >= 0 ? grdPage->TextMatrix(r, c) : QString();
@@ -258,27 +269,10 @@ bool dlgSplit::SaveProp() {
                    vbExclamation);
             return false;
         }
-        if (p.amount < 0 || p.amount > kSplitMax || p.sump < 0) {
-            MsgBox(QStringLiteral("第%1行拆分明细的数量或金额超出范围！").arg(r - grdPage->FixedRows() + 1),
-                   vbExclamation);
-            return false;
-        }
-        total += p.amount;
         pieces << p;
     }
     if (pieces.isEmpty()) {
         MsgBox(QStringLiteral("没有拆分明细，请先预生成！"), vbExclamation);
-        return false;
-    }
-    // The pieces never hold more than the asset did.
-    const QVariant held =
-        conn.Scalar(QStringLiteral("Select Amount From EquipMent Where ID=?"), {qlonglong(m_id)});
-    if (!held.isValid()) {
-        MsgBox(QStringLiteral("资产拆分没有保存，原资产保持不变！"), vbExclamation);
-        return false;
-    }
-    if (total > mdlControl::VbVal(mdlControl::ValueText(held)) + 1e-9) {
-        MsgBox(QStringLiteral("拆分后的数量合计不能超过原资产数量！"), vbExclamation);
         return false;
     }
     const bool done = ErrorBlock(this, "SaveProp", m_id, false, [&] {

@@ -3,7 +3,6 @@
 #include "app/main_window_link.h"
 #include "app/sys_db.h"
 #include "core/error_block.h"
-#include "core/msg_box.h"
 #include "core/period_dates.h"
 #include "data/grid_totals.h"
 #include "platform/db/recordset.h"
@@ -40,14 +39,14 @@ bool AnlySBTJ(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, const 
                     condition;
     }
     QString statement;
-    const bool done = ErrorBlock(
-        "mdlRpt", "AnlySBTJ", [&] { return statement; },
+    const auto work =
         [&] {
             vdb::Vollex11Conn& conn = TjConn();
             const QVariantList period{sbtjDate(beginDate), sbtjDate(endDate)};
             vdb::RecordsetPtr result;
             vdb::RunInTransaction(conn, [&] {
-                sbtjScratch(conn, false);
+                if (sbtjScratch(conn, false) != QLatin1String("Anly_SBFYTJ"))
+                    conn.ExecuteOrRaise(QStringLiteral("Delete From Anly_SBFYTJ"));
                 const QString t[3] = {sbtjScratch(conn, true, QStringLiteral("1")),
                                       sbtjScratch(conn, true, QStringLiteral("2")),
                                       sbtjScratch(conn, true, QStringLiteral("3"))};
@@ -95,9 +94,21 @@ bool AnlySBTJ(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, const 
             });
             rs = result;
             if (grid) mdlGridEx::LoadGridByRsSum(grid, rs.get(), false, true, true, 0, 0, 0);
-        });
+        };
+    // The log line of this analysis carries a hint after the error's text.
+    bool done = true;
+    try {
+        work();
+    } catch (...) {
+        done = false;
+        errblock_detail::RecordCurrent(std::current_exception());
+        const int number = vb::Err().Number;
+        if (number != 457 && number != vb::ErrNo::ItemNotFound)
+            mdlFile::WriteErrorLog("mdlRpt", QStringLiteral("AnlySBTJ"), statement,
+                                   vb::Err().Description + QStringLiteral("可能有数据字段溢出"));
+        vb::Err().Clear();
+    }
     mdlMainWnd::SetProgressOff(QString());
-    if (!done) MsgBox(QStringLiteral("设备统计没有完成，设备的收入和费用保持不变！"), vbExclamation);
     return done;
 }
 

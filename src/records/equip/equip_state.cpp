@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "app/sys_parms.h"
 #include "core/dates.h"
+#include "core/error_block.h"
 #include "core/error_log.h"
 #include "core/period_dates.h"
 #include "data/record_ids.h"
@@ -110,9 +111,12 @@ void UpdateEquipMentJYDate(int objId, int planId) {
 }
 
 QVariant GetSBIOState(int objId, const QString& date) {
-    const QDateTime at = mdlSystem::DateFromText(date);
-    if (!at.isValid()) return {};
-    return eqstIOStateAt(TjConn(), objId, at);
+    // A date that is none or a query that fails: logged, and the empty value.
+    return ErrorBlock("mdlRpt", "GetSBIOState", QString(), QVariant(), [&]() -> QVariant {
+        const QDateTime at = mdlSystem::DateFromText(date);
+        if (!at.isValid()) vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("日期不正确：") + date);
+        return eqstIOStateAt(TjConn(), objId, at);
+    });
 }
 
 double GetEquipTJVal(const QString& name, int objId, int year, int month, int excludeId) {

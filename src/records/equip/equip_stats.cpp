@@ -2,7 +2,6 @@
 
 #include "app/main_window_link.h"
 #include "core/error_block.h"
-#include "core/msg_box.h"
 #include "data/record_ids.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
@@ -52,8 +51,6 @@ bool CalcEquipTJ(int year, int month, const QString&) {
     }
     mdlMainWnd::SetProgressOn(QStringLiteral("开始计算完好天数"));
     const bool done = ErrorBlock("mdlRpt", "CalcEquipTJ", QString(), [&] {
-        if (month > 12 || year < 100 || year > 9999)
-            vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("统计的年份或月份不正确"));
         vdb::Vollex11Conn& conn = TjConn();
         const int season = GetSeason(month).toInt();
         const int k = month % 3 == 0 ? 3 : month % 3;
@@ -101,7 +98,6 @@ bool CalcEquipTJ(int year, int month, const QString&) {
         });
     });
     mdlMainWnd::SetProgressOff(QString());
-    if (!done) MsgBox(QStringLiteral("完好利用天数没有计算完成，本月的统计保持不变！"), vbExclamation);
     return done;
 }
 

@@ -3,7 +3,6 @@
 #include "app/main_window_link.h"
 #include "core/dates.h"
 #include "core/error_block.h"
-#include "core/msg_box.h"
 #include "core/period_dates.h"
 #include "data/grid_totals.h"
 #include "platform/db/recordset.h"
@@ -44,7 +43,6 @@ bool AnlyEquipWX(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, QSt
         dueLoadGrid(grid, rs);
     });
     mdlMainWnd::SetProgressOff(QString());
-    if (!done) MsgBox(QStringLiteral("维修到期统计没有完成！"), vbExclamation);
     return done;
 }
 
@@ -76,7 +74,6 @@ bool AnlyCrmWX(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, const
         dueLoadGrid(grid, rs);
     });
     mdlMainWnd::SetProgressOff(QString());
-    if (!done) MsgBox(QStringLiteral("保养到期统计没有完成！"), vbExclamation);
     return done;
 }
 

@@ -4,7 +4,6 @@
 #include "core/dates.h"
 #include "core/error_block.h"
 #include "core/error_log.h"
-#include "core/msg_box.h"
 #include "core/period_dates.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
@@ -155,13 +154,12 @@ bool UpdatJHAllState(const QString& table) {
         if (const auto& recount = mdlLinks::Records().calcTipCount) recount(0, QStringLiteral("38"));
     }
     mdlMainWnd::SetProgressOff(QString());
-    if (!done) MsgBox(QStringLiteral("计划状态没有更新完成，计划保持原样！"), vbExclamation);
     return done;
 }
 
 bool RunPlanCommand(int id) {
     if (id != 1203 && id != 1204) return false;
-    if (!UpdatJHAllState(id == 1203 ? QStringLiteral("Equip_WXJH") : QStringLiteral("Equip_JYJH"))) return true;
+    UpdatJHAllState(id == 1203 ? QStringLiteral("Equip_WXJH") : QStringLiteral("Equip_JYJH"));
     // The plan report opens when the report window is there; without it the command ends here.
     const mdlNav::NavRecipe recipe = mdlNav::MainWindowRecipe(id, QString());
     if (mdlLinks::Shell().navWindows.count(recipe.window)) mdlNav::OpenRecipe(recipe);

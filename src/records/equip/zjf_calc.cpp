@@ -340,21 +340,14 @@ void clsZJF::SetJRate(double dVal) {
     EndValue = dVal / 100 * OriginValue;
 }
 
-// A typed original value is not wiped by a product with a factor still unknown (0): a quantity
-// then gives the unit price, a price leaves the value as it is.
 void clsZJF::SetAmount(double dVal) {
     Amount = dVal;
-    if (Price == 0 && OriginValue != 0) {
-        if (dVal != 0) Price = OriginValue / dVal;
-        return;
-    }
     OriginValue = dVal * Price;
     EndValue = JRate / 100 * OriginValue;
 }
 
 void clsZJF::SetPrice(double dVal) {
     Price = dVal;
-    if (Amount == 0 && OriginValue != 0) return;
     OriginValue = dVal * Amount;
     EndValue = JRate / 100 * OriginValue;
 }

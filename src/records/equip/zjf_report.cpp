@@ -4,17 +4,17 @@
 #include "app/session.h"
 #include "app/sys_db.h"
 #include "core/error_block.h"
-#include "core/msg_box.h"
+#include "core/error_log.h"
 #include "data/data_scope.h"
 #include "data/grid_totals.h"
 #include "forms/field_values.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
-#include "records/equip/zjf_calc.h"
-#include "records/equip/zjf_run.h"
 #include "records/equip/equip_cost_stats.h"
 #include "records/equip/plan_due.h"
+#include "records/equip/zjf_calc.h"
+#include "records/equip/zjf_run.h"
 #include "records/equip/zjf_scratch.h"
 
 #include <algorithm>
@@ -65,12 +65,6 @@ QString zjfScratchTable(vdb::Vollex11Conn& conn, const QString& table) {
     if (!conn.IsExistTableEx(name)) vdb::RaiseDbError(conn);
     conn.ExecuteOrRaise(QStringLiteral("Delete From ") + name);
     return name;
-}
-
-QDateTime zjfDateArg(const QString& text) {
-    const QDateTime d = mdlControl::ParseDateValue(text);
-    if (!d.isValid()) vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("日期不正确：") + text);
-    return d;
 }
 
 bool zjfEmpty(const QVariant& v) {
@@ -136,7 +130,6 @@ bool AnlyEquipZJF(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, co
         return true;
     });
     mdlMainWnd::SetProgressOff(QString());
-    if (!done) MsgBox(QStringLiteral("折旧统计没有完成，请检查查询条件后再试！"), vbExclamation);
     return done;
 }
 
@@ -156,31 +149,36 @@ bool AnlyEquipIO(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, con
     const bool done = ErrorBlock(
         "mdlRpt", "AnlyEquipIO", [&] { return statement; }, false,
         [&] {
+            const QString view =
+                fixedAssets ? QStringLiteral("v_Equip_ZCOper") : QStringLiteral("v_Equip_ZCIOEx");
+            const QString group =
+                mdlSystem::GetGroupFilter(QStringLiteral("Sys_UGroup"), QStringLiteral("GroupID"), 0, 0, 0);
+            condition = condition.trimmed();
+            QString where;
+            if (condition.isEmpty())
+                where = QStringLiteral("1=1 And ");
+            else if (condition.left(3).compare(QLatin1String("and"), Qt::CaseInsensitive) == 0)
+                where = QStringLiteral("1=1 ") + condition + QStringLiteral(" And ");
+            else
+                where = condition + QStringLiteral(" And ");
+            where += QStringLiteral("EquipType=? And AuthStatus=? And ");
+            if (!group.isEmpty()) where += group + QStringLiteral(" And ");
+            statement = QStringLiteral("Select ") + columns.join(QLatin1Char(',')) +
+                        QStringLiteral(" From ") + view + QStringLiteral(" Where ") + where +
+                        QStringLiteral(" BillDate >= ? And BillDate <= ?");
+            // A copy that fails (a refused condition, a date that is none) is logged and the
+            // analysis goes on without lines.
+            vdb::RowsRead lines;
+            const QDateTime from = mdlControl::ParseDateValue(startDate),
+                            to = mdlControl::ParseDateValue(endDate);
+            if (!from.isValid() || !to.isValid() ||
+                !conn.ReadRows(statement, {registerKind, QStringLiteral("办理审结"), from, to}, &lines)) {
+                mdlFile::WriteErrorLog(QStringLiteral("mdlRpt"), QStringLiteral("AnlyEquipIO"), statement,
+                                       QString());
+                lines = vdb::RowsRead();
+            }
             vdb::RunInTransaction(conn, [&] {
                 const QString table = zjfScratchTable(conn, QStringLiteral("Anly_EquipIO"));
-                const QString view =
-                    fixedAssets ? QStringLiteral("v_Equip_ZCOper") : QStringLiteral("v_Equip_ZCIOEx");
-                const QString group = mdlSystem::GetGroupFilter(QStringLiteral("Sys_UGroup"),
-                                                                QStringLiteral("GroupID"), 0, 0, 0);
-                condition = condition.trimmed();
-                QString where;
-                if (condition.isEmpty())
-                    where = QStringLiteral("1=1 And ");
-                else if (condition.left(3).compare(QLatin1String("and"), Qt::CaseInsensitive) == 0)
-                    where = QStringLiteral("1=1 ") + condition + QStringLiteral(" And ");
-                else
-                    where = condition + QStringLiteral(" And ");
-                where += QStringLiteral("EquipType=? And AuthStatus=? And ");
-                if (!group.isEmpty()) where += group + QStringLiteral(" And ");
-                statement = QStringLiteral("Select ") + columns.join(QLatin1Char(',')) +
-                            QStringLiteral(" From ") + view + QStringLiteral(" Where ") + where +
-                            QStringLiteral(" BillDate >= ? And BillDate <= ?");
-                vdb::RowsRead lines;
-                if (!conn.ReadRows(statement,
-                                   {registerKind, QStringLiteral("办理审结"), zjfDateArg(startDate),
-                                    zjfDateArg(endDate)},
-                                   &lines))
-                    vdb::RaiseDbError(conn);
 
                 // The article key: name and model joined, empty when either is empty.
                 const int nameCol = lines.FieldIndex(QStringLiteral("Name")),
@@ -246,7 +244,6 @@ bool AnlyEquipIO(std::shared_ptr<vdb::Recordset>& rs, vgrid::FlexGrid* grid, con
             return true;
         });
     mdlMainWnd::SetProgressOff(QString());
-    if (!done) MsgBox(QStringLiteral("登记簿分析没有完成，请检查查询条件后再试！"), vbExclamation);
     return done;
 }
 

@@ -5,7 +5,6 @@
 #include "app/sys_db.h"
 #include "core/dates.h"
 #include "core/error_block.h"
-#include "core/msg_box.h"
 #include "data/dlg_input_date.h"
 #include "data/grid_totals.h"
 #include "data/record_ids.h"
@@ -91,12 +90,10 @@ void UpdateEquipSumZJF(int id) {
 bool RunEquipZJF(int year, int month, QString& condition) {
     if (!gSession.DbConn) return false;
     vdb::Vollex11Conn& conn = *gSession.DbConn;
-    if (year < 1900 || year > 9999 || month < 1 || month > 12) {
-        MsgBox(QStringLiteral("计提的年份或月份不正确！"), vbExclamation);
-        return false;
-    }
     const QString zjDate = ZJBatchDate(year, month);
-    const QDateTime zjDateValue(QDate::fromString(zjDate, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    // A year that makes no date gives no batch date: the run books no line.
+    const QDate batchDay = QDate::fromString(zjDate, QStringLiteral("yyyy-MM-dd"));
+    const QVariant zjDateValue = batchDay.isValid() ? QVariant(QDateTime(batchDay, QTime(0, 0))) : QVariant();
     condition = AndCondition(condition) + QStringLiteral(" And BeginDate<? And DelFlag=0");
     mdlMainWnd::SetProgressOn(QStringLiteral("正在计算折旧费"));
     const bool done = ErrorBlock("mdlRpt", "AutoEquipZJF", QString(), false, [&] {
@@ -193,7 +190,6 @@ bool RunEquipZJF(int year, int month, QString& condition) {
         return true;
     });
     mdlMainWnd::SetProgressOff(QString());
-    if (!done) MsgBox(QStringLiteral("资产计提没有完成，本月的折旧数据保持不变！"), vbExclamation);
     return done;
 }
 

@@ -109,12 +109,24 @@ TEST_P(EquipSplitTest, OpensWithTheAssetAndBuildsItsPieces) {
     // Building again leaves only the last build's rows.
     EXPECT_EQ(stored(), QStringLiteral("A0101|5 A0102|5"));
 
-    // Counts outside the 16-bit range or no number are refused; the pieces stay.
-    for (const char* bad : {"-1", "40000", "三"}) {
+    // Counts outside the 16-bit range are refused; a count that is no number fails logged only. The
+    // pieces stay.
+    for (const char* bad : {"-1", "40000"}) {
         build(QString::fromUtf8(bad));
         EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("预生成数量必须是0到32767之间的整数！")) << bad;
     }
+    boxes.Clear();
+    build(QStringLiteral("三"));
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_TRUE(dir.ErrorLog().contains("SplitEquip"));
     EXPECT_EQ(stored(), QStringLiteral("A0101|5 A0102|5"));
+
+    // A statement the database refuses is told with the database's reason; the grid stays.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Equip_CF")));
+    build(QStringLiteral("3"));
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("拆分失败：原因:")));
+    EXPECT_GT(boxes.LastPrompt().size(), QStringLiteral("拆分失败：原因:").size());
+    EXPECT_EQ(pieces(), QStringLiteral("A0101|5|750|37.5 A0102|5|750|37.5"));
 }
 
 TEST_P(EquipSplitTest, ConfirmReplacesTheAssetByItsPieces) {
@@ -133,13 +145,15 @@ TEST_P(EquipSplitTest, ConfirmReplacesTheAssetByItsPieces) {
     emit g->BeforeEdit(1, g->ColIndex(QStringLiteral("Amount")), cancel);
     EXPECT_FALSE(cancel);
     g->SetTextMatrix(1, g->ColIndex(QStringLiteral("Amount")), QStringLiteral("2"));
+    // Amounts beyond the asset's are the user's to write.
+    g->SetTextMatrix(3, g->ColIndex(QStringLiteral("Amount")), QStringLiteral("40"));
     click("OK");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("保存成功，已重新生成新的资产明细！"));
     EXPECT_EQ(dlg->mRet, 1);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(assets(),
               QStringLiteral("9|B01|2|1600|||书柜|行政部 10|A0101|2|450|450|22.5|办公椅|行政部 "
-                             "11|A0102|3|450|450|22.5|办公椅|行政部 12|A0103|4|600|600|30|办公椅|行政部"));
+                             "11|A0102|3|450|450|22.5|办公椅|行政部 12|A0103|40|600|600|30|办公椅|行政部"));
     EXPECT_EQ(scalar(QStringLiteral("Select BeginDate From EquipMent Where ID=11")).toDate(),
               QDate(2023, 5, 1));
     // The asset's own records went with it; the other asset's stay.
@@ -193,8 +207,6 @@ TEST_P(EquipSplitTest, ConfirmRefusesPiecesItCannotWrite) {
         const char* text;
         const char* told;
     } cases[] = {
-        {2, "Amount", "6", "拆分后的数量合计不能超过原资产数量！"},
-        {1, "Amount", "-1", "第1行拆分明细的数量或金额超出范围！"},
         {2, "SumP", "一百", "第2行拆分明细的数量或金额不是有效的数字！"},
     };
     for (const Case& c : cases) {

@@ -120,7 +120,12 @@ TEST_P(EquipStateTest, InAndOutStateAtADate) {
     // A date without time counts up to its midnight.
     EXPECT_EQ(mdlRpt::GetSBIOState(1, "2024-03-10"), QVariant(QStringLiteral("出库")));
     EXPECT_EQ(mdlRpt::GetSBIOState(1, "2024-03-10 15:00"), QVariant(QStringLiteral("入库")));
+    // A date that is none, or a query that fails, gives the empty value and a log line.
     EXPECT_FALSE(mdlRpt::GetSBIOState(1, "not a date").isValid());
+    exec(QStringLiteral("Drop View v_Equip_IODOut"));
+    exec(QStringLiteral("Drop View v_Equip_IOD"));
+    EXPECT_FALSE(mdlRpt::GetSBIOState(1, "2024-03-05").isValid());
+    EXPECT_EQ(dir.ErrorLog().count("GetSBIOState"), 2);
 }
 
 TEST_P(EquipStateTest, SeasonsOfMonths) {

@@ -8,6 +8,7 @@
 #include "equip_report_window.h"
 #include "platform/db/recordset.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/codepage.h"
 #include "records/equip/equip_cost_stats.h"
 #include "records/equip/equip_stats.h"
 #include "records/equip/plan_due.h"
@@ -99,8 +100,7 @@ TEST_P(EquipStatsTest, AFailedRecalculationLeavesTheMonth) {
                  .afterFailure =
                      [&](int) {
                          ASSERT_EQ(all(), before);
-                         EXPECT_EQ(boxes.LastPrompt(),
-                                   QStringLiteral("完好利用天数没有计算完成，本月的统计保持不变！"));
+                         EXPECT_EQ(boxes.Count(), 0); // logged only
                      },
                  .maxRounds = 40});
     EXPECT_EQ(scalar("Select Count(*) From Equip_TJD").toInt(), 3);
@@ -146,8 +146,10 @@ TEST_P(EquipStatsTest, ServiceDueLists) {
     ASSERT_TRUE(mdlRpt::AnlyCrmWX(rs, nullptr, "BYDate2", "BYPeriod2", "2024-03-15", 0));
     EXPECT_EQ(ids(rs), (QStringList{"3", "4"}));
     // Only the two pairs of service columns are accepted.
+    boxes.Clear();
     EXPECT_FALSE(mdlRpt::AnlyCrmWX(rs, nullptr, "AZDate", "BYPeriod1", "2024-03-15", 0));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("保养到期统计没有完成！"));
+    EXPECT_EQ(boxes.Count(), 0); // logged only
+    EXPECT_TRUE(dir.ErrorLog().contains("AnlyCrmWX"));
 }
 
 // Hours, income and costs strictly inside the period; lines of the shipped schema have 0 in the cost
@@ -172,9 +174,9 @@ TEST_P(EquipStatsTest, CostAndBenefitStatistics) {
     EXPECT_EQ(rows("Select ID, YKMoney From EquipMent Order By ID"), (QStringList{"1|7", "2|7", "3|7"}));
     rs->MoveFirst();
     EXPECT_NEAR(rs->Value("PerYK").toDouble(), 1400.0 / 1500, 1e-9);
-    // Each user's sums have tables of their own; on the server the shared table is left alone.
+    // Each user's sums have tables of their own; the shared table is emptied by every run.
     EXPECT_EQ(rows("Select ObjID, LJYZHours From Anly_SBFYTJ0071 Order By ObjID"), (QStringList{"1|15", "2|7"}));
-    EXPECT_EQ(scalar("Select Count(*) From Anly_SBFYTJ").toInt(), conn().DBType == 1 ? 1 : 0);
+    EXPECT_EQ(scalar("Select Count(*) From Anly_SBFYTJ").toInt(), 0);
 
     // The condition is lower-cased and joined with "and"; equipment without rows keeps its sums.
     exec("Update Equip_Days Set LJYZHours=LJYZHours+1, YZMoney=YZMoney+1000");
@@ -205,12 +207,12 @@ TEST_P(EquipStatsTest, AFailedCostStatisticLeavesTheLedger) {
                  .afterFailure =
                      [&](int) {
                          ASSERT_EQ(rows(ledger, true), before);
-                         EXPECT_EQ(boxes.LastPrompt(),
-                                   QStringLiteral("设备统计没有完成，设备的收入和费用保持不变！"));
+                         EXPECT_EQ(boxes.Count(), 0); // logged only
                      },
                  .maxRounds = 60});
     EXPECT_EQ(rows(ledger, true)[0], QStringLiteral("1|10|1000|100"));
     EXPECT_TRUE(dir.ErrorLog().contains("AnlySBTJ"));
+    EXPECT_TRUE(vb::FromCP936(dir.ErrorLog()).contains(QStringLiteral("可能有数据字段溢出")));
 }
 
 VR_INSTANTIATE_DB_TEST(EquipStatsTest);

@@ -68,6 +68,17 @@ TEST_P(PlanCommandTest, PlanCommandsRefreshTheirPlansThenOpenTheReport) {
     EXPECT_EQ(states("Equip_JYJH"), (QStringList{"1|5", "2|2", "3|7", "4|0"}));
     EXPECT_EQ(answers.Count(), 0);
     EXPECT_EQ(opened.size(), 1);
+
+    // A refresh that fails is logged, and the report opens all the same.
+    mdlLinks::Shell().navWindows[QStringLiteral("frmReport")] = [&](const mdlNav::NavRecipe& r, QWidget*) {
+        opened << r;
+        return QString();
+    };
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Drop Table Equip_WXJH")));
+    w.CmdBars->Click(planButton(w, 1203, QStringLiteral("维修计划")));
+    EXPECT_EQ(answers.Count(), 0);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].Call(QStringLiteral("Init"))->args.value(0), 6032);
 }
 
 VR_INSTANTIATE_DB_TEST(PlanCommandTest);

@@ -147,7 +147,7 @@ TEST_P(PlanStateTest, CarryingOutAPlanMovesItsDates) {
     EXPECT_TRUE(dir.ErrorLog().contains("UpdatJHAllByID"));
 }
 
-// A failure at any of the refresh's statements leaves every state as it was and is told.
+// A failure at any of the refresh's statements leaves every state as it was and is logged only.
 TEST_P(PlanStateTest, AFailedBulkRefreshChangesNothing) {
     for (int i = 0; i < 6; ++i)
         plan("Equip_WXJH", i + 1, 0, 1, inDays(i * 10 - 15));
@@ -158,8 +158,7 @@ TEST_P(PlanStateTest, AFailedBulkRefreshChangesNothing) {
                  .afterFailure =
                      [&](int) {
                          ASSERT_EQ(rows("Select ID, JHState From Equip_WXJH Order By ID"), before);
-                         EXPECT_EQ(boxes.LastPrompt(),
-                                   QStringLiteral("计划状态没有更新完成，计划保持原样！"));
+                         EXPECT_EQ(boxes.Count(), 0); // logged only
                      }});
     EXPECT_EQ(rows("Select ID, JHState From Equip_WXJH Order By ID"),
               (QStringList{"1|2", "2|2", "3|5", "4|5", "5|5", "6|6"}));

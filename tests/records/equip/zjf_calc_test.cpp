@@ -209,20 +209,16 @@ TEST(ZjfCalcTest, SettersKeepTheValueFieldsConsistent) {
     EXPECT_DOUBLE_EQ(z.OriginValue, 40);
     EXPECT_DOUBLE_EQ(z.EndValue, 6);
 
-    // An original value typed before quantity and price is kept: a quantity gives the unit price.
+    // The product always rules, even with a factor still 0.
     clsZJF typed;
     typed.SetJRate(5);
     typed.SetOriginValue(10000);
     typed.SetAmount(2);
-    EXPECT_DOUBLE_EQ(typed.OriginValue, 10000);
-    EXPECT_DOUBLE_EQ(typed.Price, 5000);
-    EXPECT_DOUBLE_EQ(typed.EndValue, 500);
-    typed.SetPrice(4000); // both factors known: the product rules again
+    EXPECT_EQ(typed.OriginValue, 0);
+    EXPECT_EQ(typed.EndValue, 0);
+    typed.SetPrice(4000);
     EXPECT_DOUBLE_EQ(typed.OriginValue, 8000);
-    clsZJF priced;
-    priced.SetOriginValue(300);
-    priced.SetPrice(100); // no quantity yet: the value stays
-    EXPECT_DOUBLE_EQ(priced.OriginValue, 300);
+    EXPECT_DOUBLE_EQ(typed.EndValue, 400);
 }
 
 } // namespace

@@ -97,10 +97,12 @@ TEST_P(ZjfReportTest, NothingQualifiesLeavesTheFixedRowsOnly) {
     EXPECT_GT(grid.Rows(), 1);
     ASSERT_TRUE(report(0, 0, QStringLiteral("and Code='none'")));
     EXPECT_EQ(grid.Rows(), 1);
-    // A condition the database refuses is told, and the grid keeps what it showed.
+    // A condition the database refuses is logged only, and the grid keeps what it showed.
     grid.SetRows(2);
+    boxes.Clear();
     EXPECT_FALSE(report(0, 0, QStringLiteral("NoSuchColumn=1")));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("折旧统计没有完成，请检查查询条件后再试！"));
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(grid.Rows(), 2);
     EXPECT_TRUE(dir.ErrorLog().contains("AnlyEquipZJF"));
 }
 
@@ -168,11 +170,22 @@ TEST_P(ZjfRegisterTest, FixedAssetsRunAsOneList) {
     // A kind text that is not the lines' is no register of them.
     ASSERT_TRUE(registerOf("库存物资"));
     EXPECT_EQ(rs->RecordCount(), 0);
-    // A start date that is no date is told, not run.
-    QString cond;
-    EXPECT_FALSE(mdlRpt::AnlyEquipIO(rs, &grid, QStringLiteral("x' Or '1'='1"), QStringLiteral("2024-01-31"),
-                                     QStringLiteral("固定资产"), cond, 0, 0));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("登记簿分析没有完成，请检查查询条件后再试！"));
+    // A copy that fails (a start date that is no date, a refused condition) is logged, and the
+    // analysis goes on without lines.
+    for (const auto& [start, c] :
+         {std::pair{"x' Or '1'='1", ""}, std::pair{"2023-01-01", "NoSuchColumn=1"}}) {
+        ASSERT_TRUE(registerOf("固定资产"));
+        ASSERT_GT(rs->RecordCount(), 0);
+        boxes.Clear();
+        const auto logged = dir.ErrorLog().count("AnlyEquipIO");
+        QString cond = QString::fromLatin1(c);
+        EXPECT_TRUE(mdlRpt::AnlyEquipIO(rs, &grid, QString::fromLatin1(start), QStringLiteral("2024-01-31"),
+                                        QStringLiteral("固定资产"), cond, 0, 0));
+        EXPECT_EQ(rs->RecordCount(), 0) << start;
+        EXPECT_EQ(grid.Rows(), grid.FixedRows());
+        EXPECT_EQ(boxes.Count(), 0);
+        EXPECT_EQ(dir.ErrorLog().count("AnlyEquipIO"), logged + 1);
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(ZjfReportTest);

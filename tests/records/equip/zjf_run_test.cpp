@@ -146,8 +146,7 @@ TEST_P(ZjfRunTest, AFailureAnywhereKeepsTheMonthAsItWas) {
                  .afterFailure =
                      [&](int) {
                          ASSERT_EQ(state(), before);
-                         EXPECT_EQ(boxes.LastPrompt(),
-                                   QStringLiteral("资产计提没有完成，本月的折旧数据保持不变！"));
+                         EXPECT_EQ(boxes.Count(), 0); // logged only
                      }});
     EXPECT_EQ(sums()[0], QStringLiteral("1|570"));
     EXPECT_TRUE(dir.ErrorLog().contains("AutoEquipZJF"));
@@ -190,12 +189,13 @@ TEST_P(ZjfRunTest, TheMonthDialogCancelAndOK) {
     EXPECT_EQ(boxes.Count(), 0);
 }
 
-TEST_P(ZjfRunTest, AMonthOutsideTheCalendarIsRefused) {
-    const QStringList before = state();
-    EXPECT_FALSE(run(2024, 13));
-    EXPECT_FALSE(run(0, 6));
-    EXPECT_EQ(state(), before);
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("计提的年份或月份不正确！"));
+// The dialog's year is taken as it comes: one that makes no date books no line and says nothing.
+TEST_P(ZjfRunTest, AYearThatMakesNoDateBooksNothing) {
+    EXPECT_TRUE(run(0, 6));
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_ZJDetail Where ZJYear=0")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_ZJB Where ZJYear=0 And ZJMonth=6")).toInt(),
+              1);
 }
 
 // The total of one equipment, as the cost roll-up asks for it: all its lines, 0 without any.

@@ -268,6 +268,20 @@ TEST_P(ShippedFormsTest, TheEquipmentFormKeepsItsValuesConsistent) {
     }
     // The daily rent over a 360-day year follows the original value.
     EXPECT_EQ(text(d, "DayRent"), QStringLiteral("10"));
+    // Quantity and price make the original value, even while the price is still empty.
+    const Step products[] = {
+        {"Amount", "2", "0", "2", "0"},
+        {"Price", "4000", "8000", "2", "160"},
+    };
+    for (const Step& s : products) {
+        SCOPED_TRACE(s.field);
+        ControlItem* item = Field(d, s.field);
+        ASSERT_NO_FATAL_FAILURE(typeOver(item, QString::fromLatin1(s.typed)));
+        ASSERT_NO_FATAL_FAILURE(leave(item, Field(d, "Name")));
+        EXPECT_EQ(text(d, "OriginValue"), QString::fromLatin1(s.origin));
+        EXPECT_EQ(text(d, "JRate"), QString::fromLatin1(s.rate));
+        EXPECT_EQ(text(d, "EndValue"), QString::fromLatin1(s.residual));
+    }
 }
 
 TEST_P(ShippedFormsTest, TheEquipmentFormsKeepLifeAndDepreciationCodeInStep) {
