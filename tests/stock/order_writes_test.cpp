@@ -252,6 +252,9 @@ TEST_P(OrderWritesTest, NewNumbersFollowTheKindsTableAndTheDepartmentCode) {
                   QString::fromLatin1(c.expected));
     }
     gSession.UserDeptCode.clear();
+    // A kind without a table fails in the number search, which logs it.
+    EXPECT_TRUE(errorLog().contains("GetOrderCode() Err(")) << errorLog().toStdString();
+    EXPECT_FALSE(errorLog().contains("GetNewOrderCode"));
 
     exec(QStringLiteral("Insert Into TP_OrderCode (OrderType, OrderNumber) Values (31, 5), (33, 0)"));
     mdlSystem::UpdateOrderCodeFlag(31, 1);
