@@ -242,6 +242,7 @@ TEST_P(OrderWritesTest, NewNumbersFollowTheKindsTableAndTheDepartmentCode) {
         {1, "RK", "yyyymmdd", "RK20240507002"},  // another table does not
         {31, "[DeptCode]-", "yyyymmdd", "D01-20240507008"},
         {31, "[deptcode]-", "yyyymmdd", "D01-20240507008"},
+        {31, "[DEPTCODE]-", "yyyymmdd", "20240507001"}, // not filled in: the prefix is read from no table
         {61, "FY", "", "FY20240507001"},
         {60, "X", "yyyymmdd", ""},
     };

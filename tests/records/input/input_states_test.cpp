@@ -253,6 +253,8 @@ TEST_P(InputStatesTest, CodesContinueFromTheGreatestOfTheirSearchTextAndStepOver
         {{}, "CG", "yyyy0000", "2024-05-07", "CG2024001"},
         {{}, "CG", "00000", "2024-05-07", "CG00001"},
         {{"CG00001", "CG00002"}, "CG", "00000", "2024-05-07", "CG00003"},
+        {{"CG 0007.6x"}, "CG", "00000", "2024-05-07", "CG00009"}, // the serial is its leading number, rounded
+        {{"CG99999999999"}, "CG", "00000", "2024-05-07", ""},       // a serial beyond a whole number fails
         {{}, "CG", "main0000", "2024-05-07", "CG001"},
         {{}, "CG", "yyyymmdd0000", "2024-05-07", "CG001"},
         {{}, "CG", "_yyyymmdd_", "2024-05-07", "CG-20240507-001"},
