@@ -43,9 +43,6 @@ DerivedOrderOutcome BuildLLOrderByUse(const QString& text, vgrid::FlexGrid* grid
 // the derived-order commands of the kind (objectName the key, text the caption); a kind without
 // any hides it.
 void InitOperCmds(QToolBar* toolbar, long orderType);
-// Whether the order window has a command for an item key of the operation menu (the production
-// kinds' selections, builds and checks have none).
-bool OperItemHasCommand(const QString& key);
 // The production kinds' items enabled by the production order's finished mark.
 void InitOperCmdsSC(QToolBar* toolbar, long orderType, const clsOrder& order);
 // The target kind of a menu key ("buildcgrkd" …), 0 for a key that derives nothing.
