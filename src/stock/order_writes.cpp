@@ -56,10 +56,13 @@ void venderDateOrRaise(const clsOrder& order) {
                                {date, order.Vender});
 }
 
-// The log row lands in the caller's transaction: an operation is never stored without it.
+// The log row goes into the caller's transaction, in a savepoint of its own: a row that cannot be
+// written is logged as an error and the operation still lands.
 void logOrderOrRaise(const clsOrder& order, const QString& action) {
     if (gSettings.AutoLog == 0) return;
-    AppendSysLog(order.Code, order.OrderCaption, action);
+    ErrorBlock("mdlJXC", "WriteSysLog", QString(), [&] {
+        vdb::RunInTransaction(orderConn(), [&] { AppendSysLog(order.Code, order.OrderCaption, action); });
+    });
 }
 
 bool codeHeld(vdb::Vollex11Conn& conn, const QString& table, const QString& code) {

@@ -242,7 +242,7 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
 // savepoint in the save's transaction, the goods of the written lines looked up once in the catalogue,
 // the lines read back once, the stock rows read once for the recount and the floor.
 TEST_P(OrderSaveTest, AStoredReceiptGoesAgainInAFixedFewStatementsWhateverItsLinesAndHistory) {
-    const int kStatements = isPg() ? 21 : 19;
+    const int kStatements = isPg() ? 23 : 21; // the log row in a savepoint of its own
     for (int i = 5; i <= 30; ++i)
         exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, CostPrice) Values (?, ?, '货品', 0)"),
              {i, QStringLiteral("M%1").arg(i)});

@@ -161,11 +161,17 @@ TEST_P(OrderWritesTest, DeletingAndVoidingNeedAStoredOrderAndTakeItsLinesAlong) 
                                              QStringLiteral("PZ001|单据5101|作废操作|张三|1")}));
 }
 
-TEST_P(OrderWritesTest, AFailureAtAnyStatementLeavesNothingOfTheWrite) {
-    clsOrder base = receipt(QStringLiteral("RK001"), 90);
-    ASSERT_TRUE(mdlJxc::AddOrder(base));
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, EditFlag) Values (1, 'RK001', 0)"));
-    exec(QStringLiteral("Insert Into JXC_OrderAuth (ID, BillCode) Values (1, 'RK001')"));
+TEST_P(OrderWritesTest, AFailureAtAnyStatementLeavesNothingOfTheWriteButALostLogRow) {
+    clsOrder base;
+    // The stored order each round starts from.
+    auto reset = [&] {
+        for (const char* table : {"JXC_IOCK", "JXC_IOCKCJB", "JXC_OrderAuth", "Sys_Log"})
+            exec(QStringLiteral("Delete From ") + QLatin1String(table));
+        base = receipt(QStringLiteral("RK001"), 90);
+        ASSERT_TRUE(mdlJxc::AddOrder(base));
+        exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, EditFlag) Values (1, 'RK001', 0)"));
+        exec(QStringLiteral("Insert Into JXC_OrderAuth (ID, BillCode) Values (1, 'RK001')"));
+    };
     struct Case {
         const char* name;
         std::function<bool()> write;
@@ -195,11 +201,30 @@ TEST_P(OrderWritesTest, AFailureAtAnyStatementLeavesNothingOfTheWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        reset();
         const QString before = snapshot();
+        const int logged = count(QStringLiteral("Sys_Log"));
+        int lostLogs = 0;
         const int failed = vrtest::FailEachStatementInTurn(
-            conn(), c.write, [&](int) { ASSERT_EQ(snapshot(), before); }, 59);
-        EXPECT_GE(failed, 4); // header, partner sum, partner row, log at least
+            vrtest::FaultOn(conn()),
+            vrtest::FailRounds{.prepare = reset,
+                               .op = c.write,
+                               .afterFailure = [&](int) { ASSERT_EQ(snapshot(), before); },
+                               // A failure passed over (a log row that could not be written, or a
+                               // key taken again): the write landed, with its log row or without.
+                               .afterPassedOver =
+                                   [&](int) {
+                                       EXPECT_NE(snapshot(), before);
+                                       const int now = count(QStringLiteral("Sys_Log"));
+                                       EXPECT_TRUE(now == logged || now == logged + 1) << now;
+                                       if (now == logged) ++lostLogs;
+                                   },
+                               .maxRounds = 59});
+        EXPECT_GE(failed, 3); // header, partner sum, partner row at least
+        EXPECT_GE(lostLogs, 1);
         EXPECT_NE(snapshot(), before);
+        EXPECT_EQ(count(QStringLiteral("Sys_Log")), logged + 1);
+        EXPECT_TRUE(errorLog().contains("WriteSysLog")) << errorLog().toStdString();
     }
 }
 
