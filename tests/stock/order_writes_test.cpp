@@ -226,6 +226,9 @@ TEST_P(OrderWritesTest, AFailureAtAnyStatementLeavesNothingOfTheWriteButALostLog
         EXPECT_EQ(count(QStringLiteral("Sys_Log")), logged + 1);
         EXPECT_TRUE(errorLog().contains("WriteSysLog")) << errorLog().toStdString();
     }
+    // A failed save names the order and the statement in use (none when adding).
+    EXPECT_TRUE(errorLog().contains("AddEditOrder(RK002SQL:) Err(")) << errorLog().toStdString();
+    EXPECT_TRUE(errorLog().contains("AddEditOrder(RK001SQL:Select * From JXC_IOCK Where Code =?) Err("));
 }
 
 TEST_P(OrderWritesTest, OfTwoSessionsSavingOneNumberTheSecondIsToldItIsTaken) {
