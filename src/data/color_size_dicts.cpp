@@ -46,10 +46,10 @@ clsCalcParm memberOf(vdb::Recordset& rs) {
     return m;
 }
 
-QString memberSql(const QString& kind, bool oneGroup) {
+QString memberSql(const QString& kind) {
     return QStringLiteral("Select R.ObjID, B.ID, B.OrderNo, B.Code, B.Name From FZ_%1Rel As R Inner Join "
-                          "FZ_%1 As B On R.ID=B.ID%2 Order By R.ObjID, B.OrderNo")
-        .arg(kind, oneGroup ? QStringLiteral(" Where R.ObjID=?") : QString());
+                          "FZ_%1 As B On R.ID=B.ID Where R.ObjID=? Order By B.OrderNo")
+        .arg(kind);
 }
 
 } // namespace
@@ -58,7 +58,7 @@ void InitColorSizeDicChild(const QString& kind, long groupID, ColorSizeMembers& 
     dict.Clear();
     if (!knownKind(kind)) return;
     ErrorBlock(kModule, "InitColorSizeDicChild", QString::number(groupID), [&] {
-        auto rs = accountSet().OpenOrRaise(memberSql(kind, true), {qlonglong(groupID)});
+        auto rs = accountSet().OpenOrRaise(memberSql(kind), {qlonglong(groupID)});
         for (; !rs->EOF_(); rs->MoveNext())
             addOrRaise(dict, memberOf(*rs));
     });
@@ -70,18 +70,15 @@ void InitColorSizeDic(const QString& kind, ColorSizeGroups& dict, QString& list)
     if (!knownKind(kind)) return;
     QStringList entries;
     ErrorBlock(kModule, "InitColorSizeDic", kind, [&] {
-        // Every member in one query rather than one per group.
-        QHash<QString, ColorSizeMembers> members;
-        auto m = accountSet().OpenOrRaise(memberSql(kind, false));
-        for (; !m->EOF_(); m->MoveNext())
-            addOrRaise(members[idKey(m->Value(QStringLiteral("ObjID")))], memberOf(*m));
         auto rs =
             accountSet().OpenOrRaise(QStringLiteral("Select * From FZ_%1Group Order By OrderNo").arg(kind));
         for (; !rs->EOF_(); rs->MoveNext()) {
             const QVariant id = rs->Value(QStringLiteral("ID"));
             const QString key = idKey(id);
-            if (!dict.Add(key, members.value(key)))
-                throw vb::VbError(457, QStringLiteral("此键已与该集合的一个元素相关联"));
+            // Each group's members by themselves: a group whose members cannot be read keeps what was read.
+            ColorSizeMembers members;
+            InitColorSizeDicChild(kind, std::llround(id.toDouble()), members);
+            if (!dict.Add(key, members)) throw vb::VbError(457, QStringLiteral("此键已与该集合的一个元素相关联"));
             entries << QLatin1Char('#') + key.chopped(1) + QLatin1Char(';') +
                            rs->Value(QStringLiteral("Name")).toString();
         }

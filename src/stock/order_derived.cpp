@@ -148,8 +148,7 @@ DerivedOrderOutcome BuildRelOrder(clsOrder& source, long targetType, vgrid::Flex
         break;
     case DerivedKind::Issue:
     case DerivedKind::Purchase:
-        // A source that keeps its parts in the issuing warehouse (a repair record) issues from it.
-        n.OutCK = source.InCK.isEmpty() ? source.OutCK : source.InCK;
+        n.OutCK = source.InCK;
         n.InCK.clear();
         n.InOutType = gen == DerivedKind::Issue ? -1 : 1;
         break;
@@ -267,7 +266,6 @@ DerivedOrderOutcome BuildLLOrderByUse(const QString& text, vgrid::FlexGrid* grid
     n.SetOrderType(51);
     n.OrderCaption = info.caption;
     n.Remark = QStringLiteral("由货品领用产生");
-    n.BillMan = gSession.UserName;
     n.BillDate = FmtDateTime(mdlSystem::Now());
     QString format = info.format, day = mdlSystem::Today().toString(QStringLiteral("yyyy-MM-dd"));
     n.Code = mdlSystem::GetNewOrderCode(51, info.preCode, format, day);
@@ -302,8 +300,9 @@ DerivedOrderOutcome BuildLLOrderByUse(const QString& text, vgrid::FlexGrid* grid
         },
         [&] { n.ID = 0; });
     if (!saved.ok) {
+        // A failure is only logged; a refusal (stock, warehouse) is told as it stands.
         out.message = saved.message;
-        MsgBox(out.message, vbExclamation);
+        if (saved.refusal != OrderRefusal::None) MsgBox(out.message, vbExclamation);
         return out;
     }
     out.ok = true;

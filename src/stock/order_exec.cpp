@@ -32,7 +32,9 @@ struct ExecLineRef {
     long relOrderType = 0;
 };
 
-std::vector<ExecLineRef> execLinesOf(const QString& table, const QString& billCode, const QString& filter) {
+// distinct: a material's later lines are left out (their sums and updates are the first one's).
+std::vector<ExecLineRef> execLinesOf(const QString& table, const QString& billCode, const QString& filter,
+                                     bool distinct = true) {
     std::vector<ExecLineRef> lines;
     QSet<QString> seen;
     RecordsetPtr rs = OrderSaveConn().OpenOrRaise(
@@ -41,7 +43,7 @@ std::vector<ExecLineRef> execLinesOf(const QString& table, const QString& billCo
         {billCode});
     for (; !rs->EOF_(); rs->MoveNext()) {
         const QString code = rs->Value(0).toString();
-        if (seen.contains(code.toLower())) continue;
+        if (distinct && seen.contains(code.toLower())) continue;
         seen.insert(code.toLower());
         lines.push_back({code, rs->Value(1).toString(), long(rs->Value(2).toLongLong())});
     }
@@ -123,6 +125,9 @@ void execOrderOrRaise(const QString& relBillCode, long orderType, long relOrderT
             // A material without a bill of materials ends the work order's bookkeeping here.
             if (bom->EOF_()) return;
             for (; !bom->EOF_(); bom->MoveNext()) {
+                // A component without its amount ends the bookkeeping (the error is logged).
+                if (!bom->Value(0).isValid() || bom->Value(0).toString().isEmpty())
+                    vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配"));
                 const double b = bom->Value(0).toDouble();
                 conn.ExecuteOrRaise(
                     QStringLiteral(
@@ -166,7 +171,8 @@ void execReturnsOrRaise(const QString& relBillCode, long orderType, long relOrde
                         {money, relBillCode});
     std::vector<ExecLineRef> chain;
     QSet<QString> chained;
-    for (const ExecLineRef& line : execLinesOf(D, relBillCode, VoidedLinesFilter())) {
+    // Every line: two lines of one material may carry the order on to different earlier orders.
+    for (const ExecLineRef& line : execLinesOf(D, relBillCode, VoidedLinesFilter(), false)) {
         if (!line.relBillCode.isEmpty() && !chained.contains(line.relBillCode)) {
             chained.insert(line.relBillCode);
             chain.push_back(line);

@@ -75,12 +75,10 @@ QString OrderTblOrRaise(long orderType) {
 
 namespace {
 
-// A whole-number column of OrderList: an empty or non-numeric value reads as 0 and is logged.
-long orderListWhole(const QString& column, const QString& text, long key) {
+// A whole-number column of OrderList: an empty or non-numeric value ends the reading there.
+long orderListWhole(const QString& text) {
     if (const std::optional<qint32> v = mdlConvert::WholeOf(text)) return *v;
-    mdlFile::WriteErrorLog("mdlJXC", QStringLiteral("InitOrderInfo"), QString::number(key),
-                           QStringLiteral("OrderList.%1 不是整数（%2），按 0 读取").arg(column, text));
-    return 0;
+    throw vb::VbError(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配"));
 }
 
 } // namespace
@@ -99,7 +97,7 @@ void InitOrderInfo(long key, long& childGridType, QString& caption, long& softID
             assign(name, mdlGridEx::GridCellText(rs->Value(name)));
         };
         auto whole = [&](long& out) {
-            return [&out, key](const QString& name, const QString& t) { out = orderListWhole(name, t, key); };
+            return [&out](const QString&, const QString& t) { out = orderListWhole(t); };
         };
         auto plain = [](QString& out) { return [&out](const QString&, const QString& t) { out = t; }; };
         text("ChildGridType", whole(childGridType));

@@ -10,11 +10,6 @@ namespace mdlSystem {
 
 QString GetNewOrderCode(long orderType, const QString& preCode, QString& format, QString& date) {
     const QString table = mdlJxc::GetOrderTblName(orderType);
-    if (table.isEmpty()) {
-        mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("GetNewOrderCode"), QString::number(orderType),
-                               QStringLiteral("单据类型没有单据表"));
-        return QString();
-    }
     QString prefix = preCode;
     if (preCode.toLower().contains(QLatin1String("[deptcode]"))) {
         prefix.replace(QLatin1String("[deptcode]"), gSession.UserDeptCode);

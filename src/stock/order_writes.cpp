@@ -56,10 +56,13 @@ void venderDateOrRaise(const clsOrder& order) {
                                {date, order.Vender});
 }
 
-// The log row lands in the caller's transaction: an operation is never stored without it.
+// The log row goes into the caller's transaction, in a savepoint of its own: a row that cannot be
+// written is logged as an error and the operation still lands.
 void logOrderOrRaise(const clsOrder& order, const QString& action) {
     if (gSettings.AutoLog == 0) return;
-    AppendSysLog(order.Code, order.OrderCaption, action);
+    ErrorBlock("mdlJXC", "WriteSysLog", QString(), [&] {
+        vdb::RunInTransaction(orderConn(), [&] { AppendSysLog(order.Code, order.OrderCaption, action); });
+    });
 }
 
 bool codeHeld(vdb::Vollex11Conn& conn, const QString& table, const QString& code) {
@@ -127,8 +130,9 @@ bool AddEditOrder(clsOrder& order, long mode, OrderWriteFault* fault, bool partn
     }
     int failure = 0;
     QString why;
+    QString sqlInUse; // the statement the log line names (none when adding)
     const bool ok =
-        ErrorBlock("mdlJXC", "AddEditOrder", order.Code, false,
+        ErrorBlock("mdlJXC", "AddEditOrder", [&] { return order.Code + QStringLiteral("SQL:") + sqlInUse; }, false,
                    [&] {
                        const QString table = OrderTblOrRaise(order.OrderType());
                        vdb::Vollex11Conn& conn = orderConn();
@@ -161,9 +165,8 @@ bool AddEditOrder(clsOrder& order, long mode, OrderWriteFault* fault, bool partn
                                order.ID = id;
                            } else {
                                action = QStringLiteral("修改操作");
-                               RecordsetPtr rs = conn.OpenOrRaise(QStringLiteral("Select * From ") + table +
-                                                                      QStringLiteral(" Where Code =?"),
-                                                                  {order.Code});
+                               sqlInUse = QStringLiteral("Select * From ") + table + QStringLiteral(" Where Code =?");
+                               RecordsetPtr rs = conn.OpenOrRaise(sqlInUse, {order.Code});
                                if (rs->EOF_()) return false;
                                order.Serial(false, *rs);
                                if (!rs->Update()) vb::Err().Raise(vb::ErrNo::DbFailure, rs->LastError());
@@ -282,7 +285,9 @@ void UpdateCrmInfoByOrder(const clsOrder& order) {
 }
 
 void UpdateVenderCus(const clsOrder& order) {
-    ErrorBlock("mdlJXC", "UpdateVenderCus", order.Code, [&] { venderDateOrRaise(order); });
+    ErrorBlock("mdlJXC", "UpdateVenderCus",
+               order.Code + QStringLiteral("SQL:Update Pub_Vender Set LastRKDate=? Where Name=?"),
+               [&] { venderDateOrRaise(order); });
 }
 
 void AddLogInfo(const clsOrder& order, const QString& action) {

@@ -56,14 +56,15 @@ TEST_P(ColorSizeDictsTest, GroupsAndMembersInOrderWithTheComboList) {
     EXPECT_TRUE(gSizeGroupList.isEmpty());
 }
 
-TEST_P(ColorSizeDictsTest, AnUnreadableTableIsLoggedAndLeavesTheGroupsEmpty) {
-    exec(QStringLiteral(
-        "Insert Into FZ_SizeGroup (ID, Code, Name, OrderNo, ParentID) Values (5, 'S', '童装', 1, 0)"));
+TEST_P(ColorSizeDictsTest, MembersThatCannotBeReadAreLoggedAndTheGroupsStay) {
+    exec(QStringLiteral("Insert Into FZ_SizeGroup (ID, Code, Name, OrderNo, ParentID) Values "
+                        "(5, 'S', '童装', 1, 0), (6, 'M', '成人', 2, 0)"));
     exec(QStringLiteral("Drop Table FZ_SizeRel"));
     mdlJxc::InitColorSizeDicts();
-    EXPECT_EQ(gSizeGroups.Count(), 0);
-    EXPECT_TRUE(gSizeGroupList.isEmpty());
-    EXPECT_TRUE(errorLog().contains("InitColorSizeDic"));
+    EXPECT_EQ(gSizeGroupList, QStringLiteral("#5;童装|#6;成人"));
+    EXPECT_EQ(members(gSizeGroups, "5K"), QStringList());
+    EXPECT_EQ(members(gSizeGroups, "6K"), QStringList());
+    EXPECT_EQ(errorLog().count("InitColorSizeDicChild"), 2) << errorLog().toStdString();
     // A kind that names no table reads nothing.
     QString list = QStringLiteral("old");
     ColorSizeGroups groups;

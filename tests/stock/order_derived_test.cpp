@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QToolBar>
 
+#include <array>
+
 namespace {
 
 using stocktest::OrderSaveDbTest;
@@ -246,21 +248,24 @@ TEST_P(OrderDerivedTest, DerivedOrdersCarryTheirSourceAndReplaceOnlyTheirOwnKind
     expectStockRowsMatchMovements();
 }
 
-TEST_P(OrderDerivedTest, ARepairRecordsSparePartsBecomeAnIssueFromThePartsStore) {
+TEST_P(OrderDerivedTest, ARepairRecordsSparePartsBecomeAnIssueWhoseWarehouseIsLeftToTheUser) {
     mdlJxc::InstallStockLinks();
     vgrid::FlexGrid* parts = grid({line(QStringLiteral("M1"), 2, 30), line(QStringLiteral("M2"), 1, 8)});
     const int partID = 77;
     std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(parts, 1))->ID = partID;
     mdlLinks::Records().buildRelOrder(6003, QStringLiteral("WX9"), QStringLiteral("配件仓库"), 51, parts,
                                       QStringLiteral("2024-05-07"));
+    // The issue takes the record's receiving warehouse (none): the message asks for it.
     EXPECT_EQ(rows(QStringLiteral("Select OrderType, OutCK, Remark, OldCode, InOutType From JXC_IOCK")),
-              QStringList{"51|配件仓库|由维修单[WX9]产生|WX9|-1"});
+              QStringList{"51||由维修单[WX9]产生|WX9|-1"});
+    EXPECT_EQ(rows(QStringLiteral("Select CLCode, IOType, CKName From JXC_IOCKCJB Order By CLCode")),
+              (QStringList{"M1|-1|", "M2|-1|"}));
     const QString code = scalar(QStringLiteral("Select Code From JXC_IOCK")).toString();
     ASSERT_EQ(messages().size(), 2);
     EXPECT_EQ(messages()[0],
               QStringLiteral("已经成功生成领料单，还有领料仓，领料部门，领料人等信息还未完善，请继续完善"));
     EXPECT_TRUE(messages()[1].contains(code));
-    EXPECT_DOUBLE_EQ(stockRow(QStringLiteral("配件仓库"), QStringLiteral("M1")), -2);
+    EXPECT_EQ(count(QStringLiteral("JXC_CKCJB"), QStringLiteral("CKName='配件仓库'")), 0);
     EXPECT_EQ(count(QStringLiteral("Sys_Log"), QStringLiteral("BillCode='%1'").arg(code)), 1);
     EXPECT_EQ(std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(parts, 1))->ID, partID);
 
@@ -279,8 +284,7 @@ TEST_P(OrderDerivedTest, ARepairRecordsSparePartsBecomeAnIssueFromThePartsStore)
 }
 
 // A repair record saved with spare parts: its after-save rules make the issue through the installed
-// link, once the save landed; while the parts store is missing from the warehouse list, the issue is
-// refused and nothing of it is stored.
+// link, once the save landed.
 TEST_P(OrderDerivedTest, SavingARepairRecordWithSparePartsMakesTheIssue) {
     mdlJxc::InstallStockLinks();
     dlgInputEx w;
@@ -304,25 +308,54 @@ TEST_P(OrderDerivedTest, SavingARepairRecordWithSparePartsMakesTheIssue) {
     MtlPtr part = line(QStringLiteral("M1"), 2, 30);
     part->EditFlag = 0;
     mdlGridEx::SetRowRecord(g, 1, part);
-    exec(QStringLiteral("Update JXC_CK Set Name='配件库' Where Name='配件仓库'"));
-    vdb::RunInTransaction(conn(), [&] { mdlDoc::CalcProp(w); });
-    mdlDoc::CalcPropAfterSave(w);
-    EXPECT_EQ(messages(), QStringList{"仓库[配件仓库]不存在，请从仓库列表中选择。"});
-    EXPECT_EQ(count(QStringLiteral("JXC_IOCK")) + count(QStringLiteral("JXC_IOCKCJB")) +
-                  count(QStringLiteral("JXC_CKCJB"), QStringLiteral("CKName='配件仓库'")),
-              0);
-    exec(QStringLiteral("Update JXC_CK Set Name='配件仓库' Where Name='配件库'"));
-    boxes->Clear();
     vdb::RunInTransaction(conn(), [&] { mdlDoc::CalcProp(w); });
     EXPECT_EQ(count(QStringLiteral("JXC_IOCK")), 0); // nothing before the save landed
     mdlDoc::CalcPropAfterSave(w);
     EXPECT_EQ(rows(QStringLiteral("Select OrderType, OutCK, Remark From JXC_IOCK")),
-              QStringList{"51|配件仓库|由维修单[WX9]产生"});
+              QStringList{"51||由维修单[WX9]产生"});
     EXPECT_EQ(rows(QStringLiteral("Select CLCode, Amount, IOType, CKName From JXC_IOCKCJB")),
-              QStringList{"M1|2|-1|配件仓库"});
+              QStringList{"M1|2|-1|"});
     ASSERT_FALSE(messages().isEmpty());
     EXPECT_EQ(messages()[0],
               QStringLiteral("已经成功生成领料单，还有领料仓，领料部门，领料人等信息还未完善，请继续完善"));
+}
+
+TEST_P(OrderDerivedTest, AGoodsUseReportBecomesAnIssueAndAFailedOneIsOnlyLogged) {
+    auto use = [&](std::initializer_list<std::array<const char*, 3>> rows) {
+        auto* g = grid({});
+        g->SetCols(4); // column 0: the running number
+        g->SetColKey(0, QStringLiteral("No"));
+        g->SetColKey(1, QStringLiteral("Code"));
+        g->SetColKey(2, QStringLiteral("SumAmount"));
+        g->SetColKey(3, QStringLiteral("AvgPrice"));
+        g->SetRows(int(rows.size()) + 1);
+        int r = 0;
+        for (const auto& row : rows) {
+            ++r;
+            for (int c = 0; c < 3; ++c)
+                g->SetTextMatrix(r, c + 1, QString::fromUtf8(row[size_t(c)]));
+        }
+        return g;
+    };
+    std::vector<mdlNav::NavRecipe> opened;
+    mdlLinks::Shell().navWindows[QStringLiteral("dlgOrder")] = [&](const mdlNav::NavRecipe& r, QWidget*) {
+        opened.push_back(r);
+        return QString();
+    };
+    // A cell that is no number: nothing stays, nothing opens, no message; the error is logged.
+    mdlJxc::BuildLLOrderByUse(QString(), use({{"M1", "2", "5"}, {"M2", "abc", "3"}}));
+    EXPECT_EQ(count(QStringLiteral("JXC_IOCK")), 0);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(errorLog().contains("BuildLLOrderByUse"));
+    mdlJxc::BuildLLOrderByUse(QString(), use({{"M1", "2", "5"}, {"M2", "1", "3"}}));
+    mdlLinks::Shell().navWindows.erase(QStringLiteral("dlgOrder"));
+    EXPECT_EQ(rows(QStringLiteral("Select OrderType, Remark, BillMan, InOutType From JXC_IOCK")),
+              QStringList{"51|由货品领用产生||-1"});
+    EXPECT_EQ(rows(QStringLiteral("Select CLCode, Amount, Price, IOType From JXC_IOCKCJB Order By CLCode")),
+              (QStringList{"M1|2|5|-1", "M2|1|3|-1"}));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_P(OrderDerivedTest, AFeeLineLoadsByColumnNameAndSpecialCombosTakeTheirContent) {
@@ -386,6 +419,8 @@ TEST_P(OrderDerivedTest, TheOperationMenuOffersTheKindsCommands) {
     EXPECT_EQ(menuOf(6, 0), QStringLiteral("hidden:执行,生成领料出库单,生成采购订单"));
     EXPECT_EQ(menuOf(3, 0), QStringLiteral("hidden:执行"));
     EXPECT_EQ(menuOf(4701, 0), QStringLiteral("完工处理,反完工处理"));
+    // The production items stay enabled although picking them does nothing; the finished mark
+    // switches the five items of a work order.
     EXPECT_EQ(menuOf(4702, 1),
               QStringLiteral(
                   "执行,选择计划单,生产领料单-,生成退料单-,生成验收单-,完工处理-,反完工处理,检查加工单"));

@@ -186,16 +186,17 @@ TEST_P(OrderInfoTest, ReadsTheRowAndKeepsTheCallersValuesForWhatIsMissing) {
     EXPECT_EQ(rk.path, QStringLiteral("采购"));
     EXPECT_EQ(rk.format, QStringLiteral("yyyymmdd"));
     EXPECT_TRUE(dir.ErrorLog().isEmpty());
-    // Empty numbers read as 0 and are logged; the prefix and format after them are still read.
+    // An empty whole number ends the reading at its column: nothing of the row is taken, one line logged.
     const Out th = read(33);
-    EXPECT_EQ(th.child, 0);
-    EXPECT_EQ(th.soft, 0);
-    EXPECT_EQ(th.io, -1);
-    EXPECT_EQ(th.pre, QStringLiteral("TH[DeptCode]"));
-    EXPECT_EQ(th.format, QStringLiteral("00000"));
+    EXPECT_EQ(th.child, -1);
+    EXPECT_EQ(th.caption, QStringLiteral("?"));
+    EXPECT_EQ(th.soft, -1);
+    EXPECT_EQ(th.io, -9);
+    EXPECT_EQ(th.pre, QStringLiteral("?"));
+    EXPECT_EQ(th.format, QStringLiteral("?"));
     const QString log = QString::fromLocal8Bit(dir.ErrorLog());
-    EXPECT_TRUE(log.contains(QStringLiteral("ChildGridType"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("SoftID"))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("InitOrderInfo")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("InitOrderInfo() Err(13)"))) << log.toStdString();
 }
 
 TEST_P(OrderInfoTest, RelGridTypeReadsItsLeadingNumber) {

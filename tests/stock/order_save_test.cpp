@@ -242,7 +242,7 @@ TEST_P(OrderSaveTest, GoodsCostsAreWrittenByChunkAndAFailedSaveLeavesEveryCostAs
 // savepoint in the save's transaction, the goods of the written lines looked up once in the catalogue,
 // the lines read back once, the stock rows read once for the recount and the floor.
 TEST_P(OrderSaveTest, AStoredReceiptGoesAgainInAFixedFewStatementsWhateverItsLinesAndHistory) {
-    const int kStatements = isPg() ? 21 : 19;
+    const int kStatements = isPg() ? 23 : 21; // the log row in a savepoint of its own
     for (int i = 5; i <= 30; ++i)
         exec(QStringLiteral("Insert Into Pub_CJB (ID, Code, Name, CostPrice) Values (?, ?, '货品', 0)"),
              {i, QStringLiteral("M%1").arg(i)});
@@ -474,6 +474,24 @@ TEST_P(OrderSaveTest, AChainOfReturnsThatComesBackOnItselfEnds) {
               (QStringList{"X|2", "Y|1"}));
 }
 
+TEST_P(OrderSaveTest, AReturnFollowsEveryEarlierOrderItsReceiptsLinesCarry) {
+    gParms.THAutoCalcDD = 1;
+    // Receipt R holds two lines of M1, taken from two purchase orders; its return reaches both.
+    exec(QStringLiteral("Insert Into JXC_Order (ID, Code, OrderType) Values (1, 'P1', 1), (2, 'P2', 1)"));
+    exec(QStringLiteral("Insert Into JXC_OrderCJB (ID, BillCode, CLCode, Amount, AmountExec, EditFlag) "
+                        "Values (1, 'P1', 'M1', 10, 99, 0), (2, 'P2', 'M1', 10, 99, 0)"));
+    exec(QStringLiteral("Insert Into JXC_IOCK (ID, Code, OrderType) Values (1, 'R', 31), (2, 'T', 33)"));
+    exec(QStringLiteral(
+        "Insert Into JXC_IOCKCJB (ID, BillCode, CLCode, Amount, AmountExec, IOType, RelBillCode, "
+        "RelOrderType, EditFlag, OrderNo) Values (1, 'R', 'M1', 4, 0, 1, 'P1', 1, 0, 1), "
+        "(2, 'R', 'M1', 3, 0, 1, 'P2', 1, 0, 2), (3, 'T', 'M1', 1, 0, -1, 'R', 31, 0, 1)"));
+    mdlJxc::UpdateRelOrderExec(QStringLiteral("R"), 33, 31, nullptr);
+    EXPECT_EQ(rows(QStringLiteral("Select AmountExec From JXC_IOCKCJB Where BillCode='R' Order By ID")),
+              (QStringList{"1", "1"}));
+    EXPECT_EQ(rows(QStringLiteral("Select BillCode, AmountExec From JXC_OrderCJB Order By ID")),
+              (QStringList{"P1|3", "P2|2"}));
+}
+
 TEST_P(OrderSaveTest, ProductionAmountsOfPlansWorkOrdersAndTheirComponents) {
     exec(QStringLiteral("Insert Into SC_JHD (ID, Code, YXDAmount) Values (1, 'JH1', 0)"));
     exec(QStringLiteral("Insert Into SC_JGD (ID, Code, RelBillCode, JGAmount) Values (1, 'JG1', 'JH1', 5), "
@@ -503,6 +521,15 @@ TEST_P(OrderSaveTest, ProductionAmountsOfPlansWorkOrdersAndTheirComponents) {
               QStringList{"10|1"});
     // A first line without a bill of materials ends the work: its totals only.
     ys.Code = QStringLiteral("YS2");
+    mdlJxc::UpdateRelOrderExec(QStringLiteral("JG1"), 4704, 4702, &ys);
+    EXPECT_EQ(rows(QStringLiteral("Select SYAmount, FPAmount From SC_JGD Where Code='JG1'")),
+              QStringList{"3|0"});
+    EXPECT_EQ(rows(parts), (QStringList{"M2|22|2", "M3|33|3"}));
+    // A component without its amount fails the work, which is undone whole: no component gets 0.
+    exec(QStringLiteral("Insert Into SC_BOM (ID, ParentCode, Code, Amount) Values (3, 'M5', 'M2', Null)"));
+    exec(QStringLiteral("Insert Into SC_YSDetail (ID, BillCode, RelBillCode, CLCode, YSAmount, FPAmount, "
+                        "OrderNo) Values (4, 'YS3', 'JG1', 'M5', 4, 0, 1)"));
+    ys.Code = QStringLiteral("YS3");
     mdlJxc::UpdateRelOrderExec(QStringLiteral("JG1"), 4704, 4702, &ys);
     EXPECT_EQ(rows(QStringLiteral("Select SYAmount, FPAmount From SC_JGD Where Code='JG1'")),
               QStringList{"3|0"});

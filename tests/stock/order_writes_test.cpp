@@ -161,11 +161,17 @@ TEST_P(OrderWritesTest, DeletingAndVoidingNeedAStoredOrderAndTakeItsLinesAlong) 
                                              QStringLiteral("PZ001|单据5101|作废操作|张三|1")}));
 }
 
-TEST_P(OrderWritesTest, AFailureAtAnyStatementLeavesNothingOfTheWrite) {
-    clsOrder base = receipt(QStringLiteral("RK001"), 90);
-    ASSERT_TRUE(mdlJxc::AddOrder(base));
-    exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, EditFlag) Values (1, 'RK001', 0)"));
-    exec(QStringLiteral("Insert Into JXC_OrderAuth (ID, BillCode) Values (1, 'RK001')"));
+TEST_P(OrderWritesTest, AFailureAtAnyStatementLeavesNothingOfTheWriteButALostLogRow) {
+    clsOrder base;
+    // The stored order each round starts from.
+    auto reset = [&] {
+        for (const char* table : {"JXC_IOCK", "JXC_IOCKCJB", "JXC_OrderAuth", "Sys_Log"})
+            exec(QStringLiteral("Delete From ") + QLatin1String(table));
+        base = receipt(QStringLiteral("RK001"), 90);
+        ASSERT_TRUE(mdlJxc::AddOrder(base));
+        exec(QStringLiteral("Insert Into JXC_IOCKCJB (ID, BillCode, EditFlag) Values (1, 'RK001', 0)"));
+        exec(QStringLiteral("Insert Into JXC_OrderAuth (ID, BillCode) Values (1, 'RK001')"));
+    };
     struct Case {
         const char* name;
         std::function<bool()> write;
@@ -195,12 +201,34 @@ TEST_P(OrderWritesTest, AFailureAtAnyStatementLeavesNothingOfTheWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        reset();
         const QString before = snapshot();
+        const int logged = count(QStringLiteral("Sys_Log"));
+        int lostLogs = 0;
         const int failed = vrtest::FailEachStatementInTurn(
-            conn(), c.write, [&](int) { ASSERT_EQ(snapshot(), before); }, 59);
-        EXPECT_GE(failed, 4); // header, partner sum, partner row, log at least
+            vrtest::FaultOn(conn()),
+            vrtest::FailRounds{.prepare = reset,
+                               .op = c.write,
+                               .afterFailure = [&](int) { ASSERT_EQ(snapshot(), before); },
+                               // A failure passed over (a log row that could not be written, or a
+                               // key taken again): the write landed, with its log row or without.
+                               .afterPassedOver =
+                                   [&](int) {
+                                       EXPECT_NE(snapshot(), before);
+                                       const int now = count(QStringLiteral("Sys_Log"));
+                                       EXPECT_TRUE(now == logged || now == logged + 1) << now;
+                                       if (now == logged) ++lostLogs;
+                                   },
+                               .maxRounds = 59});
+        EXPECT_GE(failed, 3); // header, partner sum, partner row at least
+        EXPECT_GE(lostLogs, 1);
         EXPECT_NE(snapshot(), before);
+        EXPECT_EQ(count(QStringLiteral("Sys_Log")), logged + 1);
+        EXPECT_TRUE(errorLog().contains("WriteSysLog")) << errorLog().toStdString();
     }
+    // A failed save names the order and the statement in use (none when adding).
+    EXPECT_TRUE(errorLog().contains("AddEditOrder(RK002SQL:) Err(")) << errorLog().toStdString();
+    EXPECT_TRUE(errorLog().contains("AddEditOrder(RK001SQL:Select * From JXC_IOCK Where Code =?) Err("));
 }
 
 TEST_P(OrderWritesTest, OfTwoSessionsSavingOneNumberTheSecondIsToldItIsTaken) {
@@ -242,6 +270,7 @@ TEST_P(OrderWritesTest, NewNumbersFollowTheKindsTableAndTheDepartmentCode) {
         {1, "RK", "yyyymmdd", "RK20240507002"},  // another table does not
         {31, "[DeptCode]-", "yyyymmdd", "D01-20240507008"},
         {31, "[deptcode]-", "yyyymmdd", "D01-20240507008"},
+        {31, "[DEPTCODE]-", "yyyymmdd", "20240507001"}, // not filled in: the prefix is read from no table
         {61, "FY", "", "FY20240507001"},
         {60, "X", "yyyymmdd", ""},
     };
@@ -252,6 +281,9 @@ TEST_P(OrderWritesTest, NewNumbersFollowTheKindsTableAndTheDepartmentCode) {
                   QString::fromLatin1(c.expected));
     }
     gSession.UserDeptCode.clear();
+    // A kind without a table fails in the number search, which logs it.
+    EXPECT_TRUE(errorLog().contains("GetOrderCode() Err(")) << errorLog().toStdString();
+    EXPECT_FALSE(errorLog().contains("GetNewOrderCode"));
 
     exec(QStringLiteral("Insert Into TP_OrderCode (OrderType, OrderNumber) Values (31, 5), (33, 0)"));
     mdlSystem::UpdateOrderCodeFlag(31, 1);

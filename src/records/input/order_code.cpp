@@ -3,13 +3,14 @@
 #include "app/session.h"
 #include "app/sys_db.h"
 #include "core/error_block.h"
+#include "core/text_convert.h"
+#include "data/tree_index.h"
 #include "forms/field_values.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/vb/vb_error.h"
 
 #include <QDate>
-#include <QRegularExpression>
 
 namespace mdlSystem {
 
@@ -42,11 +43,8 @@ QString GetOrderCode(const QString& field, const QString& table, const QString& 
         if (!conn) vb::Err().Raise(91, QStringLiteral("帐套未连接"));
         if (date.isEmpty()) date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         if (prefix.toLower().contains(QLatin1String("[deptcode]"))) {
-            if (deptTable.isEmpty()) vb::Err().Raise(vb::ErrNo::DbFailure, QStringLiteral("没有分组表"));
-            auto rs = conn->OpenOrRaise(QStringLiteral("Select Code From ") + deptTable +
-                                            QStringLiteral(" Where ID=?"),
-                                        {qlonglong(deptID)});
-            prefix = rs->EOF_() ? QString() : mdlControl::ValueText(rs->Value(0));
+            // The whole prefix becomes the group's code; a group that cannot be read (logged there) leaves none.
+            prefix = mdlJxc::GetValueByName(deptID, deptTable, QStringLiteral("Code")).toString();
         }
         if (field == QLatin1String("BarCode") && !isNumber(prefix)) prefix.clear();
         if (!date.isEmpty() && !date.at(0).isDigit()) {
@@ -92,9 +90,9 @@ QString GetOrderCode(const QString& field, const QString& table, const QString& 
         if (!rs->EOF_()) {
             QString v = mdlControl::ValueText(rs->Value(0));
             if (v.size() > stem.size()) v = v.mid(stem.size());
-            static const QRegularExpression lead(QStringLiteral("^\\s*(\\d+)"));
-            const auto m = lead.match(v);
-            n = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+            const std::optional<qint32> lead = mdlConvert::LeadingOf(v);
+            if (!lead) vb::Err().Raise(vb::ErrNo::Overflow, QStringLiteral("溢出"));
+            n = *lead;
         }
         rs->Close();
         for (;;) {

@@ -7,6 +7,8 @@
 #include "platform/db/recordset.h"
 #include "platform/vb/vb_error.h"
 
+#include <iterator>
+
 namespace mdlJxc {
 
 QString GetTextFromRs(int gridType, vdb::Recordset* rs, int showHidden) {
@@ -17,8 +19,9 @@ QString GetTextFromRs(int gridType, vdb::Recordset* rs, int showHidden) {
             auto disp = mdlGridEx::GetGridDisp(gridType);
             if (!disp || !rs || rs->EOF_() || rs->BOF()) return {};
             QString text;
-            // Every column is told, the last one included.
-            for (const auto& col : *disp) {
+            // The layout's last column is not told.
+            for (auto it = disp->begin(); it != disp->end() && std::next(it) != disp->end(); ++it) {
+                const auto& col = *it;
                 if (col->Hidden && showHidden != 1) continue;
                 if (col->key.toLower() == QLatin1String("groupname") || col->key == QLatin1String("Age"))
                     continue;

@@ -253,6 +253,8 @@ TEST_P(InputStatesTest, CodesContinueFromTheGreatestOfTheirSearchTextAndStepOver
         {{}, "CG", "yyyy0000", "2024-05-07", "CG2024001"},
         {{}, "CG", "00000", "2024-05-07", "CG00001"},
         {{"CG00001", "CG00002"}, "CG", "00000", "2024-05-07", "CG00003"},
+        {{"CG 0007.6x"}, "CG", "00000", "2024-05-07", "CG00009"}, // the serial is its leading number, rounded
+        {{"CG99999999999"}, "CG", "00000", "2024-05-07", ""},       // a serial beyond a whole number fails
         {{}, "CG", "main0000", "2024-05-07", "CG001"},
         {{}, "CG", "yyyymmdd0000", "2024-05-07", "CG001"},
         {{}, "CG", "_yyyymmdd_", "2024-05-07", "CG-20240507-001"},
@@ -308,15 +310,16 @@ TEST_P(InputStatesTest, ARecordIsToldLineByLineByItsLayout) {
          std::initializer_list<std::tuple<const char*, const char*, int, int>>{{"Code", "编号", 0, 0},
                                                                                {"GroupName", "分组", 0, 0},
                                                                                {"Name", "名\r称", 0, 1},
-                                                                               {"BuyDate", "日期", 7, 0}})
+                                                                               {"BuyDate", "日期", 7, 0},
+                                                                               {"FlagE", "状态", 0, 0}})
         ASSERT_TRUE(c.ExecuteP(
             QStringLiteral("Insert Into GridDisp (GridType, OrderNo, Key, Caption, DataType, IsHidden) "
                            "Values (9910, ?, ?, ?, ?, ?)"),
             {++n, QString::fromLatin1(key), QString::fromUtf8(caption), type, hidden}));
     exec(QStringLiteral(
-        "Insert Into TestRec2 (ID, Code, Name, BuyDate) Values (1, 'A1', '车床', '2024-03-05 10:20:00')"));
+        "Insert Into TestRec2 (ID, Code, Name, BuyDate, FlagE) Values (1, 'A1', '车床', '2024-03-05 10:20:00', 1)"));
     auto rs = conn().OpenRecordset(QStringLiteral("Select * From TestRec2"));
-    // The last column is told too; hidden ones only when asked; GroupName never.
+    // Hidden columns only when asked; GroupName and the layout's last column never.
     EXPECT_EQ(mdlJxc::GetTextFromRs(9910, rs.get(), 0), QStringLiteral("编号: A1\r\n日期: 2024-03-05\r\n"));
     EXPECT_EQ(mdlJxc::GetTextFromRs(9910, rs.get(), 1),
               QStringLiteral("编号: A1\r\n名称: 车床\r\n日期: 2024-03-05\r\n"));
