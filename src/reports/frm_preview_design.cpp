@@ -145,8 +145,8 @@ void frmPreview::setupDesignBars() {
     cellKey("CellSet", "单元设置");
     cellSeparator();
     cellKey("databasewizard", "数据库向导");
-    // The label button runs no command: kept in its place on the bar, greyed.
-    cellKey("SetLabel", "")->setEnabled(false);
+    // The label button runs no command.
+    cellKey("SetLabel", "");
     cellKey("OnSetCellUserStringValue", "设置用户自定义字符串");
     QAction* format = cellKey("Format", "报表设置");
     auto* formatMenu = new QMenu(this);
@@ -268,13 +268,7 @@ void frmPreview::tbToolBar_ButtonClick(const QString& k) {
         else if (k == QLatin1String("PrintPaperSet")) {
             x.SetPageOption(true);
             x.PageSetupDialog();
-        } else if (k == QLatin1String("Cut"))
-            x.Cut();
-        else if (k == QLatin1String("Copy"))
-            x.Copy();
-        else if (k == QLatin1String("Paste"))
-            x.Paste();
-        else if (k == QLatin1String("Bold")) {
+        } else if (k == QLatin1String("Bold")) {
             x.SetSelBold(!x.SelBold());
             pressed("Bold", x.SelBold());
         } else if (k == QLatin1String("Italic")) {

@@ -998,17 +998,19 @@ TEST_P(PreviewWindowTest, DesignToolbarKeysActOnTheSelectionAndPressedStatesFoll
     clearMenu->actions()[4]->trigger();
     EXPECT_FALSE(x.Sheet().at(3, 1).borders & 1);
 
-    // New and the faces of the border buttons change nothing; SetLabel, which has no command, is greyed.
+    // New, Cut, Copy, Paste and the faces of the border buttons change nothing; SetLabel is offered
+    // and changes nothing either.
     const QVariant before = x.SaveSnapshot();
     boxes.Clear();
-    for (const char* k : {"New", "DrawLine", "ClearCellBorder"})
+    for (const char* k : {"New", "Cut", "Copy", "Paste", "DrawLine", "ClearCellBorder"})
         d.click(d.w.tbToolBar, k);
     EXPECT_EQ(x.SaveSnapshot(), before);
     EXPECT_EQ(boxes.Count(), 0);
     QAction* label = d.w.tbRptEx->findChild<QAction*>(QStringLiteral("SetLabel"));
     ASSERT_TRUE(label);
-    EXPECT_FALSE(label->isEnabled());
+    EXPECT_TRUE(label->isEnabled());
     d.click(d.w.tbRptEx, "SetLabel");
+    EXPECT_EQ(x.SaveSnapshot(), before);
     EXPECT_EQ(boxes.Count(), 0);
 
     // The fixed header rows toggle.
