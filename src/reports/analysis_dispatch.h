@@ -25,6 +25,7 @@ struct AnalysisArgs {                       // the values the report window hand
     vgrid::FlexGrid* grid = nullptr;                              // grdPage
     QString startDate, endDate, year, today, project;             // texts as the window holds them
     QStringList periodList; int periodIndex = -1;                // the items and current index of cmbPeriod(i)
+    QWidget* periodBox = nullptr;                                 // that cmbPeriod(i), for the focus
     QString condition, dateCondition, reportSql, goodsKeys;
     int subtotalValue = 0, totalValue = 0, storedTotal = 0; bool subtotalFlag = false, totalFlag = false;
     int sizeColour = 0, batch = 0, hideZeroClosing = 0, hideDeleted = 0, hideIdle = 0, hideScrapped = 0;

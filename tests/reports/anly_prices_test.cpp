@@ -4,6 +4,11 @@
 #include "anly_fixture.h"
 #include "reports/analyses/anly_frame.h"
 #include "reports/analyses/anly_goods.h"
+#include "support/wait.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 
 namespace anlytest {
 using mdlRpt::AnlyRs;
@@ -105,10 +110,20 @@ TEST_P(AnlyPricesTest, PeriodComparison) {
                     QStringList{"E05", "F06"});
     }
     // No period chosen: a message; a year that is no number: the error log. Nothing runs.
+    // The message is followed by the focus in the period box.
     AnlyRs rs;
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    auto* periodBox = new QComboBox(&window);
+    periodBox->move(0, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
     EXPECT_FALSE(mdlRpt::AnlyIOAmountByPeriod(1, months, -1, rs, nullptr, QStringLiteral("2024"),
-                                              QStringLiteral("CLCode")));
+                                              QStringLiteral("CLCode"), periodBox));
     EXPECT_EQ(msgs->LastPrompt(), QStringLiteral("请选择时期"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return periodBox->hasFocus(); }, vrtest::kWaitMs));
     EXPECT_FALSE(mdlRpt::AnlyIOAmountByPeriod(1, months, 3, rs, nullptr, QStringLiteral("两千"),
                                               QStringLiteral("CLCode")));
     EXPECT_EQ(msgs->Count(), 1);

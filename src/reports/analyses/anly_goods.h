@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <memory>
 
+class QWidget;
+
 namespace vgrid {
 class FlexGrid;
 }
@@ -55,9 +57,11 @@ bool AnlyIOPrice(int sign, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& sta
                  const QString& endDate, const QString& fieldList);
 // Purchases (sign 1) or sales of the chosen month or quarter of a year against the one before.
 // periodList holds the entries of the period box ("3月", "2季度"), periodIndex the chosen one (-1:
-// none, refused with a message). The first month or quarter has nothing before it: nothing runs.
+// none, refused with a message, after which the focus goes to periodBox when given). The first month
+// or quarter has nothing before it: nothing runs.
 bool AnlyIOAmountByPeriod(int sign, const QStringList& periodList, int periodIndex, AnlyRs& rs,
-                          vgrid::FlexGrid* grid, const QString& year, const QString& fieldList);
+                          vgrid::FlexGrid* grid, const QString& year, const QString& fieldList,
+                          QWidget* periodBox = nullptr);
 
 // The goods catalogue with its group, one row per code, aliased C: "(Select … ) As C".
 QString AnlyGoodsCatalogue();

@@ -7,6 +7,8 @@
 #include "data/grid_totals.h"
 #include "platform/grid/flex_grid.h"
 
+#include <QWidget>
+
 namespace mdlRpt {
 
 namespace {
@@ -71,21 +73,21 @@ bool AnlyIOPrice(int sign, AnlyRs& rs, vgrid::FlexGrid* grid, const QString& sta
 }
 
 bool AnlyIOAmountByPeriod(int sign, const QStringList& periodList, int periodIndex, AnlyRs& rs,
-                          vgrid::FlexGrid* grid, const QString& year, const QString& fieldList) {
-    if (periodIndex < 0 || periodIndex >= periodList.size()) {
+                          vgrid::FlexGrid* grid, const QString& year, const QString& fieldList,
+                          QWidget* periodBox) {
+    const auto choosePeriod = [&] {
         MsgBox(QStringLiteral("请选择时期"), vbExclamation);
+        if (periodBox) periodBox->setFocus();
         return false;
-    }
+    };
+    if (periodIndex < 0 || periodIndex >= periodList.size()) return choosePeriod();
     const QString entry = periodList.at(periodIndex).trimmed();
     int digits = 0;
     while (digits < entry.size() && entry.at(digits).isDigit())
         ++digits;
     const int n = entry.left(digits).toInt();
     const bool quarter = entry.contains(QStringLiteral("季度"));
-    if (n < 1 || n > (quarter ? 4 : 12)) {
-        MsgBox(QStringLiteral("请选择时期"), vbExclamation);
-        return false;
-    }
+    if (n < 1 || n > (quarter ? 4 : 12)) return choosePeriod();
     // The first month and the first quarter have no previous period within the year: nothing is read.
     if (n == 1) return true;
     int y = 0;

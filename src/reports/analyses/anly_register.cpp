@@ -43,7 +43,8 @@ void RegisterGoodsAnalyses() {
             [sign](AnalysisArgs& a) {
                 AnlyRs scratch;
                 return goodsOutcome(AnlyIOAmountByPeriod(sign, a.periodList, a.periodIndex,
-                                                         goodsSlot(a, scratch), a.grid, a.year, a.goodsKeys));
+                                                         goodsSlot(a, scratch), a.grid, a.year, a.goodsKeys,
+                                                         a.periodBox));
             });
     }
     RegisterAnalysis({71, 181}, [](AnalysisArgs& a) {

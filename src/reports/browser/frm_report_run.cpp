@@ -151,6 +151,7 @@ void frmReport::LoadRsToGrid(long& lAnlyType) {
                     for (int k = 0; k < cmbPeriod[i]->count(); ++k)
                         a.periodList << cmbPeriod[i]->itemText(k);
                     a.periodIndex = cmbPeriod[i]->currentIndex();
+                    a.periodBox = cmbPeriod[i];
                 }
             }
             a.today = mdlSystem::Today().toString(QStringLiteral("yyyy-MM-dd"));
