@@ -212,7 +212,7 @@ void dlgDBStyle::ProcAddDelGridType(long lngMode) {
             QString error;
             const long newID = mdlDesign::GenNewType(*gDbSys, mTables.list, base, &error);
             if (newID == 0) {
-                MsgBox(error, vbExclamation);
+                if (!error.isEmpty()) MsgBox(error, vbExclamation);
                 LoadTableList(mlngSoftID);
                 return;
             }
@@ -252,9 +252,7 @@ void dlgDBStyle::ProcAddDelGridType(long lngMode) {
                 return;
             }
         }
-        QString error;
-        if (!mdlDesign::DeleteStyles(*gDbSys, mTables, ids, &error)) {
-            MsgBox(error, vbExclamation);
+        if (!mdlDesign::DeleteStyles(*gDbSys, mTables, ids)) {
             LoadTableList(mlngSoftID);
             return;
         }

@@ -199,15 +199,15 @@ TEST_P(DesignerFormulas, BeforeVersion7TheFormulasAreNeitherShownNorSaved) {
               QStringLiteral("X=1;"));
 }
 
-// The formulas are stored as typed and never checked: the check button is offered greyed and a click
-// on it, whatever the text, says nothing and stores nothing.
-TEST_P(DesignerFormulas, TheFormulaCheckIsGreyedAndDoesNothing) {
+// The formulas are stored as typed and never checked: the check button is offered and a click on it,
+// whatever the text, says nothing and stores nothing.
+TEST_P(DesignerFormulas, TheFormulaCheckIsOfferedAndDoesNothing) {
     auto d = openDesigner(6020, 106);
     for (int i = 0; i < d->TabPropEx->count(); ++i)
         if (d->TabPropEx->tabText(i) == QStringLiteral("计算公式")) d->TabPropEx->setCurrentIndex(i);
     ASSERT_TRUE(d->cmdCheck->isVisibleTo(d.get()));
     EXPECT_EQ(d->cmdCheck->text(), QStringLiteral("检查公式"));
-    EXPECT_FALSE(d->cmdCheck->isEnabled());
+    EXPECT_TRUE(d->cmdCheck->isEnabled());
     const QVariant stored = cfgScalar(QStringLiteral("Select FuncList From DBTblList Where ID=6020"));
     for (const char* text : {"SumP=Amount*Price;", "SumP=Amount*;", ""}) {
         d->txtFuncList->setPlainText(QString::fromUtf8(text));
