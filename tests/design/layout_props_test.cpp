@@ -400,6 +400,13 @@ TEST_P(LayoutAutoFillDb, AKindThatCannotBeFilledOrAFailureKeepsTheOldLayout) {
         EXPECT_EQ(filled(), before);
     }
     setKind(3, 4);
+    // With no kind current the fill is asked for, then fails without a further word.
+    const long kind = d->mlngSelObj;
+    d->mlngSelObj = 0;
+    autoFill(vbOK);
+    EXPECT_EQ(boxes().Count(), 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(filled(), before);
+    d->mlngSelObj = kind;
     // Each statement of the fill fails in turn: the old layout stays, in the table and the grid.
     const int failed = vrtest::FailEachStatementInTurn(
         cfg(), {.prepare =
@@ -416,10 +423,10 @@ TEST_P(LayoutAutoFillDb, AKindThatCannotBeFilledOrAFailureKeepsTheOldLayout) {
                 .landed = [&] { return filled() != before; },
                 .afterFailure =
                     [&](int) {
+                        // Logged only: the question is the one box.
                         EXPECT_EQ(g()->TextMatrix(1, 1), QStringLiteral("旧字段"));
-                        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("原有录入样式已保留")) ||
-                                    boxes().LastPrompt().contains(QStringLiteral("不能自动填充")))
-                            << boxes().LastPrompt().toStdString();
+                        EXPECT_EQ(boxes().Count(), 1) << boxes().LastPrompt().toStdString();
+                        EXPECT_EQ(filled(), before);
                     },
                 .maxRounds = 39});
     EXPECT_GE(failed, 6); // the reads, the deletion and the five new rows
