@@ -281,6 +281,19 @@ TEST_P(DesignerWindow, GroupModeListsTheBaseAndItsStylesAndAddsAndDeletesStyles)
     EXPECT_EQ(*picked, 2087);
 }
 
+// A module without its SoftParm row leaves the module list empty: nothing is chosen there, so the
+// kind list stays empty, in group mode too.
+TEST_P(DesignerWindow, AModuleWithoutItsEntryListsNoKinds) {
+    const long long module = cfgScalar(QStringLiteral("Select SoftID From DBTblList Where ID=2011")).toLongLong();
+    execCfg(QStringLiteral("Delete From SoftParm Where SoftID=%1").arg(module));
+    auto d = std::make_unique<dlgDBStyle>();
+    d->InitEx(2011, module, QStringLiteral("DBTblDftRpt"));
+    d->SetGroupType(2011, 2082, QStringLiteral("组"));
+    ASSERT_TRUE(d->Load());
+    EXPECT_EQ(d->cmbType->count(), 0);
+    EXPECT_EQ(d->grdPage->Rows(), d->grdPage->FixedRows());
+}
+
 TEST_P(DesignerWindow, AStyleThatGroupsUseIsNotDeleted) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Create Table T_KindGroup (ID Integer, GridType Integer)")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into T_KindGroup (ID, GridType) Values (1, 2082)")));
