@@ -22,6 +22,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QTabBar>
@@ -328,6 +329,36 @@ TEST_P(SysSetTest, EachOptionThroughLoadApplyAndReload) {
     open();
     for (const OptionCase& c : cases)
         EXPECT_TRUE(c.shownAfterReload(*dlg)) << c.what;
+}
+
+// A decimal-places box takes digits, Backspace and Delete; every other typed character, the
+// clipboard keys among them, is dropped.
+TEST_P(SysSetTest, DecimalBoxesTakeDigitsBackspaceAndDelete) {
+    open();
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text; // as the desktop sends it
+        int cursor;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"digit", Qt::Key_7, Qt::NoModifier, QStringLiteral("7"), 2, QStringLiteral("127")},
+        {"letter", Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), 2, QStringLiteral("12")},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"), 2, QStringLiteral("1")},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"), 0, QStringLiteral("2")},
+        {"paste", Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"), 2, QStringLiteral("12")},
+    };
+    QApplication::clipboard()->setText(QStringLiteral("34"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg->txtMoneyDecimalLen->setText(QStringLiteral("12"));
+        dlg->txtMoneyDecimalLen->setCursorPosition(c.cursor);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
+        QApplication::sendEvent(dlg->txtMoneyDecimalLen, &press);
+        EXPECT_EQ(dlg->txtMoneyDecimalLen->text(), c.expected);
+    }
 }
 
 TEST_P(SysSetTest, OnlyLoadedValuesAreWritten) {
