@@ -141,6 +141,17 @@ TEST_P(DesignerWindow, TheTemplateButtonWritesTheKindRowByItsID) {
     EXPECT_EQ(cfgScalar(QStringLiteral("Select RptFileName From DBTblList Where ID=6003")).toString(),
               QStringLiteral("keep"));
     EXPECT_FALSE(d->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // A write the database refuses is logged only; the cell shows the name chosen.
+    boxes().Clear();
+    files->path = QStringLiteral("/elsewhere/新卡片.tab");
+    cfg().SetFailAfter(1);
+    clickCellButton(g, r, QStringLiteral("RptFileName"));
+    cfg().SetFailAfter(0);
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(cfgScalar(QStringLiteral("Select RptFileName From DBTblList Where ID=6020")).toString(),
+              QStringLiteral("设备's 卡片"));
+    EXPECT_EQ(g->TextMatrix(r, g->ColIndex(QStringLiteral("RptFileName"))), QStringLiteral("新卡片"));
 }
 
 TEST_P(DesignerWindow, PreviewShowsTheEntryFormOfTheCurrentKind) {
