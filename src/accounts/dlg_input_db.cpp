@@ -58,8 +58,7 @@ void dlgInputDB::Init(const QString& caption, const QString& code, const QString
 }
 
 void dlgInputDB::cmdOK_Click() {
-    // A name of blanks alone would be saved empty, so it is refused as well.
-    if (txtName->text().trimmed().isEmpty()) {
+    if (txtName->text().isEmpty()) {
         MsgBox(QStringLiteral("名称不能为空!"), vbExclamation);
         txtName->setFocus();
         return;

@@ -740,9 +740,6 @@ void SerialLan(QObject& target, const QString& key, const QString& caption, bool
             for (const LanElement& e : elements) {
                 if (!titles.contains(e.code)) continue;
                 QString title = titles.value(e.code);
-                // A title still in its collected "code|caption" form shows its caption: the code
-                // is for whoever edits the tables, not for the user.
-                if (title.startsWith(e.code + u'|')) title = title.mid(e.code.size() + 1);
                 if (marking && e.mark == LanElement::Owner) title += QStringLiteral("[%1]").arg(ownerId);
                 if (marking && e.mark == LanElement::Code) title += u'[' + e.code + u']';
                 e.set(title);
@@ -753,10 +750,12 @@ void SerialLan(QObject& target, const QString& key, const QString& caption, bool
         for (const LanElement& e : elements) {
             if (seen.contains(e.code)) continue;
             seen.insert(e.code);
+            const QString query = QStringLiteral("Select * From FrmDetail Where Code='") + e.code +
+                                  QStringLiteral("' And ObjID=") + QString::number(ownerId);
             const QVariant have = db->Scalar(
                 QStringLiteral("Select Count(*) From FrmDetail Where Code=? And ObjID=?"), {e.code, ownerId});
             if (!have.isValid()) {
-                mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("SetLanCtrlCaption"), e.code,
+                mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("SetLanCtrlCaption"), query,
                                        db->LastError());
                 continue;
             }
@@ -766,7 +765,7 @@ void SerialLan(QObject& target, const QString& key, const QString& caption, bool
                     QStringLiteral("Insert Into FrmDetail (ID, OrderNo, ObjID, Code, Name, Caption, Title) "
                                    "Values (?,?,?,?,?,?,?)"),
                     {id, id, ownerId, e.code, e.text, e.text, e.title}))
-                mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("SetLanCtrlCaption"), e.code,
+                mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("SetLanCtrlCaption"), query,
                                        db->LastError());
         }
     } catch (const std::exception& ex) {

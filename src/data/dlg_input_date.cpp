@@ -99,12 +99,12 @@ void dlgInputDate::Form_Load() {
 
 void dlgInputDate::cmdOK_Click() {
     // a box of blanks alone holds no number either
-    if (txtYear->text().trimmed().isEmpty()) {
+    if (txtYear->text().isEmpty()) {
         MsgBox(QStringLiteral("年份不能为空!"), vbExclamation);
         txtYear->setFocus();
         return;
     }
-    if (cmbPeriod->currentText().trimmed().isEmpty()) {
+    if (cmbPeriod->currentText().isEmpty()) {
         MsgBox(QStringLiteral("月份不能为空!"), vbExclamation);
         cmbPeriod->setFocus();
         return;

@@ -85,12 +85,12 @@ void dlgDBStyle::setupUi() {
     tbrToolBar = new QToolBar(this);
     tbrToolBar->setObjectName(QStringLiteral("tbrToolBar"));
     tbrToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // "Add" and "Delete" have no action of their own: kept out of sight.
+    // "Add" and "Delete" are offered and do nothing.
     mdlControl::AddToolButtons(
         tbrToolBar,
         {{"预览", "PrintPreview", QStyle::SP_FileDialogContentsView, "预览窗体", false},
-         {"增加", "Add", QStyle::SP_CustomBase, "", false},
-         {"删除", "Delete", QStyle::SP_CustomBase, "", false},
+         {"增加", "Add", QStyle::SP_FileIcon},
+         {"删除", "Delete", QStyle::SP_TrashIcon},
          {"确定", "OK", QStyle::SP_DialogOkButton},
          {"帮助", "Help", QStyle::SP_DialogHelpButton},
          {"关闭", "Close", QStyle::SP_DialogCloseButton, "关闭窗口"}},
@@ -147,20 +147,20 @@ void dlgDBStyle::setupUi() {
     rpt->setContentsMargins(0, 0, 0, 0);
     tbrTop = new QToolBar(pageRpt);
     tbrTop->setObjectName(QStringLiteral("tbrTop"));
-    // The keys without an action stay out of sight.
+    // Edit, Save, Print, Cancel and Set are offered and do nothing.
     mdlControl::AddToolButtons(tbrTop,
                                {{"增加", "Add", QStyle::SP_FileIcon},
-                                {"修改", "Edit", QStyle::SP_CustomBase, "", false},
+                                {"修改", "Edit", QStyle::SP_CustomBase},
                                 {"删除", "Delete", QStyle::SP_TrashIcon},
                                 {"导出", "Export", QStyle::SP_DialogSaveButton, "导出到Excel"},
                                 {"顶部", "Top", QStyle::SP_ArrowUp},
                                 {"向上", "Up", QStyle::SP_ArrowUp},
                                 {"向下", "Down", QStyle::SP_ArrowDown},
                                 {"底部", "Bottom", QStyle::SP_ArrowDown},
-                                {"保存", "Save", QStyle::SP_CustomBase, "", false},
-                                {"打印", "PrintPreview", QStyle::SP_CustomBase, "", false},
-                                {"取消", "Cancel", QStyle::SP_CustomBase, "", false},
-                                {"设置", "Set", QStyle::SP_CustomBase, "", false},
+                                {"保存", "Save", QStyle::SP_CustomBase},
+                                {"打印", "PrintPreview", QStyle::SP_CustomBase},
+                                {"取消", "Cancel", QStyle::SP_CustomBase},
+                                {"设置", "Set", QStyle::SP_CustomBase},
                                 {"退出", "Exit", QStyle::SP_DialogCloseButton}},
                                [this](const QString& key) { tbrTop_ButtonClick(key); });
     rpt->addWidget(tbrTop);
@@ -187,8 +187,7 @@ void dlgDBStyle::setupUi() {
     buttons->addStretch(1);
     cmdCheck = new QPushButton(QStringLiteral("检查公式"), elcFunc);
     cmdCheck->setObjectName(QStringLiteral("cmdCheck"));
-    // The formulas are stored as typed and never checked here: the button has nothing to do.
-    cmdCheck->setEnabled(false);
+    // The formulas are stored as typed and never checked here: the button does nothing.
     cmdSave = new QPushButton(QStringLiteral("保存公式"), elcFunc);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     buttons->addWidget(cmdCheck);
@@ -349,11 +348,7 @@ void dlgDBStyle::showPreview() {
     if (gSession.DbConn && plain.match(mstrTblName).hasMatch())
         rs = gSession.DbConn->OpenRecordset(QStringLiteral("Select * From ") + mstrTblName +
                                             QStringLiteral("  Where 1=-1"));
-    if (!rs) {
-        MsgBox(QStringLiteral("数据表[") + mstrTblName + QStringLiteral("]无法打开，不能预览录入界面！"),
-               vbExclamation);
-        return;
-    }
+    if (!rs) return;
     dlgInputEx dlg(this);
     dlg.Init(2, mlngSelObj, 1, grdField, rs, QString(), nullptr, QString(), 0);
     dlg.ShowModalOver(this);

@@ -146,6 +146,7 @@ public:
     void LoadDftRpt(long lngID);
     void grdProp_BeforeEdit(int row, int col, bool& cancel);
     void grdProp_CellButtonClick(int row, int col);
+    void setStaysOnTop(bool on);
     void LoadFuncList(long lngID);
     void SaveFuncList(long lngID);
 

@@ -85,10 +85,7 @@ QVector<AutoFillCell> PlanAutoFill(int cols, const QVector<AutoFillColumn>& colu
 } // namespace mdlDesign
 
 void dlgDBStyle::grdLeft() {
-    if (!gDbSys || mlngSelObj <= 0) {
-        MsgBox(QStringLiteral("请先选择要设计录入界面的类别！"), vbExclamation);
-        return;
-    }
+    if (!gDbSys) return;
     if (MsgBox(QStringLiteral("自动填充功能是根据当前列设置自动填充，生成录入界面，将会删除以前的录入样式!") +
                    QChar(13) + QStringLiteral("请慎重使用此功能，单击确定自动填充！"),
                vbOKCancel + vbQuestion) != vbOK)
@@ -100,13 +97,10 @@ void dlgDBStyle::grdLeft() {
     if (!gDbSys->ReadRows(QStringLiteral("Select * From ") + mTables.list + QStringLiteral(" Where ID = ?"),
                           {qlonglong(k)}, &kind)) {
         mdlFile::WriteErrorLog(this, QStringLiteral("grdLeft"), QString(), gDbSys->LastError());
-        MsgBox(QStringLiteral("读取类别失败，不能自动填充：") + gDbSys->LastError(), vbExclamation);
         return;
     }
     if (kind.rows.isEmpty()) {
-        mdlFile::WriteErrorLog(this, QStringLiteral("grdLeft"), QString::number(k),
-                               QStringLiteral("no such kind"));
-        MsgBox(QStringLiteral("找不到当前类别，不能自动填充！"), vbExclamation);
+        mdlFile::WriteErrorLog(this, QStringLiteral("grdLeft"), QString(), QStringLiteral("no such kind"));
         return;
     }
     const int colsAt = kind.FieldIndex(QStringLiteral("Cols"));
@@ -127,7 +121,6 @@ void dlgDBStyle::grdLeft() {
                            "[Key]<>'ID') Or [Key]='GroupID') Order By OrderNo"),
             {qlonglong(mlngGridType)}, &disp)) {
         mdlFile::WriteErrorLog(this, QStringLiteral("grdLeft"), QString(), gDbSys->LastError());
-        MsgBox(QStringLiteral("读取表格列设置失败，不能自动填充：") + gDbSys->LastError(), vbExclamation);
         return;
     }
     QVector<mdlDesign::AutoFillColumn> columns;
@@ -143,8 +136,8 @@ void dlgDBStyle::grdLeft() {
         cols, columns, [](const QString& code) { return gDicTypeList.Exists(code.toLower()); });
 
     const bool withGridType = t == QLatin1String("DBTblField");
-    QString why;
-    const bool ok = layoutWrite("grdLeft", &why, [&] {
+    // One transaction: a fill that fails keeps the old layout (logged).
+    const bool ok = layoutWrite("grdLeft", nullptr, [&] {
         gDbSys->ExecuteOrRaise(QStringLiteral("Delete From ") + t + QStringLiteral(" Where ObjID=?"),
                                {qlonglong(k)});
         for (const mdlDesign::AutoFillCell& cell : cells) {
@@ -168,9 +161,5 @@ void dlgDBStyle::grdLeft() {
             insertLayoutRow(names, values);
         }
     });
-    if (!ok) {
-        MsgBox(QStringLiteral("自动填充失败，原有录入样式已保留：") + why, vbExclamation);
-        return;
-    }
-    LoadTableField(k);
+    if (ok) LoadTableField(k);
 }

@@ -209,14 +209,13 @@ void dlgDBStyle::grdField_BeforeEdit(int, int col, bool&) {
         grdField->SetComboList(mstrTitleList);
 }
 
-void dlgDBStyle::grdField_ValidateEdit(int row, int col, bool& cancel) {
+void dlgDBStyle::grdField_ValidateEdit(int row, int col, bool&) {
+    // The grid takes the typed text in any case; what could not be stored is logged.
     const QString text = grdField->EditText();
-    bool stored = true;
     if (isLayoutKey(grdField, col, "Field"))
-        stored = storeContentCell(row, col, text);
+        storeContentCell(row, col, text);
     else if (isLayoutKey(grdField, col, "Title"))
-        stored = storeTitleCell(row, col, text);
-    if (!stored) cancel = true;
+        storeTitleCell(row, col, text);
 }
 
 bool dlgDBStyle::storeContentCell(int r, int c, const QString& typed) {
@@ -229,7 +228,6 @@ bool dlgDBStyle::storeContentCell(int r, int c, const QString& typed) {
         if (id > 0 && !gDbSys->ExecuteP(QStringLiteral("Delete  From ") + t + QStringLiteral(" Where ID =?"),
                                         {qlonglong(id)})) {
             mdlFile::WriteErrorLog(this, QStringLiteral("grdField_ValidateEdit"), t, gDbSys->LastError());
-            MsgBox(QStringLiteral("删除字段失败，原有字段已保留：") + gDbSys->LastError(), vbExclamation);
             return false;
         }
         g->SetCell(vgrid::CellSetting::Data, r, c, QVariant());
@@ -247,8 +245,6 @@ bool dlgDBStyle::storeContentCell(int r, int c, const QString& typed) {
     if (item == mFieldItems.constEnd()) {
         mdlFile::WriteErrorLog(this, QStringLiteral("grdField_ValidateEdit"), typed,
                                QStringLiteral("no such field"));
-        MsgBox(QStringLiteral("字段[") + typed + QStringLiteral("]不在字段列表中，请从列表中选择！"),
-               vbExclamation);
         return false;
     }
     const bool remark = item.key() == QLatin1String("-1K");
@@ -257,8 +253,7 @@ bool dlgDBStyle::storeContentCell(int r, int c, const QString& typed) {
         remark ? QStringLiteral("rem_ark") + QString::number(r) + QString::number(c) : item->code;
     const bool orderField = t == QLatin1String("OrderField");
     long newID = id;
-    QString why;
-    const bool ok = layoutWrite("grdField_ValidateEdit", &why, [&] {
+    const bool ok = layoutWrite("grdField_ValidateEdit", nullptr, [&] {
         if (remark)
             gDbSys->ExecuteOrRaise(QStringLiteral("Delete From ") + t +
                                        QStringLiteral(" Where Row =? And Col=? And ObjID =?"),
@@ -295,10 +290,7 @@ bool dlgDBStyle::storeContentCell(int r, int c, const QString& typed) {
         }
         newID = insertLayoutRow(names, values);
     });
-    if (!ok) {
-        MsgBox(QStringLiteral("保存字段失败，原有字段已保留：") + why, vbExclamation);
-        return false;
-    }
+    if (!ok) return false;
     g->SetTextMatrix(r, c - 1, item->caption);
     g->SetCell(vgrid::CellSetting::Data, r, c, qlonglong(newID));
     g->SetEditText(field);
@@ -313,7 +305,6 @@ bool dlgDBStyle::storeTitleCell(int r, int c, const QString& text) {
                                         QStringLiteral(" Set Title =? Where ID=?"),
                                     {text, qlonglong(id)})) {
         mdlFile::WriteErrorLog(this, QStringLiteral("grdField_ValidateEdit"), text, gDbSys->LastError());
-        MsgBox(QStringLiteral("保存标题失败，原有标题已保留：") + gDbSys->LastError(), vbExclamation);
         return false;
     }
     g->SetCell(vgrid::CellSetting::Data, r, c, qlonglong(id));
@@ -348,16 +339,13 @@ void dlgDBStyle::ProcAdd() {
     vgrid::FlexGrid* g = grdField;
     const int r = g->Row();
     if (r < g->FixedRows() || r >= g->Rows() || !gDbSys) return;
-    QString why;
-    const bool ok = layoutWrite("ProcAdd", &why, [&] {
+    // A failure is logged; the grid changes only after the table did.
+    const bool ok = layoutWrite("ProcAdd", nullptr, [&] {
         gDbSys->ExecuteOrRaise(QStringLiteral("Update ") + mTables.field +
                                    QStringLiteral(" Set Row = Row+1 Where Row >? And ObjID = ?"),
                                {r, qlonglong(mlngSelObj)});
     });
-    if (!ok) {
-        MsgBox(QStringLiteral("增加行失败，录入样式未改变：") + why, vbExclamation);
-        return;
-    }
+    if (!ok) return;
     g->AddItem(QString(), r + 1);
     renumberLayoutRows(r + 1);
 }
@@ -373,8 +361,7 @@ void dlgDBStyle::ProcDel(long lngMode) {
         QVector<int> rows;
         if (!mdlGridEx::ShowDelMsg(g, prompt, 0, rows) || rows.isEmpty()) return;
         std::sort(rows.begin(), rows.end(), std::greater<int>());
-        QString why;
-        const bool ok = layoutWrite("ProcAdd", &why, [&] {
+        const bool ok = layoutWrite("ProcAdd", nullptr, [&] {
             // From the highest row down, so the rows still to go keep their numbers.
             for (int s : rows) {
                 gDbSys->ExecuteOrRaise(
@@ -384,10 +371,7 @@ void dlgDBStyle::ProcDel(long lngMode) {
                                        {s, k});
             }
         });
-        if (!ok) {
-            MsgBox(QStringLiteral("删除行失败，录入样式未改变：") + why, vbExclamation);
-            return;
-        }
+        if (!ok) return;
         for (int s : rows)
             if (s >= g->FixedRows() && s < g->Rows()) g->RemoveItem(s);
         renumberLayoutRows(rows.isEmpty() ? g->FixedRows() : rows.back());
@@ -401,7 +385,6 @@ void dlgDBStyle::ProcDel(long lngMode) {
                               QStringLiteral(" Where Row =?  And Col=? And ObjID=?"),
                           {n, c, k})) {
         mdlFile::WriteErrorLog(this, QStringLiteral("ProcAdd"), t, gDbSys->LastError());
-        MsgBox(QStringLiteral("删除字段失败，原有字段已保留：") + gDbSys->LastError(), vbExclamation);
         return;
     }
     g->SetTextMatrix(r, c, QString());
@@ -421,7 +404,7 @@ bool dlgDBStyle::HasSameEx() {
                 QStringLiteral("Select Row, Col, Code, Title From ") + t +
                     QStringLiteral(" Where ObjID=? And Code In (Select Code From ") + t +
                     QStringLiteral(
-                        " Where ObjID=? And Code<>'' Group By Code Having Count(*)>1) Order By Row, Col"),
+                        " Where ObjID=? Group By Code Having Count(*)>1) Order By Row, Col"),
                 {qlonglong(mlngSelObj), qlonglong(mlngSelObj)}, &rs))
             return;
         const int row = rs.FieldIndex(QStringLiteral("Row"));

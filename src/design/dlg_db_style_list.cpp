@@ -6,8 +6,8 @@
 #include "app/session.h"
 #include "app/user_settings.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/file_dialogs.h"
-#include "core/msg_box.h"
 #include "forms/field_values.h"
 #include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
@@ -31,12 +31,11 @@ const QStringList kListColumns = {
     QStringLiteral("DateField"),   QStringLiteral("PreCode"),       QStringLiteral("Format"),
     QStringLiteral("RptFileName"), QStringLiteral("SpaceColWidth"), QStringLiteral("SpaceRowHeight")};
 
-// The columns that name a kind and link its rows: never edited in the list.
+// "Name" is never edited in the list; nor is the ID, which the kind's layout and template rows
+// refer to.
 bool isKeyColumn(const QString& key) {
     return key.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0 ||
-           key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ||
-           key.compare(QLatin1String("ParentID"), Qt::CaseInsensitive) == 0 ||
-           key.compare(QLatin1String("GridType"), Qt::CaseInsensitive) == 0;
+           key.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
 }
 
 QString cellText(vgrid::FlexGrid* g, int row, const QString& key) {
@@ -69,9 +68,6 @@ void dlgDBStyle::LoadModuleList() {
     if (index >= 0) {
         cmbType->setCurrentIndex(index);
         cmbType_Click();
-    } else if (mblnGroup) {
-        // A group lists its base kind and styles whatever module it belongs to.
-        LoadTableList(module);
     }
 }
 
@@ -153,9 +149,6 @@ void dlgDBStyle::selectKindRow(int row) {
 void dlgDBStyle::showStatus() {
     lblMsg->setText(QStringLiteral("分组【") + (mblnGroup ? mstrGroupName : QString()) +
                     QStringLiteral("】录入界面格式【") + QString::number(mlngSelObj) + QStringLiteral("】"));
-    // The preview needs the kind's table.
-    if (QAction* preview = ToolBarButton(QStringLiteral("PrintPreview")))
-        preview->setVisible(!mstrTblName.isEmpty());
 }
 
 void dlgDBStyle::grdPage_AfterRowColChange(int oldRow, int, int newRow, int) {
@@ -185,63 +178,45 @@ void dlgDBStyle::grdPage_CellButtonClick(int row, int col) {
         mlngSelObj = long(grdPage->RowData(row).toLongLong());
         const QString name = path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
         if (name.isEmpty()) return;
+        grdPage->SetTextMatrix(row, col, name);
         // The kind's own row, by its ID.
         if (!gDbSys->ExecuteP(QStringLiteral("Update  ") + mTables.list +
                                   QStringLiteral(" Set RptFileName=? Where ID=?"),
-                              {name, qlonglong(mlngSelObj)})) {
-            MsgBox(QStringLiteral("保存失败,错误信息：") + gDbSys->LastError(), vbExclamation);
-            return;
-        }
-        grdPage->SetTextMatrix(row, col, name);
+                              {name, qlonglong(mlngSelObj)}))
+            vdb::RaiseDbError(*gDbSys);
     });
 }
 
-void dlgDBStyle::grdPage_ValidateEdit(int row, int col, bool& cancel) {
+void dlgDBStyle::grdPage_ValidateEdit(int row, int col, bool&) {
     const QString key = grdPage->ColKey(col);
     const long id = long(grdPage->RowData(row).toLongLong());
     mlngSelObj = id;
     const QString typed = grdPage->EditText();
-    const QString caption = grdPage->TextMatrix(0, col).isEmpty() ? key : grdPage->TextMatrix(0, col);
+    // A value the column cannot take is logged, as a failed statement is; the cell keeps the text.
+    auto refused = [&](const QString& why) {
+        mdlFile::WriteErrorLog(this, QStringLiteral("grdPage_ValidateEdit"), key, why);
+    };
     // Only the kind table's own columns are written, by a name taken from the table itself.
     const auto kinds = gDbSys->ColumnKinds(mTables.list);
     const auto kind = kinds.constFind(key.toLower());
-    if (isKeyColumn(key) || kind == kinds.constEnd()) {
-        MsgBox(QStringLiteral("【") + caption + QStringLiteral("】不能在此修改！"), vbExclamation);
-        cancel = true;
-        return;
-    }
+    if (isKeyColumn(key) || kind == kinds.constEnd()) return refused(QStringLiteral("no such column"));
     QVariant value = typed;
-    if (key.compare(QLatin1String("AutoCode"), Qt::CaseInsensitive) == 0) {
-        const QString t = typed.trimmed();
-        const bool on = t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
-                        mdlControl::VbVal(t) == 1 || mdlControl::VbVal(t) == -1;
-        value = on ? -1 : 0;
-    } else if (*kind == vdb::ColumnTypes::Number) {
+    const bool autoCode = key.compare(QLatin1String("AutoCode"), Qt::CaseInsensitive) == 0;
+    if (autoCode || *kind == vdb::ColumnTypes::Number) {
         bool ok = false;
         const double number = typed.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(number)) {
-            MsgBox(QStringLiteral("【") + caption + QStringLiteral("】只能输入数字！"), vbExclamation);
-            cancel = true;
-            return;
-        }
+        if (!ok || !std::isfinite(number)) return refused(QStringLiteral("not a number"));
         // The kind table's numbers are integers: a larger one would overflow on the way in.
-        if (number < -2147483648.0 || number > 2147483647.0) {
-            MsgBox(QStringLiteral("【") + caption +
-                       QStringLiteral("】只能输入数字(-2147483648 至 2147483647)！"),
-                   vbExclamation);
-            cancel = true;
-            return;
-        }
-        value = number == std::floor(number) ? QVariant(qlonglong(number)) : QVariant(number);
+        if (!autoCode && (number < -2147483648.0 || number > 2147483647.0))
+            return refused(QStringLiteral("number out of range"));
+        if (autoCode)
+            value = number == 1 ? -1 : 0;
+        else
+            value = number == std::floor(number) ? QVariant(qlonglong(number)) : QVariant(number);
     }
     const QString sql = QStringLiteral("Update  ") + mTables.list + QStringLiteral(" Set [") + key +
                         QStringLiteral("] =? Where ID =?");
-    if (!gDbSys->ExecuteP(sql, {value, qlonglong(id)})) {
-        mdlFile::WriteErrorLog(this, QStringLiteral("grdPage_ValidateEdit"), key, gDbSys->LastError());
-        MsgBox(QStringLiteral("保存失败,错误信息：") + gDbSys->LastError(), vbExclamation);
-        cancel = true;
-        return;
-    }
+    if (!gDbSys->ExecuteP(sql, {value, qlonglong(id)})) return refused(gDbSys->LastError());
     if (key.compare(QLatin1String("tblName"), Qt::CaseInsensitive) == 0 && row == grdPage->Row()) {
         mstrTblName = typed;
         showStatus();

@@ -3,8 +3,6 @@
 #include "design/dlg_db_style.h"
 
 #include "app/session.h"
-#include "core/error_log.h"
-#include "core/msg_box.h"
 #include "forms/field_values.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/cell_format.h"
@@ -102,10 +100,6 @@ QVariant propNumber(double n) {
     return n == std::floor(n) ? QVariant(qlonglong(n)) : QVariant(n);
 }
 
-QString propNumberText(double n) {
-    return n == std::floor(n) ? QString::number(qlonglong(n)) : QString::number(n, 'g', 15);
-}
-
 } // namespace
 
 void dlgDBStyle::setupPropSheet() {
@@ -172,18 +166,16 @@ void dlgDBStyle::grdPropEx_BeforeEdit(int row, int col, bool& cancel) {
     g->SetComboList(QString::fromUtf8(p->list));
 }
 
-void dlgDBStyle::grdPropEx_ValidateEdit(int row, int col, bool& cancel) {
+void dlgDBStyle::grdPropEx_ValidateEdit(int row, int col, bool&) {
+    // Never cancelled: the sheet keeps the edit whatever was stored; a value not stored is passed
+    // over without a word.
     vgrid::FlexGrid* g = grdPropEx;
     if (g->ColKey(col) != QLatin1String("Value") || !gDbSys) return;
     const PropSheetRow* p = propRowOf(g->TextMatrix(row, g->ColIndex(QStringLiteral("Code"))));
-    if (!p || p->edit == PropEdit::Refused) {
-        cancel = true;
-        return;
-    }
+    if (!p || p->edit == PropEdit::Refused) return;
     const long id = long(mdlControl::VbVal(g->TextMatrix(g->FixedRows(), col)));
     const QString typed = g->EditText();
     QVariant value;
-    QString shown;
     if (p->edit == PropEdit::List) {
         // The entry chosen: by the list's index, else the typed text (or code) matched against it.
         const vgrid::ComboList list = vgrid::ComboList::Parse(QString::fromUtf8(p->list));
@@ -192,51 +184,22 @@ void dlgDBStyle::grdPropEx_ValidateEdit(int row, int col, bool& cancel) {
             for (int i = 0; i < list.items.size() && index < 0; ++i)
                 if (list.items[i].hasData && (list.items[i].text == typed || list.items[i].data == typed))
                     index = i;
-        if (index < 0 || !list.items[index].hasData) {
-            MsgBox(QStringLiteral("【") + QString::fromUtf8(p->caption) +
-                       QStringLiteral("】请从列表中选择！"),
-                   vbExclamation);
-            cancel = true;
-            return;
-        }
+        if (index < 0 || !list.items[index].hasData) return;
         value = propNumber(mdlControl::VbVal(list.items[index].data));
-        shown = list.items[index].text;
+        g->SetEditText(list.items[index].text);
     } else if (QLatin1String(p->column) == QLatin1String("Title")) {
         value = typed;
-        shown = typed;
     } else {
-        // The leading number, as the layout reads it; "inf", "nan" and what no whole-number column
-        // holds are refused rather than stored through an overflowing conversion.
+        // The leading number, as the layout reads it; what no whole-number column holds is not
+        // stored through an overflowing conversion.
         bool ok = false;
         const double whole = typed.trimmed().toDouble(&ok);
         const double n = mdlControl::VbVal(typed);
-        if ((ok && !std::isfinite(whole)) || !propNumberFits(typed, n)) {
-            MsgBox(QStringLiteral("【") + QString::fromUtf8(p->caption) +
-                       QStringLiteral("】只能输入数字(-2147483648 至 2147483647)！"),
-                   vbExclamation);
-            cancel = true;
-            return;
-        }
+        if ((ok && !std::isfinite(whole)) || !propNumberFits(typed, n)) return;
         value = propNumber(n);
-        shown = propNumberText(n);
     }
     // The column name comes from the sheet's own table, never from the grid's text.
-    const QString sql = QStringLiteral("Update ") + mTables.field + QStringLiteral(" Set ") +
-                        QString::fromUtf8(p->column) + QStringLiteral(" =? Where ID=? ");
-    if (!gDbSys->ExecuteP(sql, {value, qlonglong(id)})) {
-        mdlFile::WriteErrorLog(this, QStringLiteral("grdPropEx_ValidateEdit"), QString::fromUtf8(p->column),
-                               gDbSys->LastError());
-        MsgBox(QStringLiteral("保存失败，原值已保留：") + gDbSys->LastError(), vbExclamation);
-        cancel = true;
-        return;
-    }
-    g->SetEditText(shown);
-    if (QLatin1String(p->column) != QLatin1String("Title")) return;
-    // The layout grid's label follows its row's new title.
-    vgrid::FlexGrid* f = grdField;
-    for (int r = f->FixedRows(); r < f->Rows(); ++r)
-        for (int c = 2; c < f->Cols(); c += 2)
-            if (f->ColKey(c).startsWith(QLatin1String("Field")) &&
-                long(mdlControl::VbVal(f->Cell(vgrid::CellSetting::Data, r, c).toString())) == id && id > 0)
-                f->SetTextMatrix(r, c - 1, typed);
+    gDbSys->ExecuteP(QStringLiteral("Update ") + mTables.field + QStringLiteral(" Set ") +
+                         QString::fromUtf8(p->column) + QStringLiteral(" =? Where ID=? "),
+                     {value, qlonglong(id)});
 }

@@ -19,6 +19,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "platform/office/safe_file.h"
+#include "platform/vb/vb_error.h"
 #include "records/records_links.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QWindow>
 
 namespace {
 
@@ -108,6 +110,8 @@ void dlgDBStyle::grdProp_BeforeEdit(int, int col, bool&) {
 void dlgDBStyle::grdProp_CellButtonClick(int row, int col) {
     const QString key = grdProp->ColKey(col);
     if (key.compare(QLatin1String("FileName"), Qt::CaseInsensitive) != 0) return;
+    setStaysOnTop(false);
+    // A failure is logged and ends the action; the window is then not put back on top.
     ErrorBlock(this, "grdPage_CellButtonClick", {}, [&] {
         const QString chosen =
             mdlFile::ShowOpenFileDialog(QString(), QStringLiteral("tab"), false, gSettings.DftPathRpt);
@@ -118,10 +122,7 @@ void dlgDBStyle::grdProp_CellButtonClick(int row, int col) {
         const QString folder = parentPath.isEmpty()
                                    ? QDir::cleanPath(gSettings.DftPathRpt)
                                    : QDir::cleanPath(gSettings.DftPathRpt + QLatin1Char('/') + parentPath);
-        if (!QDir().mkpath(folder)) {
-            MsgBox(QStringLiteral("无法建立报表目录[") + folder + QStringLiteral("]！"), vbExclamation);
-            return;
-        }
+        if (!QDir().mkpath(folder)) vb::Err().Raise(75, QStringLiteral("Path/File access error: ") + folder);
         const QString target = folder + QLatin1Char('/') + name + QStringLiteral(".tab");
         if (QDir::cleanPath(chosen) != target) {
             if (QFileInfo::exists(target)) {
@@ -131,23 +132,20 @@ void dlgDBStyle::grdProp_CellButtonClick(int row, int col) {
             }
             // The old template stays until the new one is wholly in place.
             const QString why = copyReplacing(chosen, target);
-            if (!why.isEmpty()) {
-                mdlFile::WriteErrorLog(this, QStringLiteral("grdPage_CellButtonClick"), chosen, why);
-                MsgBox(QStringLiteral("无法复制报表文件[") + chosen + QStringLiteral("]到[") + target +
-                           QStringLiteral("]！") + why,
-                       vbExclamation);
-                return;
-            }
-        }
-        const long id = long(mdlControl::VbVal(cellText(grdProp, row, QStringLiteral("ID"))));
-        if (!gDbSys->ExecuteP(QStringLiteral("Update  ") + mTables.dftRpt +
-                                  QStringLiteral(" Set FileName=? Where ID =?"),
-                              {name, qlonglong(id)})) {
-            MsgBox(QStringLiteral("保存失败,错误信息：") + gDbSys->LastError(), vbExclamation);
-            return;
+            if (!why.isEmpty()) vb::Err().Raise(75, why);
         }
         grdProp->SetTextMatrix(row, col, name);
+        const long id = long(mdlControl::VbVal(cellText(grdProp, row, QStringLiteral("ID"))));
+        // The statement's result is not looked at.
+        gDbSys->ExecuteP(QStringLiteral("Update  ") + mTables.dftRpt + QStringLiteral(" Set FileName=? Where ID =?"),
+                         {name, qlonglong(id)});
+        setStaysOnTop(true);
     });
+}
+
+void dlgDBStyle::setStaysOnTop(bool on) {
+    // Set on the native window: changing the widget's flags would hide the modal window.
+    if (QWindow* w = windowHandle()) w->setFlag(Qt::WindowStaysOnTopHint, on);
 }
 
 // ---- formulas ----
@@ -212,7 +210,7 @@ void dlgDBStyle::ProcAddDelGridType(long lngMode) {
             QString error;
             const long newID = mdlDesign::GenNewType(*gDbSys, mTables.list, base, &error);
             if (newID == 0) {
-                MsgBox(error, vbExclamation);
+                if (!error.isEmpty()) MsgBox(error, vbExclamation);
                 LoadTableList(mlngSoftID);
                 return;
             }
@@ -252,9 +250,7 @@ void dlgDBStyle::ProcAddDelGridType(long lngMode) {
                 return;
             }
         }
-        QString error;
-        if (!mdlDesign::DeleteStyles(*gDbSys, mTables, ids, &error)) {
-            MsgBox(error, vbExclamation);
+        if (!mdlDesign::DeleteStyles(*gDbSys, mTables, ids)) {
             LoadTableList(mlngSoftID);
             return;
         }

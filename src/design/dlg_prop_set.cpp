@@ -171,40 +171,28 @@ bool dlgPropSet::SaveTabProp() {
     const int captionCol = grdPage->ColIndex(QStringLiteral("TabCaption"));
     const int visibleCol = grdPage->ColIndex(QStringLiteral("TabVisible"));
     if (idCol < 0 || captionCol < 0 || visibleCol < 0 || !gDbSys) return false;
-    QString told = QStringLiteral("属性页设置保存失败，请稍后再试。");
-    QString logged;
-    {
-        // Every row lands, or none: a half-written strip would mix old and new captions.
-        vdb::TransGuard trans(*gDbSys);
-        bool ok = trans.Begun();
-        for (int r = grdPage->FixedRows(); ok && r < grdPage->Rows(); ++r) {
-            const QString caption = grdPage->TextMatrix(r, captionCol);
-            if (caption.contains(QLatin1Char('|'))) {
-                told = QStringLiteral("属性页名称不能包含“|”：") + caption;
-                logged = told;
-                ok = false;
-                break;
-            }
-            ok = gDbSys->ExecuteP(
-                QStringLiteral("Update TabPropInfo Set TabVisible = ? , TabCaption = ? Where ID=?"),
-                {visibleValue(grdPage->TextMatrix(r, visibleCol)), caption, grdPage->TextMatrix(r, idCol).toLongLong()},
-                600);
-        }
-        if (ok) ok = trans.Commit();
-        if (ok) return true;
-        if (logged.isEmpty()) logged = gDbSys->LastError();
+    // Every row lands, or none: a half-written strip would mix old and new captions. A failure is
+    // passed over without a word.
+    vdb::TransGuard trans(*gDbSys);
+    bool ok = trans.Begun();
+    for (int r = grdPage->FixedRows(); ok && r < grdPage->Rows(); ++r) {
+        const QString caption = grdPage->TextMatrix(r, captionCol);
+        // A "|" would split the list window's strip of captions.
+        if (caption.contains(QLatin1Char('|'))) return false;
+        ok = gDbSys->ExecuteP(
+            QStringLiteral("Update TabPropInfo Set TabVisible = ? , TabCaption = ? Where ID=?"),
+            {visibleValue(grdPage->TextMatrix(r, visibleCol)), caption, grdPage->TextMatrix(r, idCol).toLongLong()},
+            600);
     }
-    mdlFile::WriteErrorLog(this, QStringLiteral("SaveTabProp"), QString(), logged);
-    MsgBox(told, vbExclamation);
-    return false;
+    return ok && trans.Commit();
 }
 
 bool dlgPropSet::ApplySetting() {
-    if (!SaveTabProp()) return false;
-    // A parent that has gone, or cannot rebuild, leaves the settings saved all the same.
+    const bool saved = SaveTabProp();
+    // A parent that has gone, or cannot rebuild, is passed over.
     if (m_parent.window && m_parent.InitTabPropEx)
-        ErrorBlock(this, "ApplySetting", QString(), [&] { m_parent.InitTabPropEx(); });
-    return true;
+        vdb::SkipFailure([&] { m_parent.InitTabPropEx(); });
+    return saved;
 }
 
 void dlgPropSet::CancelSetting() {
@@ -219,7 +207,8 @@ void dlgPropSet::moveRow(int moveType) {
 void dlgPropSet::tbrTop_ButtonClick(const QString& key) {
     const QString k = key.toLower();
     if (k == QLatin1String("ok")) {
-        if (ApplySetting()) close();
+        ApplySetting();
+        close();
     } else if (k == QLatin1String("apply")) {
         ApplySetting();
     } else if (k == QLatin1String("cancel")) {

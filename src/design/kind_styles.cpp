@@ -46,10 +46,6 @@ void copyRows(vdb::Vollex11Conn& conn, const QString& table, const QString& wher
     }
 }
 
-QString failureText(vdb::Vollex11Conn& conn) {
-    return QStringLiteral("保存失败,错误信息：") + conn.LastError();
-}
-
 } // namespace
 
 long NewStyleID(vdb::Vollex11Conn& conn, const QString& kindTable, long base) {
@@ -96,13 +92,11 @@ long GenNewType(vdb::Vollex11Conn& conn, const QString& kindTable, const QString
         return newID;
     } catch (const std::exception& e) {
         mdlFile::WriteErrorLog("mdlDesign", QStringLiteral("GenNewType"), base, QString::fromUtf8(e.what()));
-        if (error) *error = failureText(conn);
         return 0;
     }
 }
 
-bool DeleteStyles(vdb::Vollex11Conn& conn, const mdlKind::KindTables& tables, const QList<long>& ids,
-                  QString* error) {
+bool DeleteStyles(vdb::Vollex11Conn& conn, const mdlKind::KindTables& tables, const QList<long>& ids) {
     try {
         vdb::RunInTransaction(conn, [&] {
             for (long id : ids) {
@@ -121,7 +115,6 @@ bool DeleteStyles(vdb::Vollex11Conn& conn, const mdlKind::KindTables& tables, co
     } catch (const std::exception& e) {
         mdlFile::WriteErrorLog("mdlDesign", QStringLiteral("ProcAddDelGridType"), QString(),
                                QString::fromUtf8(e.what()));
-        if (error) *error = QStringLiteral("删除失败,错误信息：") + conn.LastError();
         return false;
     }
 }

@@ -23,13 +23,12 @@ long NewStyleID(vdb::Vollex11Conn& conn, const QString& kindTable, long base);
 
 // Makes a style of `base`: the new ID, then copies of the base's GridList row, kind row (with
 // GridType and ID = new ID, ParentID = base) and GridDisp rows (new row IDs). The new ID, or 0 when
-// refused or failed (logged; *error tells the user why, nothing was written).
+// refused (*error tells the user why) or failed (logged only); nothing was written then.
 long GenNewType(vdb::Vollex11Conn& conn, const QString& kindTable, const QString& base,
                 QString* error = nullptr);
 
-// Deletes the styles with their layout rows, template rows, kind rows and grid layouts. False with
-// *error when it failed (logged); nothing was deleted then.
-bool DeleteStyles(vdb::Vollex11Conn& conn, const mdlKind::KindTables& tables, const QList<long>& ids,
-                  QString* error = nullptr);
+// Deletes the styles with their layout rows, template rows, kind rows and grid layouts. False when
+// it failed (logged); nothing was deleted then.
+bool DeleteStyles(vdb::Vollex11Conn& conn, const mdlKind::KindTables& tables, const QList<long>& ids);
 
 } // namespace mdlDesign

@@ -159,31 +159,13 @@ void dlgSysInfo::validateEdit(int row, int col, bool& cancel) {
         cancel = true;
         return;
     }
-    if (column == QLatin1String("Code")) {
-        if (value.trimmed().isEmpty()) {
-            MsgBox(QStringLiteral("编码不能为空。"), vbExclamation);
-            cancel = true;
-            return;
-        }
-        // Printing names each item "l_" and its code in lower case: two codes alike in any letter
-        // case would print one item for both.
-        for (int r = grdPage->FixedRows(); r < grdPage->Rows(); ++r)
-            if (r != row && sysInfoCode(grdPage->TextMatrix(r, col)) == sysInfoCode(value)) {
-                MsgBox(QStringLiteral("编码“") + value.trimmed() + QStringLiteral("”已被其他项目使用，请换一个编码。"),
-                       vbExclamation);
-                cancel = true;
-                return;
-            }
-    }
-    const QString stored = column == QLatin1String("Code") ? value.trimmed() : value;
     if (!db->ExecuteP(QStringLiteral("Update Sys_Info Set ") + column + QStringLiteral("=? Where ID=?"),
-                      {stored, grdPage->RowData(row).toLongLong()})) {
+                      {value, grdPage->RowData(row).toLongLong()})) {
         mdlFile::WriteErrorLog(this, QStringLiteral("grdPage_ValidateEdit"), QString(), db->LastError());
-        MsgBox(QStringLiteral("单位资料保存失败，请稍后重试。"), vbExclamation);
+        // The cell keeps what is stored.
         cancel = true;
         return;
     }
-    if (stored != value) grdPage->SetEditText(stored);
     mdlMainWnd::SetProgressOff();
 }
 

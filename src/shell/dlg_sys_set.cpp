@@ -62,8 +62,9 @@ protected:
         if (e->type() != QEvent::KeyPress) return false;
         auto* k = static_cast<QKeyEvent*>(e);
         const QString text = k->text();
-        if (k->key() == Qt::Key_Backspace) return false;
-        if (text.isEmpty()) return false; // moves, Delete and shortcuts are no typed characters
+        // Backspace passes; Delete and the moves type no character, whatever text the desktop sends.
+        if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete) return false;
+        if (text.isEmpty()) return false;
         const QChar c = text.at(0);
         return !(c >= u'0' && c <= u'9');
     }

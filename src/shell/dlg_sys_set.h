@@ -1,8 +1,8 @@
 #pragma once
 // The administrator's options of the installation ("系统选项"): user settings, the edition and the
 // server connection, the colours, the font size, the default folders and the system parameters of
-// the account set. A tree switches the pages. Apply writes only what was loaded: the parameters in
-// one transaction first, and nothing else when that fails.
+// the account set. A tree switches the pages. Apply writes what was loaded, the parameters in one
+// transaction.
 #include <QDialog>
 #include <QString>
 #include <QVariant>
@@ -38,8 +38,8 @@ public:
     // Loads the pages once (the first show does it): false when the user is refused, and then
     // the window closes itself.
     bool FormLoad();
-    // Writes what was loaded; false when the parameters could not be written (the user was told,
-    // nothing was saved, ModalResult is unchanged).
+    // Writes what was loaded; a failed parameter write is logged and leaves the parameters as they
+    // were. False only for a window not loaded or refused.
     bool Apply();
 
     int ModalResult = 0;

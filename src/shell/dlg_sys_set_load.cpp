@@ -338,6 +338,10 @@ void dlgSysSet::InitSetting() {
         return !o.loaded && !(isKitchen(o) && !sysSetKitchenVariant()) && o.control != chkShowRemind &&
                o.control != chkRemindMinutes && o.control != txtRemindMinutes;
     });
+    // Without its page the kitchen printing keeps the controls' initial values, and Apply writes them.
+    if (!sysSetKitchenVariant())
+        for (Option& o : m_options)
+            if (isKitchen(o)) o.loaded = true;
     chkAutoCKTip[1]->setChecked(chkAutoCKTip[0]->isChecked());
     optVersion_Click();
     if (sysSetKitchenVariant()) loadKitchen();
@@ -440,8 +444,21 @@ void dlgSysSet::saveKitchen() {
 }
 
 bool dlgSysSet::SaveSysSetting() {
-    // The parameters and the account set's rows first, in one transaction: when they fail nothing
-    // else is written either.
+    // The user settings and the edition first, then the parameters in one transaction; a failed
+    // parameter write is logged and ends the saving there.
+    for (const Option& o : m_options) {
+        if (o.store == Option::Parm || !o.loaded) continue;
+        const QVariant v = SavedValue(o);
+        if (!v.isValid()) continue;
+        if (o.store == Option::Ini) {
+            if (gSysIni) gSysIni->WriteString(QStringLiteral("DBSet"), o.key, v.toString());
+        } else {
+            mdlReg::SaveRegSetting(o.key, o.encoding == Option::Text || o.encoding == Option::Trimmed
+                                              ? v
+                                              : QVariant(v.toInt()));
+        }
+        if (o.key == QLatin1String("KeyDownAppend")) mdlReg::SaveRegSetting(QStringLiteral("SysKey"), mstrCurSysKey);
+    }
     const QHash<QString, QString> cacheBefore = gParmCache;
     try {
         if (gSession.DbConn) {
@@ -458,33 +475,12 @@ bool dlgSysSet::SaveSysSetting() {
         }
     } catch (...) {
         gParmCache = cacheBefore;
-        // The engine's text names the statement, never the values bound to it.
         // Only the engine's code: its text may quote a value, and some parameters are passwords.
         const QString code = gSession.DbConn && gSession.DbConn->Driver() ? gSession.DbConn->Driver()->lastCode
                                                                           : QString();
         mdlFile::WriteErrorLog(this, QStringLiteral("SaveSysSetting"), QStringLiteral("ndParent"),
                                QStringLiteral("系统参数写入失败，数据库错误代码：") + code);
-        mdlSystem::LoadSysParms();
-        MsgBox(QStringLiteral("系统参数保存失败，本次设置均未保存，请稍后重试。"), vbExclamation, mdlApp::AppTitle());
         return false;
-    }
-    // The connection settings; the edition is written with the user settings below.
-    // The running session keeps its edition: a new one takes effect at the next start.
-    const int edition = gSession.DBType;
-    mdlSystem::SaveServerSettings(txtServer->text(), txtUserName->text(), txtPwd->text(), txtDBName->text());
-    gSession.DBType = edition;
-    for (const Option& o : m_options) {
-        if (o.store == Option::Parm || !o.loaded) continue;
-        const QVariant v = SavedValue(o);
-        if (!v.isValid()) continue;
-        if (o.store == Option::Ini) {
-            if (gSysIni) gSysIni->WriteString(QStringLiteral("DBSet"), o.key, v.toString());
-        } else {
-            mdlReg::SaveRegSetting(o.key, o.encoding == Option::Text || o.encoding == Option::Trimmed
-                                              ? v
-                                              : QVariant(v.toInt()));
-        }
-        if (o.key == QLatin1String("KeyDownAppend")) mdlReg::SaveRegSetting(QStringLiteral("SysKey"), mstrCurSysKey);
     }
     mdlSystem::LoadSysSetting();
     mdlSystem::LoadSysParms();
@@ -494,7 +490,11 @@ bool dlgSysSet::SaveSysSetting() {
 
 bool dlgSysSet::Apply() {
     if (m_refused || !m_loaded) return false;
-    if (!SaveSysSetting()) return false;
+    // The running session keeps its edition: a new one takes effect at the next start.
+    const int edition = gSession.DBType;
+    mdlSystem::SaveServerSettings(txtServer->text(), txtUserName->text(), txtPwd->text(), txtDBName->text());
+    gSession.DBType = edition;
+    SaveSysSetting();
     if (m_fontLoaded) mdlReg::SaveRegSetting(QStringLiteral("grdFontSize"), cmbFontSize->currentText());
     IsChangeColor = false;
     ModalResult = 1;
@@ -506,7 +506,8 @@ void dlgSysSet::cmdApply_Click() {
 }
 
 void dlgSysSet::cmdOK_Click() {
-    if (Apply()) close();
+    Apply();
+    close();
 }
 
 void dlgSysSet::cmdCancel_Click() {

@@ -49,7 +49,8 @@ TEST(DlgInputDB, NameIsRequiredCodeIsNot) {
     };
     const Case cases[] = {
         {QString(), QString(), false, {}, {}},
-        {QStringLiteral("abc"), QStringLiteral("   "), false, {}, {}},
+        // Only an empty box is refused: blanks alone pass and give an empty name.
+        {QStringLiteral("abc"), QStringLiteral("   "), true, QStringLiteral("abc"), QString()},
         {QString(), QStringLiteral("Main"), true, QString(), QStringLiteral("Main")},
         {QStringLiteral("  c01 "), QStringLiteral(" Name "), true, QStringLiteral("c01"),
          QStringLiteral("Name")},

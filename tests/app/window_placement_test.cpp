@@ -538,8 +538,8 @@ TEST_P(PlacementTest, CaptionTablesOfToolbarsTreesAndLists) {
     EXPECT_EQ(unkeyed->text(), QStringLiteral("无键"));
     EXPECT_EQ(top->text(0), QStringLiteral("Reports[%1]").arg(treeOwner));
     EXPECT_EQ(item->text(), QStringLiteral("Orders[%1]").arg(listOwner));
-    // A title left in its "code|caption" form shows the caption, never the pair.
-    EXPECT_EQ(untitled->text(), QStringLiteral("销售单[%1]").arg(listOwner));
+    // A title left as collected shows as the column holds it.
+    EXPECT_EQ(untitled->text(), QStringLiteral("1802K|销售单[%1]").arg(listOwner));
     gSession.LanDebug = 0;
     mdlReg::ApplyFormLan(tree, QStringLiteral("AnlyList"), QStringLiteral("报表"));
     EXPECT_EQ(top->text(0), QStringLiteral("Reports"));

@@ -80,6 +80,7 @@ TEST_F(DlgInputDateTest, TheNumberEachBoxBeginsWith) {
         {"2024", "7月", "2024", "7"},
         {" 1999年", "12", "1999", "12"},
         {"abc", "x", "0", "0"},
+        {" ", " ", "0", "0"}, // only an empty box is refused
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.month.toStdString());

@@ -91,13 +91,15 @@ TEST_P(DesignerTemplates, APickedTemplateIsCopiedIntoTheKindFolderAndItsNameStor
         } else {
             EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
         }
-        EXPECT_FALSE(d->windowFlags() & Qt::WindowStaysOnTopHint);
+        // From the first file chosen on, the designer stays above other windows.
+        ASSERT_NE(d->windowHandle(), nullptr);
+        EXPECT_EQ(bool(d->windowHandle()->flags() & Qt::WindowStaysOnTopHint), !c.chosen.isEmpty());
     }
     // The chosen file itself stays where it was.
     EXPECT_EQ(readFile(other + QStringLiteral("/b.tab")), "new b");
 }
 
-TEST_P(DesignerTemplates, ACopyThatFailsKeepsTheKindsTemplateAndSaysSo) {
+TEST_P(DesignerTemplates, ACopyThatFailsKeepsTheKindsTemplateAndIsOnlyLogged) {
     execCfg(QStringLiteral("Update DBTblList Set ParentPath='设备' Where ID=6020"));
     execCfg(QStringLiteral(
         "Insert Into DBTblDftRpt (ID, ObjID, OrderNo, FileName) Values (9901, 6020, 1, 'old')"));
@@ -117,8 +119,12 @@ TEST_P(DesignerTemplates, ACopyThatFailsKeepsTheKindsTemplateAndSaysSo) {
         files->path = chosen;
         clickCellButton(g, row, QStringLiteral("FileName"));
         EXPECT_EQ(readFile(kindDir + QLatin1Char('/') + name + QStringLiteral(".tab")), "kept");
-        EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("无法复制报表文件")))
+        // The replace notice is the one box; the failed copy is logged only.
+        ASSERT_EQ(boxes().Count(), 1);
+        EXPECT_TRUE(boxes().LastPrompt().endsWith(QStringLiteral("新的文件将会替换原来的文件")))
             << boxes().LastPrompt().toStdString();
+        ASSERT_NE(d->windowHandle(), nullptr);
+        EXPECT_FALSE(d->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
         EXPECT_EQ(cfgScalar(QStringLiteral("Select FileName From DBTblDftRpt Where ID=9901")).toString(),
                   QStringLiteral("old"));
         EXPECT_EQ(g->TextMatrix(row, g->ColIndex(QStringLiteral("FileName"))), QStringLiteral("old"));
@@ -199,15 +205,15 @@ TEST_P(DesignerFormulas, BeforeVersion7TheFormulasAreNeitherShownNorSaved) {
               QStringLiteral("X=1;"));
 }
 
-// The formulas are stored as typed and never checked: the check button is offered greyed and a click
-// on it, whatever the text, says nothing and stores nothing.
-TEST_P(DesignerFormulas, TheFormulaCheckIsGreyedAndDoesNothing) {
+// The formulas are stored as typed and never checked: the check button is offered and a click on it,
+// whatever the text, says nothing and stores nothing.
+TEST_P(DesignerFormulas, TheFormulaCheckIsOfferedAndDoesNothing) {
     auto d = openDesigner(6020, 106);
     for (int i = 0; i < d->TabPropEx->count(); ++i)
         if (d->TabPropEx->tabText(i) == QStringLiteral("计算公式")) d->TabPropEx->setCurrentIndex(i);
     ASSERT_TRUE(d->cmdCheck->isVisibleTo(d.get()));
     EXPECT_EQ(d->cmdCheck->text(), QStringLiteral("检查公式"));
-    EXPECT_FALSE(d->cmdCheck->isEnabled());
+    EXPECT_TRUE(d->cmdCheck->isEnabled());
     const QVariant stored = cfgScalar(QStringLiteral("Select FuncList From DBTblList Where ID=6020"));
     for (const char* text : {"SumP=Amount*Price;", "SumP=Amount*;", ""}) {
         d->txtFuncList->setPlainText(QString::fromUtf8(text));

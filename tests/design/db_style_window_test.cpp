@@ -44,6 +44,9 @@ TEST_P(DesignerWindow, TheModuleKindsAreListedWithTheCurrentOneChosen) {
     EXPECT_TRUE(g->ColHidden(g->ColIndex(QStringLiteral("ParentID"))));
     EXPECT_EQ(d->mstrTblName, QStringLiteral("EquipMent"));
     EXPECT_EQ(d->lblMsg->text(), QStringLiteral("分组【】录入界面格式【6020】"));
+    // A new designer starts without the preview; loaded again, its kind's table is known.
+    EXPECT_FALSE(d->ToolBarButton(QStringLiteral("PrintPreview"))->isVisible());
+    reloadDesigner(*d);
     EXPECT_TRUE(d->ToolBarButton(QStringLiteral("PrintPreview"))->isVisible());
 
     // Another row becomes current: its table and the status line follow.
@@ -64,7 +67,7 @@ TEST_P(DesignerWindow, CellEditsWriteTheKindRowByColumnKind) {
     struct Case {
         const char* key;
         QString typed;
-        QVariant stored; // invalid: refused, the cell and the row stay
+        QVariant stored; // invalid: refused without a word, the row stays, the cell keeps the text
     };
     const Case cases[] = {
         {"Caption", QStringLiteral("设备 'A' 台账"), QStringLiteral("设备 'A' 台账")},
@@ -82,6 +85,9 @@ TEST_P(DesignerWindow, CellEditsWriteTheKindRowByColumnKind) {
         {"AutoCode", QStringLiteral("1"), -1},
         {"AutoCode", QStringLiteral("2"), 0},
         {"AutoCode", QStringLiteral("0"), 0},
+        {"AutoCode", QStringLiteral("True"), QVariant()},
+        {"ParentID", QStringLiteral("7"), 7},
+        {"ParentID", QStringLiteral("0"), 0},
         {"tblName", QStringLiteral("Equip_WX"), QStringLiteral("Equip_WX")},
     };
     for (const Case& c : cases) {
@@ -98,17 +104,16 @@ TEST_P(DesignerWindow, CellEditsWriteTheKindRowByColumnKind) {
             EXPECT_EQ(cfgScalar(column).toString(), c.stored.toString());
             EXPECT_EQ(g->TextMatrix(r, g->ColIndex(key)), c.typed);
         } else {
-            ASSERT_EQ(boxes().Count(), 1);
-            EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("只能输入数字")))
-                << boxes().LastPrompt().toStdString();
+            EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
             EXPECT_EQ(cfgScalar(column), before);
-            EXPECT_EQ(g->TextMatrix(r, g->ColIndex(key)), cellBefore);
+            EXPECT_EQ(g->TextMatrix(r, g->ColIndex(key)), c.typed);
+            g->SetTextMatrix(r, g->ColIndex(key), cellBefore);
         }
     }
     EXPECT_GT(count(QStringLiteral("DBTblList"), QStringLiteral("1=1"), {}), 1);
     // The new table is the current kind's table.
     EXPECT_EQ(d->mstrTblName, QStringLiteral("Equip_WX"));
-    // The key columns are not edited in the list.
+    // The ID is not edited in the list.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(g->EditWindow(), nullptr);
     g->SetRow(r);
@@ -136,6 +141,17 @@ TEST_P(DesignerWindow, TheTemplateButtonWritesTheKindRowByItsID) {
     EXPECT_EQ(cfgScalar(QStringLiteral("Select RptFileName From DBTblList Where ID=6003")).toString(),
               QStringLiteral("keep"));
     EXPECT_FALSE(d->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // A write the database refuses is logged only; the cell shows the name chosen.
+    boxes().Clear();
+    files->path = QStringLiteral("/elsewhere/新卡片.tab");
+    cfg().SetFailAfter(1);
+    clickCellButton(g, r, QStringLiteral("RptFileName"));
+    cfg().SetFailAfter(0);
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(cfgScalar(QStringLiteral("Select RptFileName From DBTblList Where ID=6020")).toString(),
+              QStringLiteral("设备's 卡片"));
+    EXPECT_EQ(g->TextMatrix(r, g->ColIndex(QStringLiteral("RptFileName"))), QStringLiteral("新卡片"));
 }
 
 TEST_P(DesignerWindow, PreviewShowsTheEntryFormOfTheCurrentKind) {
@@ -153,6 +169,7 @@ TEST_P(DesignerWindow, PreviewShowsTheEntryFormOfTheCurrentKind) {
         dlg.reject();
     });
     const QVariant records = conn().Scalar(QStringLiteral("Select Count(*) From EquipMent"));
+    reloadDesigner(*d);
     click(d->ToolBarButton(QStringLiteral("PrintPreview")));
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(kind, 6020);
@@ -161,6 +178,12 @@ TEST_P(DesignerWindow, PreviewShowsTheEntryFormOfTheCurrentKind) {
     EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     // No record was added by the preview.
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")), records);
+    // A table that cannot be opened shows no preview and says nothing.
+    seen = nullptr;
+    d->mstrTblName = QStringLiteral("NoSuchTable");
+    click(d->ToolBarButton(QStringLiteral("PrintPreview")));
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
 }
 
 TEST_P(DesignerWindow, OkChecksForFieldsPlacedTwiceAndCloseGivesTwo) {
@@ -218,6 +241,15 @@ TEST_P(DesignerWindow, GroupModeListsTheBaseAndItsStylesAndAddsAndDeletesStyles)
         g->SetRow(g->FixedRows());
         EXPECT_EQ(captions(), (QStringList{"显示隐藏列", "增加录入界面样式"}));
 
+        // An add the database refuses is logged only.
+        boxes().Clear();
+        cfg().SetFailAfter(1);
+        d.ShowPopupMenu(0, false)->actions().at(1)->trigger();
+        cfg().SetFailAfter(0);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(rowOf(g, 201104), -1);
+
         // Add a style: the copy is listed and current.
         auto menu = d.ShowPopupMenu(0, false);
         menu->actions().at(1)->trigger();
@@ -229,8 +261,20 @@ TEST_P(DesignerWindow, GroupModeListsTheBaseAndItsStylesAndAddsAndDeletesStyles)
         EXPECT_EQ(g->RowOutlineLevel(added), 1);
         EXPECT_EQ(cfgScalar(QStringLiteral("Select ParentID From DBTblList Where ID=201104")).toInt(), 2011);
 
-        // Delete it again: asked, then gone from the list and the tables.
+        // A delete the database refuses is asked, logged and leaves the style; nothing more is said.
         g->Select(added, 1, added, 1);
+        boxes().Clear();
+        boxes().Queue({vbYes});
+        cfg().SetFailAfter(3); // past the look-up of groups that use the style, into the deletes
+        d.ShowPopupMenu(0, false)->actions().at(2)->trigger();
+        cfg().SetFailAfter(0);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes().Count(), 1);
+        EXPECT_EQ(count(QStringLiteral("DBTblList"), QStringLiteral("ID=201104"), {}), 1);
+
+        // Delete it again: asked, then gone from the list and the tables.
+        g->SetRow(rowOf(g, 201104));
+        g->Select(rowOf(g, 201104), 1, rowOf(g, 201104), 1);
         boxes().Queue({vbYes});
         menu = d.ShowPopupMenu(0, false);
         menu->actions().at(2)->trigger();
@@ -246,6 +290,19 @@ TEST_P(DesignerWindow, GroupModeListsTheBaseAndItsStylesAndAddsAndDeletesStyles)
     picked = mdlLinks::Records().pickGroupGridType(nullptr, 2011, 2, 2011, 2083, QStringLiteral("客户甲"));
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(*picked, 2087);
+}
+
+// A module without its SoftParm row leaves the module list empty: nothing is chosen there, so the
+// kind list stays empty, in group mode too.
+TEST_P(DesignerWindow, AModuleWithoutItsEntryListsNoKinds) {
+    const long long module = cfgScalar(QStringLiteral("Select SoftID From DBTblList Where ID=2011")).toLongLong();
+    execCfg(QStringLiteral("Delete From SoftParm Where SoftID=%1").arg(module));
+    auto d = std::make_unique<dlgDBStyle>();
+    d->InitEx(2011, module, QStringLiteral("DBTblDftRpt"));
+    d->SetGroupType(2011, 2082, QStringLiteral("组"));
+    ASSERT_TRUE(d->Load());
+    EXPECT_EQ(d->cmbType->count(), 0);
+    EXPECT_EQ(d->grdPage->Rows(), d->grdPage->FixedRows());
 }
 
 TEST_P(DesignerWindow, AStyleThatGroupsUseIsNotDeleted) {
@@ -279,6 +336,28 @@ TEST_P(DesignerWindow, GridSettingsNeedAKindAndHelpAndPlacementsAreKept) {
     EXPECT_EQ(boxes().LastPrompt(),
               QStringLiteral("注意 对于分组ID( GroupID )在设计字段时注意，注意不要随便删除！"));
     empty.reset();
+
+    // The buttons without an action are offered, and a click on them does nothing.
+    auto d = openDesigner(6020, 106);
+    boxes().Clear();
+    const int templates = d->grdProp->Rows();
+    for (const char* key : {"Add", "Delete"}) {
+        QAction* b = d->ToolBarButton(QString::fromLatin1(key));
+        ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << key;
+        click(b);
+    }
+    d->TabPropEx->setCurrentIndex(1);
+    for (const char* key : {"Edit", "Save", "PrintPreview", "Cancel", "Set"}) {
+        QAction* b = d->TopButton(QString::fromLatin1(key));
+        ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << key;
+        click(b);
+    }
+    EXPECT_EQ(boxes().Count(), 0);
+    EXPECT_EQ(d->grdProp->Rows(), templates);
+    EXPECT_EQ(d->grdPage->Rows() - d->grdPage->FixedRows(),
+              count(QStringLiteral("DBTblList"), QStringLiteral("SoftID=106"), {}));
+    EXPECT_TRUE(d->isVisible());
+    d.reset();
 
     // The chosen tab comes back next time.
     script().steps.push_back([&](QDialog& dlg) {

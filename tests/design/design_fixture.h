@@ -103,6 +103,14 @@ protected:
         return d;
     }
 
+    // The shared designer shown again: loaded afresh, with what it knew of its current kind.
+    static void reloadDesigner(dlgDBStyle& d) {
+        d.hide();
+        EXPECT_TRUE(d.Load());
+        d.show();
+        (void)QTest::qWaitForWindowExposed(&d);
+    }
+
     // The list row of a kind, -1 when not listed.
     static int rowOf(vgrid::FlexGrid* g, long id) {
         for (int r = g->FixedRows(); r < g->Rows(); ++r)

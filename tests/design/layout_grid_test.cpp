@@ -128,15 +128,13 @@ TEST_P(LayoutGrid, ChoosingFieldsPlacesReplacesAndClearsLayoutRows) {
     EXPECT_GT(cellID(2, 4), remark);
     EXPECT_EQ(count(QStringLiteral("DBTblField"), QStringLiteral("ObjID=6020 And Code='Code'"), {}), 1);
 
-    // A text that is no entry of the list is refused and stores nothing.
+    // A text that is no entry of the list stores nothing and says nothing; the grid takes the edit.
     const QStringList before = layout();
     boxes().Clear();
     typeIn(g(), 1, 2, QStringLiteral("@没有这个字段"));
-    EXPECT_EQ(boxes().Count(), 1);
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("不在字段列表中")))
-        << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(layout(), before);
-    EXPECT_EQ(g()->TextMatrix(1, 2), QString());
+    EXPECT_EQ(g()->TextMatrix(1, 2), QStringLiteral("@"));
     EXPECT_EQ(cellID(1, 2), 0);
 }
 
@@ -167,8 +165,7 @@ TEST_P(LayoutGrid, AFailedChoiceKeepsTheCellAndItsRow) {
                         EXPECT_EQ(g()->TextMatrix(3, 4), QStringLiteral("@旧"));
                         EXPECT_EQ(g()->TextMatrix(3, 3), QStringLiteral("旧"));
                         EXPECT_EQ(cellID(3, 4), 900001);
-                        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("原有字段已保留")))
-                            << boxes().LastPrompt().toStdString();
+                        EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
                     },
                 .afterPassedOver = [&](int) { chosen(); }});
     chosen();
@@ -326,7 +323,9 @@ TEST_P(LayoutGrid, AFailedRowChangeLeavesTableAndGridAsTheyWere) {
                     .afterFailure =
                         [&](int) {
                             EXPECT_EQ(gridRows(), shown);
-                            EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("失败，录入样式未改变")))
+                            // Logged only; the delete's question is the one box.
+                            EXPECT_LE(boxes().Count(), 1) << boxes().LastPrompt().toStdString();
+                            EXPECT_FALSE(boxes().LastPrompt().contains(QStringLiteral("失败")))
                                 << boxes().LastPrompt().toStdString();
                         },
                     .afterPassedOver = [&](int) { done(); }});
@@ -350,6 +349,16 @@ TEST_P(LayoutGrid, OKStaysOpenWhileAFieldIsPlacedTwice) {
                                                    " 在第[3行，第4列]字段[Name又名称] ！\r\n"));
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->mRet, 2);
+    // Two fields with an empty code are the same field too.
+    addCell(900006, 5, 2, QStringLiteral(""), QStringLiteral("甲"));
+    addCell(900007, 5, 4, QStringLiteral(""), QStringLiteral("乙"));
+    boxes().Clear();
+    click(d->ToolBarButton(QStringLiteral("OK")));
+    ASSERT_EQ(boxes().Count(), 1);
+    EXPECT_TRUE(boxes().LastPrompt().endsWith(QStringLiteral(" 在第[5行，第2列]字段[甲] ！\r\n"
+                                                             " 在第[5行，第4列]字段[乙] ！\r\n")))
+        << boxes().LastPrompt().toStdString();
+    execCfg(QStringLiteral("Delete From DBTblField Where ID=900007"));
     // One of the two cleared as the user does: OK closes.
     typeIn(g(), 3, 4, QString());
     boxes().Clear();

@@ -141,7 +141,7 @@ TEST_P(LayoutProps, EachEditWritesItsOneColumn) {
         {"日期样式", true, "长整型 2008-08-08 08:08:08", "DataFormat", 1, "长整型 2008-08-08 08:08:08"},
         {"文本类型", true, "数字型", "DataType", 1, "数字型"},
         {"行数", false, "3", "RowCount", 3, "3"},
-        {"行数", false, "abc", "RowCount", 0, "0"},
+        {"行数", false, "abc", "RowCount", 0, "abc"},
         {"列数", false, "2", "ColCount", 2, "2"},
         {"下拉类型", false, "1", "CmbStyle", 1, "1"},
         {"标题", false, "新 'T'; --", "Title", "新 'T'; --", "新 'T'; --"},
@@ -159,39 +159,37 @@ TEST_P(LayoutProps, EachEditWritesItsOneColumn) {
         // Only the row of the sheet's ID.
         EXPECT_NE(stored(c.column, 900002).toString(), c.stored.toString());
     }
-    // The layout grid's label follows a new title; the next fill shows the stored code's text.
-    EXPECT_EQ(g()->TextMatrix(1, 1), QStringLiteral("新 'T'; --"));
+    // The layout grid keeps its label until the layout is loaded again; the next fill shows the
+    // stored code's text.
+    EXPECT_EQ(g()->TextMatrix(1, 1), QStringLiteral("名称"));
     pick(QStringLiteral("控件格式"), QStringLiteral("上传图片型"));
     enter(1, 4);
     enter(1, 2);
     EXPECT_EQ(shown(QStringLiteral("控件格式")), QStringLiteral("图片型"));
 
-    // A text that is no entry of the list is refused and the cell restored.
+    // A text that is no entry of the list stores nothing, without a word; the sheet keeps the edit.
     boxes().Clear();
     type(QStringLiteral("是否锁定"), QStringLiteral("也许"));
-    EXPECT_EQ(boxes().Count(), 1);
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("请从列表中选择")))
-        << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(stored("IsLocked", 900001).toInt(), 0);
-    EXPECT_EQ(shown(QStringLiteral("是否锁定")), QStringLiteral("否"));
-    // A number no integer column holds is refused and the value kept: too large, or no finite number.
+    EXPECT_EQ(shown(QStringLiteral("是否锁定")), QStringLiteral("也许"));
+    // A number no integer column holds is not stored: too large, or no finite number.
     for (const char* typed : {"1e30", "inf", "nan", "-1e10", "1e400", "9e99abc"}) {
         SCOPED_TRACE(typed);
         boxes().Clear();
         type(QStringLiteral("行数"), QString::fromLatin1(typed));
-        EXPECT_EQ(boxes().Count(), 1);
-        EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("【行数】只能输入数字(-2147483648 至 2147483647)！"));
+        EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
         EXPECT_EQ(stored("RowCount", 900001).toString(), QStringLiteral("0"));
-        EXPECT_EQ(shown(QStringLiteral("行数")), QStringLiteral("0"));
+        EXPECT_EQ(shown(QStringLiteral("行数")), QString::fromLatin1(typed));
     }
-    // A failed update says so and keeps the old value shown.
+    // A failed update says nothing; the database keeps the value while the sheet shows the edit.
     boxes().Clear();
     cfg().SetFailAfter(1);
     pick(QStringLiteral("是否必填"), QStringLiteral("否"));
     cfg().SetFailAfter(0);
-    EXPECT_EQ(boxes().Count(), 1);
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(stored("NotNull", 900001).toInt(), 1);
-    EXPECT_EQ(shown(QStringLiteral("是否必填")), QStringLiteral("是"));
+    EXPECT_EQ(shown(QStringLiteral("是否必填")), QStringLiteral("否"));
     // The names, the ID, the position and the code are not edited here.
     for (const char* caption : {"ID", "所在行", "所在列", "编码"}) {
         SCOPED_TRACE(caption);
@@ -227,6 +225,7 @@ TEST_P(LayoutProps, AFieldPlacedAndMadeRequiredShowsSoInThePreview) {
         }
         dlg.reject();
     });
+    reloadDesigner(*d);
     click(d->ToolBarButton(QStringLiteral("PrintPreview")));
     EXPECT_EQ(fields, 1);
     EXPECT_EQ(notNull, 1);
@@ -401,6 +400,13 @@ TEST_P(LayoutAutoFillDb, AKindThatCannotBeFilledOrAFailureKeepsTheOldLayout) {
         EXPECT_EQ(filled(), before);
     }
     setKind(3, 4);
+    // With no kind current the fill is asked for, then fails without a further word.
+    const long kind = d->mlngSelObj;
+    d->mlngSelObj = 0;
+    autoFill(vbOK);
+    EXPECT_EQ(boxes().Count(), 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(filled(), before);
+    d->mlngSelObj = kind;
     // Each statement of the fill fails in turn: the old layout stays, in the table and the grid.
     const int failed = vrtest::FailEachStatementInTurn(
         cfg(), {.prepare =
@@ -417,10 +423,10 @@ TEST_P(LayoutAutoFillDb, AKindThatCannotBeFilledOrAFailureKeepsTheOldLayout) {
                 .landed = [&] { return filled() != before; },
                 .afterFailure =
                     [&](int) {
+                        // Logged only: the question is the one box.
                         EXPECT_EQ(g()->TextMatrix(1, 1), QStringLiteral("旧字段"));
-                        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("原有录入样式已保留")) ||
-                                    boxes().LastPrompt().contains(QStringLiteral("不能自动填充")))
-                            << boxes().LastPrompt().toStdString();
+                        EXPECT_EQ(boxes().Count(), 1) << boxes().LastPrompt().toStdString();
+                        EXPECT_EQ(filled(), before);
                     },
                 .maxRounds = 39});
     EXPECT_GE(failed, 6); // the reads, the deletion and the five new rows

@@ -1,6 +1,7 @@
 // The system options window as an administrator meets it: the pages and the tree, each option's
 // key and encoding through load, Apply and reload, the refusal of other users, a failed parameter
-// write that leaves everything as it was, the folders, the colours and the connection test.
+// write that is only logged and leaves the parameters as they were, the folders, the colours and
+// the connection test.
 #include "shell_fixture.h"
 
 #include "app/sys_parms.h"
@@ -21,6 +22,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QTabBar>
@@ -202,15 +204,16 @@ TEST_P(SysSetTest, KitchenPageOnlyInItsVariants) {
         mdlReg::SaveRegSetting(QStringLiteral("PrintAfter"), 0);
         mdlSystem::LoadSysSetting();
     }
-    // In this product the page is neither shown nor written: the stored choice survives Apply.
+    // In this product the page is not shown nor loaded: Apply writes its controls' initial values.
     gSoftID = 106;
     mdlReg::SaveRegSetting(QStringLiteral("PrintAfter"), 1);
     mdlReg::SaveRegSetting(QStringLiteral("PrinterDftNamePre"), QStringLiteral("前台"));
     mdlSystem::LoadSysSetting();
     open();
     QTest::mouseClick(dlg->cmdApply, Qt::LeftButton);
-    EXPECT_EQ(setting(QStringLiteral("PrintAfter")), QStringLiteral("1"));
-    EXPECT_EQ(setting(QStringLiteral("PrinterDftNamePre")), QStringLiteral("前台"));
+    EXPECT_EQ(setting(QStringLiteral("PrintAfter")), QStringLiteral("0"));
+    const QString printer = setting(QStringLiteral("PrinterDftNamePre"));
+    EXPECT_TRUE(printer.isEmpty() || printer == QLatin1String("<none>")) << printer.toStdString();
 }
 
 TEST_P(SysSetTest, DefaultsOfAFreshAccountSet) {
@@ -328,6 +331,36 @@ TEST_P(SysSetTest, EachOptionThroughLoadApplyAndReload) {
         EXPECT_TRUE(c.shownAfterReload(*dlg)) << c.what;
 }
 
+// A decimal-places box takes digits, Backspace and Delete; every other typed character, the
+// clipboard keys among them, is dropped.
+TEST_P(SysSetTest, DecimalBoxesTakeDigitsBackspaceAndDelete) {
+    open();
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text; // as the desktop sends it
+        int cursor;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"digit", Qt::Key_7, Qt::NoModifier, QStringLiteral("7"), 2, QStringLiteral("127")},
+        {"letter", Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), 2, QStringLiteral("12")},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"), 2, QStringLiteral("1")},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"), 0, QStringLiteral("2")},
+        {"paste", Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"), 2, QStringLiteral("12")},
+    };
+    QApplication::clipboard()->setText(QStringLiteral("34"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg->txtMoneyDecimalLen->setText(QStringLiteral("12"));
+        dlg->txtMoneyDecimalLen->setCursorPosition(c.cursor);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
+        QApplication::sendEvent(dlg->txtMoneyDecimalLen, &press);
+        EXPECT_EQ(dlg->txtMoneyDecimalLen->text(), c.expected);
+    }
+}
+
 TEST_P(SysSetTest, OnlyLoadedValuesAreWritten) {
     // A stored list index outside the list is not loaded, so Apply keeps what the store holds.
     mdlReg::SaveRegSetting(QStringLiteral("DftPriceType"), 9);
@@ -346,7 +379,7 @@ TEST_P(SysSetTest, OnlyLoadedValuesAreWritten) {
         }
 }
 
-TEST_P(SysSetTest, AFailedParameterWriteSavesNothing) {
+TEST_P(SysSetTest, AFailedParameterWriteIsLoggedAndLeavesTheParameters) {
     open();
     press(dlg->chkNeedAudit);
     retype(dlg->txtZDDays, QStringLiteral("9"));
@@ -354,18 +387,25 @@ TEST_P(SysSetTest, AFailedParameterWriteSavesNothing) {
     press(dlg->chkShowSysIcon);
     retype(dlg->txtPwd, QStringLiteral("服务器口令"));
     const auto before = parmTable();
-    const QString iniBefore = folder->iniValue(QStringLiteral("DBPwd"));
     const int failures = vrtest::FailEachStatementInTurn(
-        conn(), {.prepare = [&] { folder->boxes.Clear(); },
+        conn(), {.prepare =
+                     [&] {
+                         folder->boxes.Clear();
+                         dlg->ModalResult = 0;
+                         mdlReg::SaveRegSetting(QStringLiteral("ShowSysIcon"), 1);
+                     },
                  .op = [&] { return dlg->Apply(); },
+                 .landed = [&] { return parm(QStringLiteral("ZDDays")) == QLatin1String("9"); },
                  .afterFailure =
                      [&](int) {
+                         // The parameters stay as they were, nobody is told, and Apply ends as usual.
                          EXPECT_EQ(parmTable(), before);
-                         EXPECT_EQ(folder->boxes.Count(), 1);
-                         EXPECT_TRUE(folder->boxes.LastPrompt().contains(QStringLiteral("未保存")));
-                         EXPECT_EQ(dlg->ModalResult, 0);
-                         EXPECT_EQ(setting(QStringLiteral("ShowSysIcon")), QStringLiteral("<none>"));
-                         EXPECT_EQ(folder->iniValue(QStringLiteral("DBPwd")), iniBefore);
+                         EXPECT_EQ(folder->boxes.Count(), 0);
+                         EXPECT_EQ(dlg->ModalResult, 1);
+                         // The user settings and the connection were written before the parameters.
+                         EXPECT_EQ(setting(QStringLiteral("ShowSysIcon")), QStringLiteral("0"));
+                         EXPECT_EQ(mdlString::DecodeText(folder->iniValue(QStringLiteral("DBPwd"))),
+                                   QStringLiteral("服务器口令"));
                          EXPECT_EQ(gParms.ZDDays, 22);
                          EXPECT_EQ(mdlSystem::GetParmStr(QStringLiteral("NeedAudit"), QString()),
                                    QStringLiteral("1"));

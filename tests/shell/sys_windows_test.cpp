@@ -109,15 +109,15 @@ TEST_P(SysWindowsTest, CompanyItemsShownEditedAndKept) {
         ASSERT_TRUE(startEdit(g, rowOf(g, "Addr"), "Cont"));
         typeInto(g, QStringLiteral("O'Neil 路 8 号"));
         EXPECT_EQ(stored(4, "Cont"), QStringLiteral("O'Neil 路 8 号"));
-        // A code another item has, in any letter case, is refused with a message.
+        // A code is stored as typed, whatever the other items hold, without a word.
+        folder->boxes.Clear();
         ASSERT_TRUE(startEdit(g, rowOf(g, "Addr"), "Code"));
-        typeInto(g, QStringLiteral("corpNAME"));
-        EXPECT_EQ(stored(4, "Code"), QStringLiteral("Addr"));
-        EXPECT_TRUE(folder->boxes.LastPrompt().contains(QStringLiteral("已被其他项目使用")));
-        QTest::keyClick(g.EditWindow() ? g.EditWindow() : &g, Qt::Key_Escape);
-        ASSERT_TRUE(startEdit(g, rowOf(g, "Addr"), "Code"));
-        typeInto(g, QStringLiteral(" Address "));
+        typeInto(g, QStringLiteral(" corpNAME"));
+        EXPECT_EQ(stored(4, "Code"), QStringLiteral(" corpNAME"));
+        ASSERT_TRUE(startEdit(g, rowOf(g, " corpNAME"), "Code"));
+        typeInto(g, QStringLiteral("Address"));
         EXPECT_EQ(stored(4, "Code"), QStringLiteral("Address"));
+        EXPECT_EQ(folder->boxes.Count(), 0);
         // Moves rearrange the grid only.
         g.SetRow(rowOf(g, "Address"));
         const int before = g.Row();

@@ -6,6 +6,7 @@
 #include "core/msg_box.h"
 #include "core/not_available.h"
 #include "core/settings_store.h"
+#include "core/text_convert.h"
 #include "data/data_links.h"
 #include "data/grid_select.h"
 #include "platform/db/vollex11_conn.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,21 +33,14 @@ int storedInt(const char* suffix, int dft) {
     return int(mdlReg::GetRegSetting(setting(suffix), dft).toString().trimmed().toDouble());
 }
 
-// The bounds of what the renumbering writes: a running number a code column holds, and a zero mask
-// a code can carry.
-constexpr long kMaxStartNo = 999999999;
-constexpr int kMaxCodeLen = 20;
+// The numeric value of a text, bounded so that the running number and its zero mask stay within
+// what a number and a code can hold (a length of millions would build a code of megabytes).
+constexpr double kMaxStartNo = 999999999;
+constexpr int kMaxCodeLen = 255;
 
-// The text as a whole number from lo to hi: digits only (no sign, exponent, NaN or fraction).
-bool wholeIn(const QString& text, long lo, long hi, long* out) {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 10) return false;
-    for (QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    const long v = t.toLong();
-    if (v < lo || v > hi) return false;
-    *out = v;
-    return true;
+double boundedValue(const QString& text, double lo, double hi) {
+    const double v = mdlConvert::LeadingValue(text);
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : 0;
 }
 
 QGroupBox* frame(const QString& caption, QWidget* parent) {
@@ -174,12 +169,9 @@ void dlgReCode::loadStored() {
     chkReCodeGroup->setChecked(storedInt("ReCodeGroup", 0) != 0);
     chkRecodeAutoExport->setChecked(storedInt("RecodeAutoExport", 0) != 0);
     chkStartNo->setChecked(storedInt("chkStartNo", 0) != 0);
-    // A stored start that is no whole number in range (an older build wrote any text) is not offered.
-    long startNo = 0;
-    mlngStartNo = wholeIn(mdlReg::GetRegSetting(setting("mlngStartNo"), 0).toString(), 0, kMaxStartNo, &startNo)
-                      ? double(startNo)
-                      : 0;
-    txtStartNo->setText(QString::number(qlonglong(mlngStartNo)));
+    mlngStartNo = boundedValue(mdlReg::GetRegSetting(setting("mlngStartNo"), mlngStartNo).toString(),
+                               -kMaxStartNo, kMaxStartNo);
+    txtStartNo->setText(QString::number(mlngStartNo, 'g', 15));
 }
 
 void dlgReCode::cmdOk_Click() {
@@ -187,22 +179,8 @@ void dlgReCode::cmdOk_Click() {
     for (int i = 0; i < 3; ++i)
         if (optReCodeType[size_t(i)]->isChecked()) mlngReCodeType = i;
     mlchkStartNo = chkStartNo->isChecked() ? 1 : 0;
-    // Only the numbering rule uses the start and the length; what it uses must be whole and in range.
-    const bool numbering = mlngReCodeType == 0;
-    long startNo = 0, codeLen = 0;
-    const bool startOk = wholeIn(txtStartNo->text(), 0, kMaxStartNo, &startNo);
-    const bool lenOk = wholeIn(txtCodeLen->text(), 1, kMaxCodeLen, &codeLen);
-    if (numbering && mlchkStartNo == 1 && !startOk) {
-        MsgBox(QStringLiteral("起始编号必须是0到%1之间的整数！").arg(kMaxStartNo), vbExclamation);
-        txtStartNo->setFocus();
-        return;
-    }
-    if (numbering && !lenOk) {
-        MsgBox(QStringLiteral("编码长度必须是1到%1之间的整数！").arg(kMaxCodeLen), vbExclamation);
-        txtCodeLen->setFocus();
-        return;
-    }
-    if (startOk) mlngStartNo = double(startNo);
+    // Nothing typed is checked here: the numbers are what the boxes begin with.
+    mlngStartNo = boundedValue(txtStartNo->text(), -kMaxStartNo, kMaxStartNo);
     mRet = 1;
     // The next opening starts from these choices.
     const std::pair<const char*, QVariant> stored[] = {
@@ -213,7 +191,7 @@ void dlgReCode::cmdOk_Click() {
         {"AddType0", chkAddTpye[0]->isChecked() ? 1 : 0},
         {"AddType1", chkAddTpye[1]->isChecked() ? 1 : 0},
         {"PreCode", txtPreCode->text()},
-        {"CodeLen", lenOk ? QVariant(qlonglong(codeLen)) : mdlReg::GetRegSetting(setting("CodeLen"), 6)},
+        {"CodeLen", txtCodeLen->text()},
         {"ReCodeGroup", chkReCodeGroup->isChecked() ? 1 : 0},
         {"RecodeAutoExport", chkRecodeAutoExport->isChecked() ? 1 : 0},
         {"chkStartNo", mlchkStartNo},
@@ -236,8 +214,7 @@ mdlDoc::ReCodeOptions dlgReCode::Options() const {
     o.useStartNo = mlchkStartNo == 1;
     o.startNo = long(std::llround(mlngStartNo));
     o.prefix = txtPreCode->text();
-    long codeLen = 0;
-    o.codeLen = wholeIn(txtCodeLen->text(), 1, kMaxCodeLen, &codeLen) ? int(codeLen) : 6;
+    o.codeLen = int(std::lround(boundedValue(txtCodeLen->text(), 0, kMaxCodeLen)));
     o.onlyEmpty = mlngReCodeNull == 1;
     o.appendID = chkAddTpye[size_t(mlngReCodeType == 2 ? 1 : 0)]->isChecked();
     return o;

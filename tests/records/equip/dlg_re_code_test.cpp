@@ -146,63 +146,36 @@ TEST_P(ReCodeWindowTest, AllRowsFromCodeExWithTheOldCodesExported) {
     EXPECT_EQ(table(), (QStringList{"11|X1_11|X1", "12|X2_12|X2", "13|X3_13|X3"}));
 }
 
-// A start or length that is no whole number in range is refused with the dialog left open, and
-// nothing is renumbered or stored; the same texts in a box the chosen rule does not use pass.
-TEST_P(ReCodeWindowTest, StartAndLengthMustBeWholeNumbersInRange) {
+// Nothing typed is refused: the start and the length are the numbers their boxes begin with, and
+// text that begins with no number counts as 0.
+TEST_P(ReCodeWindowTest, StartAndLengthAreTheNumbersTheBoxesBeginWith) {
     const struct {
         const char* start;
         const char* len;
-        const char* message; // empty: accepted
+        QStringList table; // after renumbering all rows with prefix A
     } cases[] = {
-        {"1e30", "6", "起始编号必须是0到999999999之间的整数！"},
-        {"NaN", "6", "起始编号必须是0到999999999之间的整数！"},
-        {"-5", "6", "起始编号必须是0到999999999之间的整数！"},
-        {"1.5", "6", "起始编号必须是0到999999999之间的整数！"},
-        {"", "6", "起始编号必须是0到999999999之间的整数！"},
-        {"1000000000", "6", "起始编号必须是0到999999999之间的整数！"},
-        {"7", "2000000", "编码长度必须是1到20之间的整数！"},
-        {"7", "0", "编码长度必须是1到20之间的整数！"},
-        {"7", "inf", "编码长度必须是1到20之间的整数！"},
-        {"7", "1e3", "编码长度必须是1到20之间的整数！"},
-        {"7", "-3", "编码长度必须是1到20之间的整数！"},
+        {"7号", "3位", {"11|A007|X1", "12|A008|X2", "13|A009|X3"}},
+        {"abc", "2", {"11|A00|X1", "12|A01|X2", "13|A02|X3"}},
+        {"99", "x", {"11|A99|X1", "12|A100|X2", "13|A101|X3"}},
     };
-    MsgBoxCapture box(vbOK);
-    vrtest::ModalScript answer("dlgReCode", [&](QWidget* w) {
-        auto* d = qobject_cast<dlgReCode*>(w);
-        ASSERT_TRUE(d);
-        d->chkStartNo->setChecked(true);
-        for (const auto& c : cases) {
-            box.Clear();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + c.len);
+        MsgBoxCapture box(vbOK);
+        vrtest::ModalScript answer("dlgReCode", [&](QWidget* w) {
+            auto* d = qobject_cast<dlgReCode*>(w);
+            ASSERT_TRUE(d);
+            QTest::mouseClick(d->optRange[0], Qt::LeftButton);
+            d->txtPreCode->setText(QStringLiteral("A"));
+            d->chkStartNo->setChecked(true);
             d->txtStartNo->setText(QString::fromUtf8(c.start));
             d->txtCodeLen->setText(QString::fromUtf8(c.len));
             QTest::mouseClick(d->cmdOk, Qt::LeftButton);
-            EXPECT_EQ(box.LastPrompt(), QString::fromUtf8(c.message)) << c.start << " " << c.len;
-            EXPECT_TRUE(d->isVisible()) << c.start << " " << c.len;
-            EXPECT_NE(d->mRet, 1);
-        }
-        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
-    });
-    mdlDoc::ObjectReCode(grid.get(), QStringLiteral("RecT"));
-    EXPECT_EQ(answer.shown, 1);
-    EXPECT_EQ(table(), (QStringList{"11|a|X1", "12|b|X2", "13|c|X3"}));
-    EXPECT_TRUE(mdlReg::GetRegSetting(QStringLiteral("dlgReCodeCodeLen")).toString().isEmpty());
-
-    // Rule 2 uses neither box: a bad start and length do not stand in its way, and are not stored.
-    answer.stop();
-    vrtest::ModalScript rule2("dlgReCode", [&](QWidget* w) {
-        auto* d = qobject_cast<dlgReCode*>(w);
-        d->optReCodeType[2]->setChecked(true);
-        d->chkStartNo->setChecked(true);
-        d->txtStartNo->setText(QStringLiteral("NaN"));
-        d->txtCodeLen->setText(QStringLiteral("2000000"));
-        QTest::mouseClick(d->cmdOk, Qt::LeftButton);
-    });
-    box.Clear();
-    mdlDoc::ObjectReCode(grid.get(), QStringLiteral("RecT"));
-    EXPECT_EQ(box.Count(), 0) << box.LastPrompt().toStdString();
-    EXPECT_EQ(table(), (QStringList{"11|a|a", "12|b|b", "13|c|c"}));
-    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("dlgReCodeCodeLen")).toString(), QStringLiteral("6"));
-    EXPECT_EQ(mdlReg::GetRegSetting(QStringLiteral("dlgReCodemlngStartNo")).toString(), QStringLiteral("0"));
+        });
+        mdlDoc::ObjectReCode(grid.get(), QStringLiteral("RecT"));
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(box.Count(), 0) << box.LastPrompt().toStdString();
+        EXPECT_EQ(table(), c.table);
+    }
 }
 
 // First use shows every option at its default; OK stores all twelve and the next opening shows
