@@ -56,7 +56,7 @@ void venderDateOrRaise(const clsOrder& order) {
                                {date, order.Vender});
 }
 
-// The log row goes into the caller's transaction, in a savepoint of its own: a row that cannot be
+// The log row goes into the caller's transaction, nested in one of its own: a row that cannot be
 // written is logged as an error and the operation still lands.
 void logOrderOrRaise(const clsOrder& order, const QString& action) {
     if (gSettings.AutoLog == 0) return;

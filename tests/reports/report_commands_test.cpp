@@ -283,7 +283,7 @@ TEST_P(ReportCommandsTest, AnIssueBillFromTheGoodsUseRows) {
     auto w = open();
     run(*w, QStringLiteral("物资领用统计"));
     ASSERT_EQ(column(*w, "CLCode"), (QStringList{"B01", "C01"}));
-    // A row whose amount is no number: nothing is saved, the user is told.
+    // A row whose amount is no number: nothing is saved; the failure is logged, not told.
     const int row = w->grdPage->FixedRows();
     const QString amount = w->grdPage->TextMatrix(row, w->grdPage->ColIndex(QStringLiteral("SumAmount")));
     w->grdPage->SetTextMatrix(row, w->grdPage->ColIndex(QStringLiteral("SumAmount")), QStringLiteral("abc"));
@@ -292,7 +292,7 @@ TEST_P(ReportCommandsTest, AnIssueBillFromTheGoodsUseRows) {
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCK Where OrderType=51")), 0);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From JXC_IOCKCJB")), 0);
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_GE(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
     w->grdPage->SetTextMatrix(row, w->grdPage->ColIndex(QStringLiteral("SumAmount")), amount);
     // Goods another user deleted from the catalogue since the rows were read: told once, nothing saved.
     auto other = db->OpenAnother();
