@@ -300,7 +300,6 @@ void dlgInputEx::pickIntoFields(const QString& code, const QString& name, qint64
             set(QString::fromLatin1(target), value(source));
     set(QStringLiteral("objid"), QString::number(id));
     set(QStringLiteral("objname"), value("Name"));
-    m_ownerText = value("Name");
     txtDetail->setProperty("Tag", QString::number(id));
     vdb::SkipFailure([&] { txtDetail->setText(mdlJxc::GetTextFromRs(int(describe), rs.get(), 0)); });
 }

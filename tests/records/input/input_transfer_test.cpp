@@ -5,6 +5,7 @@
 #include "forms/field_widgets.h"
 #include "security/password_hash.h"
 #include "support/fail_each_statement.h"
+#include "support/program_dir.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -187,6 +188,7 @@ TEST_P(InputTransferTest, SavingARecordDeletedMeanwhileSaysSoAndWritesNothing) {
 }
 
 TEST_P(InputTransferTest, ANewRecordLandsWholeOrNotAtAllWhenAStatementFails) {
+    const vrtest::TestProgramDir logDir;
     exec(QStringLiteral("Insert Into TestRec (ID, Code, Name) Values (5, 'A5', '甲')"));
     bool saved = false;
     dlgInputEx* d = nullptr;
@@ -202,8 +204,9 @@ TEST_P(InputTransferTest, ANewRecordLandsWholeOrNotAtAllWhenAStatementFails) {
                  .afterFailure =
                      [&](int) {
                          EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TestRec")).toInt(), 1);
-                         EXPECT_EQ(boxes().Count(), 1);
-                         EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("记录未能保存：")));
+                         // Logged, not shown.
+                         EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+                         EXPECT_TRUE(logDir.ErrorLog().contains("SerialControls"));
                      },
                  .maxRounds = 39});
     ASSERT_TRUE(saved);
