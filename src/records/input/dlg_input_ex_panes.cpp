@@ -200,7 +200,7 @@ std::function<void()> dlgInputEx::selObjPicker() {
 void dlgInputEx::cmdSelObj_Click() {
     ErrorBlock(this, "cmdSelObj_Click", {}, [&] {
         const std::function<void()> pick = selObjPicker();
-        if (!pick) return; // a kind without a picker: the button is greyed and does nothing
+        if (!pick) return; // a kind without a picker: the button does nothing
         mstrCurField = QStringLiteral("objid");
         pick();
         // The pick has arrived (the picker is modal); later picks of other kinds must not land here.

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -77,6 +78,21 @@ protected:
         emit d.cmbAuthResult->activated(i);
     }
     int dataRows(vgrid::FlexGrid* g) { return g->Rows() - g->FixedRows(); }
+    // A new asset's fields as its maker fills them.
+    static void fillAsset(dlgInputEx& add, const QString& code) {
+        Field(add, "Code")->SetText(code);
+        Field(add, "Name")->SetText(QStringLiteral("车床"));
+        Field(add, "EquipType")->SetText(QStringLiteral("固定资产"));
+        Field(add, "BeginDate")->SetText(QStringLiteral("2024-03-05"));
+        // The required list fields take their first entry, as a user picks one.
+        for (const char* name : {"UseDepartMent", "UseState", "EquipAddType", "AccountType"}) {
+            ControlItem* item = Field(add, name);
+            if (item && item->cmbBox && item->Text().isEmpty())
+                for (int i = 0; i < item->cmbBox->count() && item->Text().isEmpty(); ++i)
+                    item->cmbBox->setCurrentIndex(i);
+            if (item && item->Text().isEmpty()) item->SetText(QStringLiteral("在用"));
+        }
+    }
     // The user's 待我审批 list as the navigation opens it: the record's row, double-clicked, opens the
     // record to approve, and the panel decides. False when the list does not offer the record.
     bool decideFromWorklist(int id, const QString& result) {
@@ -203,21 +219,25 @@ TEST_P(InputAuthTest, AFlowWithoutStepsShowsTheConcludedDisplayAndTheFlowListFol
     EXPECT_EQ(dataRows(d.grdAuthStep), 0);
 }
 
+TEST_P(InputAuthTest, ASubmissionTheFlowRefusesStillSavesTheRecordAndCloses) {
+    dlgInputEx& add = open(2, -1);
+    add.show();
+    fillAsset(add, QStringLiteral("ZC-101"));
+    boxes().Clear();
+    boxes().Queue({vbOK, vbCancel}); // the kind's notice; the department and amounts question, declined
+    ClickTop(add, "BatchSubmit");
+    const int id = scalar(QStringLiteral("Select ID From EquipMent Where Code='ZC-101'")).toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(field(id, "AuthStatus"), QStringLiteral("未提交/未通过"));
+    EXPECT_EQ(historyRows(id), 0);
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("单击确定继续提交"))) << boxes().LastPrompt().toStdString();
+    EXPECT_FALSE(add.isVisible());
+}
+
 TEST_P(InputAuthTest, ARecordIsSubmittedThenPassedRefusedToAStrangerAndRejected) {
     // 张三 adds an asset and submits it into the shipped flow.
     dlgInputEx& add = open(2, -1);
-    Field(add, "Code")->SetText(QStringLiteral("ZC-100"));
-    Field(add, "Name")->SetText(QStringLiteral("车床"));
-    Field(add, "EquipType")->SetText(QStringLiteral("固定资产"));
-    Field(add, "BeginDate")->SetText(QStringLiteral("2024-03-05"));
-    // The required list fields take their first entry, as a user picks one.
-    for (const char* name : {"UseDepartMent", "UseState", "EquipAddType", "AccountType"}) {
-        ControlItem* item = Field(add, name);
-        if (item && item->cmbBox && item->Text().isEmpty())
-            for (int i = 0; i < item->cmbBox->count() && item->Text().isEmpty(); ++i)
-                item->cmbBox->setCurrentIndex(i);
-        if (item && item->Text().isEmpty()) item->SetText(QStringLiteral("在用"));
-    }
+    fillAsset(add, QStringLiteral("ZC-100"));
     boxes().Queue({vbOK}); // the department and amounts question
     ClickTop(add, "BatchSubmit");
     EXPECT_EQ(add.mRet, 1);
@@ -293,6 +313,30 @@ TEST_P(InputAuthTest, NextApproversArePickedInTheUserListOnce) {
     EXPECT_EQ(picks, 2);
     EXPECT_EQ(d.txtNextAuthManList->text(), QStringLiteral("Admin,李四"));
     EXPECT_EQ(d.mlngPickTarget, 0);
+}
+
+TEST_P(InputAuthTest, ANameTypedAmongTheNextApproversJoinsTheFollowingStep) {
+    record(1, QStringLiteral("等待办理"), QStringLiteral("Admin,"));
+    history(1, 1, 0, QStringLiteral("通过"));
+    gSession.UserName = QStringLiteral("Admin");
+    dlgInputEx& d = open(5, 1);
+    d.show();
+    ASSERT_EQ(d.txtNextAuthManList->text(), QStringLiteral("Admin"));
+    d.txtNextAuthManList->setFocus();
+    d.txtNextAuthManList->end(false);
+    QTest::keyClick(d.txtNextAuthManList, Qt::Key_Comma);
+    QInputMethodEvent typed; // Chinese comes through the input method
+    typed.setCommitString(QStringLiteral("李四"));
+    QApplication::sendEvent(d.txtNextAuthManList, &typed);
+    choose(d, QStringLiteral("通过"));
+    fillAsset(d, QStringLiteral("ZC1")); // the fields the fixture's record leaves empty
+    boxes().Clear();
+    ClickTop(d, "BatchSubmit");
+    // Only the kind's notice that its flow choice is not saved.
+    EXPECT_EQ(boxes().Count(), 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(field(1, "AuthStepNo").toInt(), 1);
+    EXPECT_EQ(field(1, "NextAuthMan"), QStringLiteral("Admin,李四,"));
+    EXPECT_FALSE(d.isVisible());
 }
 
 TEST_P(InputAuthTest, APaymentRequestWaitsForItsContract) {
