@@ -100,6 +100,9 @@ void dlgInputEx::makeAuthPanel() {
     lblAuthManListNext.m_control = label(frame, "lblAuthManListNext", "下阶段审核人");
     auto* nextApprovers = new QLineEdit(frame);
     nextApprovers->setObjectName(QStringLiteral("txtNextAuthManList"));
+    // The flow keeps the following step's approvers whatever is typed, so the box shows them and
+    // takes further names from the user list ("..."): what it shows is what the decision stores.
+    nextApprovers->setReadOnly(true);
     txtNextAuthManList.m_control = nextApprovers;
     auto* pick = new QPushButton(QStringLiteral("..."), frame);
     pick->setObjectName(QStringLiteral("cmdSelAuth"));

@@ -252,6 +252,13 @@ TEST_P(InputAuthTest, ARecordIsSubmittedThenPassedRefusedToAStrangerAndRejected)
     dlgInputEx& stranger = open(5, id);
     stranger.show();
     choose(stranger, QStringLiteral("通过"));
+    // Typing his own name into the approvers box changes nothing: the record's own list decides.
+    stranger.txtAuthManList->setFocus();
+    stranger.txtAuthManList->end(false);
+    QInputMethodEvent typed; // Chinese comes through the input method
+    typed.setCommitString(QStringLiteral(",") + gSession.UserName);
+    QApplication::sendEvent(stranger.txtAuthManList, &typed);
+    ASSERT_TRUE(stranger.txtAuthManList->text().endsWith(gSession.UserName));
     boxes().Clear();
     ClickTop(stranger, "BatchSubmit");
     EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("无审批该流程权限")))
@@ -313,30 +320,6 @@ TEST_P(InputAuthTest, NextApproversArePickedInTheUserListOnce) {
     EXPECT_EQ(picks, 2);
     EXPECT_EQ(d.txtNextAuthManList->text(), QStringLiteral("Admin,李四"));
     EXPECT_EQ(d.mlngPickTarget, 0);
-}
-
-TEST_P(InputAuthTest, ANameTypedAmongTheNextApproversJoinsTheFollowingStep) {
-    record(1, QStringLiteral("等待办理"), QStringLiteral("Admin,"));
-    history(1, 1, 0, QStringLiteral("通过"));
-    gSession.UserName = QStringLiteral("Admin");
-    dlgInputEx& d = open(5, 1);
-    d.show();
-    ASSERT_EQ(d.txtNextAuthManList->text(), QStringLiteral("Admin"));
-    d.txtNextAuthManList->setFocus();
-    d.txtNextAuthManList->end(false);
-    QTest::keyClick(d.txtNextAuthManList, Qt::Key_Comma);
-    QInputMethodEvent typed; // Chinese comes through the input method
-    typed.setCommitString(QStringLiteral("李四"));
-    QApplication::sendEvent(d.txtNextAuthManList, &typed);
-    choose(d, QStringLiteral("通过"));
-    fillAsset(d, QStringLiteral("ZC1")); // the fields the fixture's record leaves empty
-    boxes().Clear();
-    ClickTop(d, "BatchSubmit");
-    // Only the kind's notice that its flow choice is not saved.
-    EXPECT_EQ(boxes().Count(), 1) << boxes().LastPrompt().toStdString();
-    EXPECT_EQ(field(1, "AuthStepNo").toInt(), 1);
-    EXPECT_EQ(field(1, "NextAuthMan"), QStringLiteral("Admin,李四,"));
-    EXPECT_FALSE(d.isVisible());
 }
 
 TEST_P(InputAuthTest, APaymentRequestWaitsForItsContract) {
