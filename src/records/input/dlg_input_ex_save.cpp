@@ -181,7 +181,8 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
     m_listRowRead = nullptr;
     vdb::TransGuard trans(*conn);
     if (!trans.Begun()) {
-        mdlFile::WriteErrorLog(this, QStringLiteral("SerialControls"), QStringLiteral("|"), conn->LastError());
+        mdlFile::WriteErrorLog(this, QStringLiteral("SerialControls"), QStringLiteral("|"),
+                               conn->LastError());
         return false;
     }
     // The transfer logs its own failures.

@@ -183,7 +183,8 @@ bool PreLoadSerialControl(dlgInputEx& w) {
         p.fromField("OldDepartMent", parent, "NewDepartMent");
         p.fromField("OldHeadShip", parent, "HeadShip");
         p.step([&] {
-            if (ControlItem* c = p.item("OldGroupID")) c->SetSelect(int(VbVal(Presets::field(parent, "GroupID"))));
+            if (ControlItem* c = p.item("OldGroupID"))
+                c->SetSelect(int(VbVal(Presets::field(parent, "GroupID"))));
         });
         p.fromField("oldGWType", parent, "GWType");
         break;

@@ -230,7 +230,8 @@ TEST_P(InputAuthTest, ASubmissionTheFlowRefusesStillSavesTheRecordAndCloses) {
     ASSERT_GT(id, 0);
     EXPECT_EQ(field(id, "AuthStatus"), QStringLiteral("未提交/未通过"));
     EXPECT_EQ(historyRows(id), 0);
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("单击确定继续提交"))) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("单击确定继续提交")))
+        << boxes().LastPrompt().toStdString();
     EXPECT_FALSE(add.isVisible());
 }
 

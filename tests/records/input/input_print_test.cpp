@@ -200,7 +200,8 @@ TEST_P(InputPrintTest, PrintingIsRefusedUntilItsChecksPass) {
     }
     // The menu's entries by key: design, direct printing, and the hidden Word entry doing nothing.
     for (const auto& [key, printed, viewType, direct] :
-         {std::tuple{"PrintSet", true, 1, false}, {"PrintDirect", true, int(RecordPrintJob::Preview), true},
+         {std::tuple{"PrintSet", true, 1, false},
+          {"PrintDirect", true, int(RecordPrintJob::Preview), true},
           {"PrintWord", false, 0, false}}) {
         SCOPED_TRACE(key);
         job.reset();

@@ -92,16 +92,18 @@ TEST_P(InputTransferTest, APresetThatCannotBeReadEndsThePresetsOfANewRecord) {
     auto& c = *cfg->conn;
     ASSERT_TRUE(c.ExecuteP(QStringLiteral("Delete From DBTblField Where ObjID=7002"), {}));
     ASSERT_TRUE(c.ExecuteP(QStringLiteral("Delete From DBTblList Where ID=7002"), {}));
-    ASSERT_TRUE(c.ExecuteP(QStringLiteral("Insert Into DBTblList (ID, GridType, tblName, Caption, lblWidth, ColWidth, "
-                                          "SpaceColWidth, RowHeight, SpaceRowHeight) Values (7002, 7002, 'TestRec', "
-                                          "'调动', 1100, 2000, 150, 300, 80)"),
-                           {}))
+    ASSERT_TRUE(c.ExecuteP(
+        QStringLiteral("Insert Into DBTblList (ID, GridType, tblName, Caption, lblWidth, ColWidth, "
+                       "SpaceColWidth, RowHeight, SpaceRowHeight) Values (7002, 7002, 'TestRec', "
+                       "'调动', 1100, 2000, 150, 300, 80)"),
+        {}))
         << c.LastError().toStdString();
     int id = 990200;
     for (const char* code : {"Name", "OldHeadShip", "AuthMan"})
-        ASSERT_TRUE(c.ExecuteP(QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, Title, "
-                                              "Style, RowCount, ColCount) Values (?, 7002, 7002, ?, 2, ?, ?, 0, 1, 1)"),
-                               {++id, id - 990200, QString::fromLatin1(code), QString::fromLatin1(code)}))
+        ASSERT_TRUE(c.ExecuteP(
+            QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, Title, "
+                           "Style, RowCount, ColCount) Values (?, 7002, 7002, ?, 2, ?, ?, 0, 1, 1)"),
+            {++id, id - 990200, QString::fromLatin1(code), QString::fromLatin1(code)}))
             << c.LastError().toStdString();
     exec(QStringLiteral("Insert Into TestRec (ID, Code, Name) Values (5, 'P5', '王五')"));
     struct Case {
@@ -113,7 +115,8 @@ TEST_P(InputTransferTest, APresetThatCannotBeReadEndsThePresetsOfANewRecord) {
         SCOPED_TRACE(k.what);
         w = std::make_unique<dlgInputEx>();
         auto rs = conn().OpenRecordset(QStringLiteral("Select * From TestRec Where ID=-1"));
-        auto parent = k.parent ? conn().OpenRecordset(QStringLiteral("Select * From TestRec Where ID=5")) : nullptr;
+        auto parent =
+            k.parent ? conn().OpenRecordset(QStringLiteral("Select * From TestRec Where ID=5")) : nullptr;
         w->Init(2, 7002, 0, nullptr, rs, QString(), parent, QString(), 0);
         ASSERT_TRUE(w->Load()); // the new record still opens
         EXPECT_EQ(Field(*w, "AuthMan")->Text(), k.laterOnes ? gSession.UserName : QString());

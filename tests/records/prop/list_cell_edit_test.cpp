@@ -78,7 +78,8 @@ TEST_P(ListCellEditTest, ATypedCellIsWrittenToItsRecordAtOnce) {
     const int name = g->ColIndex(QStringLiteral("Name"));
     ASSERT_GE(name, 0);
 
-    for (const QString& text : {QStringLiteral("新名称"), QStringLiteral("O'Brien'); Delete From EquipMent --")}) {
+    for (const QString& text :
+         {QStringLiteral("新名称"), QStringLiteral("O'Brien'); Delete From EquipMent --")}) {
         SCOPED_TRACE(text.toStdString());
         ASSERT_NO_FATAL_FAILURE(startEdit(*w, 2, name, Qt::Key_X));
         ASSERT_NO_FATAL_FAILURE(typeAndEnter(*w, text));
