@@ -233,11 +233,6 @@ public:
     bool ProcSave(bool bClose);
     bool IsCanSaveRecord();
     bool IsValidTblData();
-    // The owner field (ObjName) names a record of the owning table: the owner kept, or the one record
-    // of the typed name (which becomes the owner); otherwise the user is told and the save refused.
-    bool IsValidOwner();
-    // The owner field's text as the program filled it; a save keeps the owner while it is unchanged.
-    void SetOwnerText(const QString& text) { m_ownerText = text; }
     // lForce 1: a duplicate refuses the save; 0: the user may go on.
     bool IsValidCrm(ControlItems* items, const QString& TableName, long lForce);
     bool IsValidHTFK();
@@ -498,7 +493,6 @@ private:
     int m_storedCheckCode = -1;
     bool m_fillingList = false;
     bool m_rulesOn = false; // the field rules answer the user's clicks once the record is loaded
-    QString m_ownerText;    // the owner field's text as the program filled it (preset, load or pick)
     bool m_tabAreaRestored = false;
     bool m_navRestored = false;
     bool m_dtpClosing = false;

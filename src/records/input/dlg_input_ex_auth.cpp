@@ -88,8 +88,6 @@ void dlgInputEx::makeAuthPanel() {
     lblAuthManList.m_control = label(frame, "lblAuthManList", "本阶段审核人");
     auto* approvers = new QLineEdit(frame);
     approvers->setObjectName(QStringLiteral("txtAuthManList"));
-    // Shown for information: the engine checks the record's own list of approvers.
-    approvers->setReadOnly(true);
     txtAuthManList.m_control = approvers;
     lblAuthResult.m_control = label(frame, "lblAuthResult", "审核结果");
     auto* result = new QComboBox(frame);
@@ -351,8 +349,8 @@ bool dlgInputEx::IsValidMainAuth() {
 }
 
 bool dlgInputEx::saveForAuth() {
-    // The record is written through the save pipeline before the flow moves; the window closes only
-    // once the flow took the action, so that a refusal leaves it open.
+    // The record is written through the save pipeline before the flow moves; the window closes once
+    // the flow was handed the action, whatever the flow made of it.
     return ProcSave(false);
 }
 
@@ -397,9 +395,13 @@ bool dlgInputEx::SaveAuthInfo() {
             const AuthOutcome outcome = mdlDoc::SaveAuthInfoOneEx(
                 Caption, int(mlngFlowID), int(mlngGridType), tblName, int(mlngID), result, note,
                 txtNextAuthManList->text(), mdlDoc::AuthSeen{m_loadedStep, m_loadedStatus, QString()});
-            // A refusal keeps the window open: the record was saved, the flow did not move.
+            // The record is saved; a refusal of the flow (told by its check) or a failure (logged)
+            // still closes the window. A decision someone else's change made stale, and one by a user
+            // who is not among the stored approvers, are told and leave it open.
             switch (outcome) {
             case AuthOutcome::Recorded:
+            case AuthOutcome::Refused:
+            case AuthOutcome::Failed:
                 break;
             case AuthOutcome::NoFlow:
                 MsgBox(QStringLiteral("还未选定流程!"), vbExclamation);
@@ -409,11 +411,6 @@ bool dlgInputEx::SaveAuthInfo() {
                            QStringLiteral("无审批该流程权限,请联系管理员开通此审批流程权限！"),
                        vbExclamation);
                 return false;
-            case AuthOutcome::Refused:
-                return false; // the check told the user why
-            case AuthOutcome::Failed:
-                MsgBox(QStringLiteral("审批未能保存，记录已保存，流程状态未改变。"), vbExclamation);
-                return false;
             case AuthOutcome::Conflict:
                 MsgBox(mdlDoc::kAuthConflictText, vbExclamation);
                 return false;
@@ -422,7 +419,7 @@ bool dlgInputEx::SaveAuthInfo() {
             int row = 0;
             SaveData(row);
             closeBySave();
-            return true;
+            return outcome == AuthOutcome::Recorded;
         },
         kPassMissingField);
 }

@@ -41,36 +41,7 @@ double numberField(const std::shared_ptr<vdb::Recordset>& rs, const char* field)
 
 } // namespace
 
-bool dlgInputEx::IsValidOwner() {
-    ControlItem* item = mCtrlItems ? mCtrlItems->GetItem(QStringLiteral("ObjName")) : nullptr;
-    if (!item || item->ControlType != CtrlType::TextBox || !mdlSystem::IsPlainName(TableMain)) return true;
-    const QString text = item->Text().trimmed();
-    if (text.isEmpty()) return true; // a required one was refused before
-    // The owner shown is the one kept (also when it was renamed since): its name stands for its ID.
-    if (mlngObjID > 0 && text == m_ownerText.trimmed()) return true;
-    if (mlngObjID > 0) {
-        auto owner = mdlJxc::OpenRsByID(int(mlngObjID), accountConn(), TableMain);
-        if (owner && !owner->EOF_() && ValueText(owner->Value(QStringLiteral("Name"))) == text) return true;
-    }
-    // A typed name counts when it names exactly one record; anything else is picked with the button.
-    auto named = mdlJxc::GetRsByName(text, TableMain);
-    if (named && named->RecordCount() == 1) {
-        mlngObjID = long(VbVal(ValueText(named->Value(QStringLiteral("ID")))));
-        return true;
-    }
-    QString caption = item->Caption;
-    if (ControlItem* label = mCtrlItems->GetLableItem(item->FieldName))
-        if (auto* l = qobject_cast<QLabel*>(label->mCtrl.data())) caption = l->text();
-    MsgBox(caption + QStringLiteral("“") + text + QStringLiteral("”") +
-               (named && named->RecordCount() > 1 ? QStringLiteral("有重名记录") : QStringLiteral("不存在")) +
-               QStringLiteral("，请点击右侧按钮选择！"),
-           vbExclamation);
-    item->SetFocus();
-    return false;
-}
-
 bool dlgInputEx::IsValidTblData() {
-    if (!IsValidOwner()) return false;
     const QString group = TableGroup.toLower();
     if (!tblName.isEmpty()) {
         for (const char* asking :
@@ -104,8 +75,13 @@ bool dlgInputEx::IsValidCrm(ControlItems* items, const QString& TableName, long 
         [&] {
             vdb::Vollex11Conn* conn = accountConn();
             if (!conn) vb::Err().Raise(vb::ErrNo::OperationClosed, QStringLiteral("没有打开的账套"));
-            // Once written, the record itself is no duplicate: it is left out by its ID.
-            const long except = addsNewRecord() ? 0 : mlngID;
+            // An edit leaves out the rows holding the record's stored code.
+            std::optional<QString> except;
+            if (!addsNewRecord()) {
+                except = QString();
+                if (mAdoRs && !mAdoRs->EOF_() && !mAdoRs->BOF() && mAdoRs->HasField(QStringLiteral("Code")))
+                    except = ValueText(mAdoRs->Value(QStringLiteral("Code")));
+            }
             for (const QString& name : mstrFieldList.split(u'|')) {
                 field = name.trimmed();
                 if (field.isEmpty()) continue;

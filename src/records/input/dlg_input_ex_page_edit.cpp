@@ -61,7 +61,7 @@ const QString kPasteRefusalText = QStringLiteral("您没有该操作的权限，
 } // namespace
 
 void dlgInputEx::setupPageEditing() {
-    // The page's cells are edited in place, under the rules below (a view only: InitToolbarState).
+    // The page's cells are edited in place, under the rules below.
     vgrid::FlexGrid* grid = grdPage.made();
     grid->SetEditable(2);
     auto* picker = new mdlControl::VbDatePicker(grid);

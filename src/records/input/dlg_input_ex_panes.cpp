@@ -200,7 +200,7 @@ std::function<void()> dlgInputEx::selObjPicker() {
 void dlgInputEx::cmdSelObj_Click() {
     ErrorBlock(this, "cmdSelObj_Click", {}, [&] {
         const std::function<void()> pick = selObjPicker();
-        if (!pick) return; // a kind without a picker: the button is greyed and does nothing
+        if (!pick) return; // a kind without a picker: the button does nothing
         mstrCurField = QStringLiteral("objid");
         pick();
         // The pick has arrived (the picker is modal); later picks of other kinds must not land here.
@@ -300,7 +300,6 @@ void dlgInputEx::pickIntoFields(const QString& code, const QString& name, qint64
             set(QString::fromLatin1(target), value(source));
     set(QStringLiteral("objid"), QString::number(id));
     set(QStringLiteral("objname"), value("Name"));
-    m_ownerText = value("Name");
     txtDetail->setProperty("Tag", QString::number(id));
     vdb::SkipFailure([&] { txtDetail->setText(mdlJxc::GetTextFromRs(int(describe), rs.get(), 0)); });
 }

@@ -7,6 +7,7 @@
 #include "app/sys_db.h"
 #include "app/window_placement.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
 #include "data/grid_apply.h"
@@ -135,9 +136,16 @@ bool dlgInputEx::ProcSave(bool bClose) {
                            (isModal() || windowModality() != Qt::NonModal);
         const bool written = writeInTransaction(writeOp);
         m_saveEndsWindow = false;
-        // A failed write keeps the window open with what the user typed, also when closing was asked.
         if (!written) {
-            if (m_rowConflict) offerReload();
+            // A record someone else changed meanwhile stays open for the reload offer.
+            if (m_rowConflict) {
+                offerReload();
+                return false;
+            }
+            if (bClose) {
+                hideClosing();
+                if (isModal() || windowModality() != Qt::NonModal) done(QDialog::Rejected);
+            }
             return false;
         }
         int row = 0;
@@ -164,7 +172,8 @@ bool dlgInputEx::ProcSave(bool bClose) {
 bool dlgInputEx::writeInTransaction(long lOperType) {
     vdb::Vollex11Conn* conn = accountConn();
     if (!conn || !conn->IsOpen()) {
-        MsgBox(QStringLiteral("记录未能保存：没有打开的账套"), vbExclamation);
+        mdlFile::WriteErrorLog(this, QStringLiteral("SerialControls"), QStringLiteral("|"),
+                               QStringLiteral("没有打开的账套"));
         return false;
     }
     const long idBefore = mlngID;
@@ -172,15 +181,17 @@ bool dlgInputEx::writeInTransaction(long lOperType) {
     m_listRowRead = nullptr;
     vdb::TransGuard trans(*conn);
     if (!trans.Begun()) {
-        MsgBox(QStringLiteral("记录未能保存：") + conn->LastError(), vbExclamation);
+        mdlFile::WriteErrorLog(this, QStringLiteral("SerialControls"), QStringLiteral("|"),
+                               conn->LastError());
         return false;
     }
-    // The transfer tells its own failures.
+    // The transfer logs its own failures.
     if (!SerialControls(false, lOperType)) {
         mlngID = idBefore;
         m_loadedRow = loadedBefore;
         return false;
     }
+    // The record is gone with its pages when a later step fails, so the user is told.
     ErrOptions options;
     options.after = [](int, const QString& why) {
         MsgBox(QStringLiteral("记录未能保存：") + why, vbExclamation);

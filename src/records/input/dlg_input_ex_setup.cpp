@@ -221,8 +221,6 @@ bool dlgInputEx::Load() {
         const QString caption = selObjCaption(TableMain);
         cmdSelObj->setVisible(!caption.isEmpty());
         if (!caption.isEmpty()) cmdSelObj->setText(caption);
-        // A caption whose table has no picker (the staff tables) picks nothing: offered greyed.
-        cmdSelObj->setEnabled(bool(selObjPicker()));
         if (mlngObjID == -3)
             if (QAction* ok = TopButton(QStringLiteral("OK"))) ok->setVisible(false);
     }

@@ -104,14 +104,12 @@ void dlgInputEx::LoadSpecialControls(vdb::Recordset* rs) {
             if (hasRows(owner.get())) {
                 mRsParent = owner;
                 objName->SetText(ValueText(mRsParent->Value(QStringLiteral("Name"))));
-                m_ownerText = objName->Text();
                 return;
             }
         }
         // An owner no longer found: the name stored with the record.
         if (rs->HasField(QStringLiteral("ObjName"))) {
             objName->SetText(ValueText(rs->Value(QStringLiteral("ObjName"))));
-            m_ownerText = objName->Text();
         }
     });
     vdb::SkipFailure([&] {
@@ -254,10 +252,11 @@ void dlgInputEx::SaveSpecialFields(vdb::Recordset& rs) {
         vdb::SkipFailure([&] {
             rs.SetValue(QStringLiteral("ObjID"), qlonglong(VbVal(txtDetail->property("Tag").toString())));
         });
-    // On the network edition a chosen file may be kept in the record itself. A file that cannot be
-    // read fails the save: the record is not stored as if it held it.
-    if (!mstrFileName.isEmpty() && gParms.FileSaveToDB == 1 && gSession.DBType == 1 &&
-        rs.HasField(QStringLiteral("ContB")) &&
-        !mdlSystem::SavePicToField(rs.Fields(QStringLiteral("ContB")), mstrFileName))
-        vb::Err().Raise(75, QStringLiteral("文件[") + mstrFileName + QStringLiteral("]未能存入记录"));
+    // On the network edition a chosen file may be kept in the record itself; a file that cannot be
+    // read leaves the field as it was and the record is written all the same.
+    if (!mstrFileName.isEmpty() && gParms.FileSaveToDB == 1 && gSession.DBType == 1)
+        vdb::SkipFailure([&] {
+            if (rs.HasField(QStringLiteral("ContB")))
+                mdlSystem::SavePicToField(rs.Fields(QStringLiteral("ContB")), mstrFileName);
+        });
 }

@@ -33,10 +33,7 @@ using mdlControl::VbVal;
 namespace mdlDoc {
 
 bool CheckListHasKind(const QString& checkList, long kind) {
-    const QString k = QString::number(kind);
-    for (const QString& part : checkList.split(QLatin1Char(',')))
-        if (part.trimmed() == k) return true;
-    return false;
+    return checkList.contains(QString::number(kind) + QLatin1Char(','));
 }
 
 QStringList FieldListNames(const QString& list) {
@@ -66,9 +63,6 @@ void dlgInputEx::InitToolbarState() {
         mdlGridEx::GridApplyDisp(grdPage, int(mlngGridTypeC), true, 0);
         mdlGridEx::InitGridComboList(grdPage, int(mlngGridTypeC), false);
         if (mlngOperType == 3 || mlngOperType == 5) LoadProp();
-        // A record only looked at keeps its lines as they are.
-        const bool writes = mlngOperType == 2 || mlngOperType == 18 || mlngOperType == 3 || mlngOperType == 5;
-        grdPage->SetEditable(writes ? 2 : 0);
     }
     cmdAddLike->setVisible(mlngGridType == 6027);
     chkAddType->setChecked(

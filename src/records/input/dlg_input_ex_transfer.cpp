@@ -153,11 +153,10 @@ bool dlgInputEx::saveRecord(long lOperType) {
     const bool adding = lOperType == 2 || lOperType == 18;
     std::shared_ptr<vdb::Recordset> rs;
     ErrOptions options;
-    // A row that could not be written is dropped from the record set and the user is told why: the
+    // A row that could not be written is dropped from the record set (the failure is logged): the
     // window keeps the record set, and an edit left pending would be written by its next move.
-    options.after = [&](int, const QString& why) {
+    options.after = [&](int, const QString&) {
         if (rs) vdb::SkipFailure([&] { rs->CancelUpdate(); });
-        MsgBox(QStringLiteral("记录未能保存：") + why, vbExclamation);
     };
     return ErrorBlock(
         this, "SerialControls", QStringLiteral("|"), false,

@@ -55,10 +55,11 @@ bool hasRow(const std::shared_ptr<vdb::Recordset>& rs) {
     return rs && !rs->EOF_() && !rs->BOF();
 }
 
-// A value the template reads; the first one given for a key stays.
+// A value the template reads; a key given twice fails the print.
 void addParm(QVariantMap& parms, const QString& name, const QVariant& value) {
     const QString key = QStringLiteral("l_") + name.toLower();
-    if (!parms.contains(key)) parms.insert(key, ValueText(value));
+    if (parms.contains(key)) vb::Err().Raise(457, QStringLiteral("此键已与该集合中的一个元素相关联：") + key);
+    parms.insert(key, ValueText(value));
 }
 
 } // namespace
@@ -69,8 +70,6 @@ void dlgInputEx::tbrTop_ButtonMenuClick(const QString& key) {
         ProcPrintPreview(1, false);
     else if (k == QLatin1String("printdirect"))
         ProcPrintPreview(0, true);
-    else if (k == QLatin1String("printword"))
-        ProcPrintPreview(RecordPrintJob::Word, false);
 }
 
 bool dlgInputEx::ProcPrintPreview(int mode, bool direct) {
@@ -90,8 +89,7 @@ bool dlgInputEx::ProcPrintPreview(int mode, bool direct) {
 
         const QString chosen = cmbFile->currentText().isEmpty() ? RptFileName : cmbFile->currentText();
         const QString path = mdlDoc::RecordTemplatePath(gSettings.DftPathRpt, ParentPath, chosen);
-        // A Word print asks for its own template.
-        if (mode != RecordPrintJob::Word && !QFileInfo::exists(path)) {
+        if (!QFileInfo::exists(path)) {
             MsgBox(QStringLiteral("报表文件[") + path +
                        QStringLiteral("]不存在，请在样式设计中选择相应的报表文件！"),
                    vbExclamation);
@@ -168,7 +166,7 @@ bool dlgInputEx::ProcPrintPreview(int mode, bool direct) {
                 job.detail2 = conn.OpenOrRaise(
                     QStringLiteral("Select * From HT_Cost Where ObjID=? Order By OrderNo"), {contract});
         }
-        job.viewType = mode == 1 || mode == RecordPrintJob::Word ? mode : RecordPrintJob::Preview;
+        job.viewType = mode == 1 ? 1 : RecordPrintJob::Preview;
         job.direct = mode == 0 && direct;
         job.templateFile = path;
         job.connection = conn.ConnectionString();

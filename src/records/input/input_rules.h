@@ -5,8 +5,8 @@
 
 namespace mdlDoc {
 
-// Whether the comma list of audited kinds ("16,5101,") holds the kind as a whole entry, so that 16
-// is not found inside 116.
+// Whether the comma list of audited kinds ("16,5101,") holds the kind followed by its comma; the
+// search runs through the whole text, so "16," is also found inside "116,".
 bool CheckListHasKind(const QString& checkList, long kind);
 // The names of a "|"-separated field list; the text after the last "|" does not count.
 QStringList FieldListNames(const QString& list);

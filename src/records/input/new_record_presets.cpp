@@ -13,6 +13,7 @@
 #include "forms/field_widgets.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
+#include "platform/vb/vb_error.h"
 #include "records/approval/doc_flow.h"
 
 #include <QDateTime>
@@ -32,26 +33,40 @@ public:
     ControlItem* item(const char* name) const {
         return m_w.mCtrlItems ? m_w.mCtrlItems->GetItem(QString::fromLatin1(name)) : nullptr;
     }
-    // One preset: a failure is logged and the next preset goes on.
+    // One preset. A field missing from a record set skips that preset; any other failure is logged
+    // and ends the presets, keeping those made so far.
     template <class F> void step(F&& f) {
+        if (m_stopped) return;
         try {
             f();
+        } catch (const vb::VbError& e) {
+            if (e.Number() == vb::ErrNo::ItemNotFound) return;
+            stop(QString::fromUtf8(e.what()));
         } catch (const std::exception& e) {
-            mdlFile::WriteErrorLog(&m_w, QStringLiteral("PreLoadSerialControl"), QString(),
-                                   QString::fromUtf8(e.what()));
+            stop(QString::fromUtf8(e.what()));
         }
     }
+    bool stopped() const { return m_stopped; }
     void text(const char* name, const QString& value) {
         step([&] {
             if (ControlItem* c = item(name)) c->SetText(value);
         });
     }
-    // A field of a record set as text; empty without a row or without the field.
+    // A field of a record set as text; a record set that is absent or has no current row fails.
     static QString field(vdb::Recordset* rs, const char* name) {
-        if (!rs || rs->EOF_() || rs->BOF() || !rs->HasField(QString::fromLatin1(name))) return QString();
+        if (!rs) vb::Err().Raise(91, QStringLiteral("没有上级记录"));
+        if (rs->EOF_() || rs->BOF()) vb::Err().Raise(3021, QStringLiteral("没有当前记录"));
+        if (!rs->HasField(QString::fromLatin1(name)))
+            vb::Err().Raise(vb::ErrNo::ItemNotFound, QString::fromLatin1(name));
         return ValueText(rs->Value(QString::fromLatin1(name)));
     }
     static bool hasRow(vdb::Recordset* rs) { return rs && !rs->EOF_() && !rs->BOF(); }
+    // A control that exists shows a field of the record set.
+    void fromField(const char* control, vdb::Recordset* rs, const char* column) {
+        step([&] {
+            if (ControlItem* c = item(control)) c->SetText(field(rs, column));
+        });
+    }
 
     // The group control shows the group of that ID (a combo by its kept ID, the last match winning; a
     // tree drop-down by its node).
@@ -71,7 +86,12 @@ public:
     }
 
 private:
+    void stop(const QString& why) {
+        m_stopped = true;
+        mdlFile::WriteErrorLog(&m_w, QStringLiteral("PreLoadSerialControl"), QString(), why);
+    }
     dlgInputEx& m_w;
+    bool m_stopped = false;
 };
 
 } // namespace
@@ -90,6 +110,8 @@ bool PreLoadSerialControl(dlgInputEx& w) {
     p.text("BillMan", gSession.UserName);
     p.text("EmpMan", gSession.UserName);
     p.text("DepartMent", gSession.UserDept);
+    // A failure this early refuses the new record.
+    if (p.stopped()) return false;
     p.step([&] {
         if (ControlItem* c = p.item("LJYZHours")) c->SetText(QString::number(EquipRunningHours(w.mlngObjID)));
     });
@@ -99,17 +121,6 @@ bool PreLoadSerialControl(dlgInputEx& w) {
     });
     p.selectGroup("GroupID", w.mlngObjID);
     p.text("ObjID", QString::number(w.mlngObjID));
-    // A record added under its owner (an equipment's tab) names that owner: a kind without a group
-    // tree is handed the owner's ID, never a group's.
-    p.step([&] {
-        ControlItem* c = p.item("ObjName");
-        if (!c || w.mlngObjID <= 0 || !w.TableGroup.isEmpty() || !mdlSystem::IsPlainName(w.TableMain)) return;
-        auto owner = mdlJxc::OpenRsByID(int(w.mlngObjID), nullptr, w.TableMain);
-        if (!Presets::hasRow(owner.get())) return;
-        c->SetText(Presets::field(owner.get(), "Name"));
-        w.SetOwnerText(c->Text());
-        if (!Presets::hasRow(w.mRsParent.get())) w.mRsParent = owner;
-    });
     // The kind's automatic numbers (Code, BillCode, BarCode), shown before the user types.
     p.step([&] { w.SetAutoCode(); });
     vdb::Recordset* record = w.mAdoRs.get();
@@ -123,32 +134,33 @@ bool PreLoadSerialControl(dlgInputEx& w) {
         p.text("JCState", QStringLiteral("进行中"));
         break;
     case 4162:
-        // A new record's set has no row yet: there is nothing to take over.
-        if (Presets::hasRow(record))
-            for (const char* f : {"CQPrice1", "CQPrice2", "BQPrice"})
-                p.text(f, Presets::field(record, f));
+        // Read from the window's record set, which has no row for a record opened to be added: a
+        // read then ends the presets.
+        for (const char* f : {"CQPrice1", "CQPrice2", "BQPrice"})
+            p.fromField(f, record, f);
         break;
     case 5008:
     case 6008:
         if (Presets::hasRow(parent)) {
-            p.text("OldDepartMent", Presets::field(parent, "UseDepartMent"));
-            p.text("OldEmpMan", Presets::field(parent, "EmpMan"));
-            p.text("OldBGMan", Presets::field(parent, "BGMan"));
-            p.text("OldAddress", Presets::field(parent, "Address"));
-            p.text("OldTeam", Presets::field(parent, "UseTeam"));
+            p.fromField("OldDepartMent", parent, "UseDepartMent");
+            p.fromField("OldEmpMan", parent, "EmpMan");
+            p.fromField("OldBGMan", parent, "BGMan");
+            p.fromField("OldAddress", parent, "Address");
+            p.fromField("OldTeam", parent, "UseTeam");
         }
         break;
     case 5101:
     case 5106:
-        // The user's own group, when the session knows one; else the group highlighted in the list
-        // stays the new record's group rather than being emptied.
-        if (gSession.UserGroupID != 0) {
+        // The user's own group; the login fills neither the group nor its parent's name nor its
+        // leader, so these are 0 and "" while the program runs.
+        p.step([&] {
+            ControlItem* c = p.item("GroupID");
+            if (!c) return;
             w.mlngObjID = gSession.UserGroupID;
-            p.text("GroupID", gSession.UserDept);
-            p.selectGroup("GroupID", w.mlngObjID);
-        }
+            c->SetText(gSession.UserDept);
+        });
+        p.selectGroup("GroupID", w.mlngObjID);
         p.text("UseDepartMent", gSession.UserDept);
-        // The login fills neither the parent group's name nor the group's leader.
         p.text("DepartMent", QString());
         p.text("BGMan", QString());
         break;
@@ -156,7 +168,7 @@ bool PreLoadSerialControl(dlgInputEx& w) {
         int stepNo = 0;
         const QString next = mdlSystem::GetNextFlowStep(int(kind), int(w.mlngObjID), w.tblName, stepNo);
         if (next.isEmpty()) {
-            MsgBox(QStringLiteral("已经审核完毕，无需再审核！"), vbOKOnly);
+            MsgBox(QStringLiteral("已经审核完毕，无需再审核！"), vbOKOnly + vbExclamation);
             return false;
         }
         p.text("FlowCurNo", QString::number(stepNo));
@@ -167,16 +179,14 @@ bool PreLoadSerialControl(dlgInputEx& w) {
         p.text("Amount", QStringLiteral("1"));
         break;
     case 7002:
-        // Without the person's record there is nothing to take over; the other presets go on.
-        if (Presets::hasRow(parent)) {
-            p.text("OldDepartMent", Presets::field(parent, "NewDepartMent"));
-            p.text("OldHeadShip", Presets::field(parent, "HeadShip"));
-            p.step([&] {
-                if (ControlItem* c = p.item("OldGroupID"))
-                    c->SetSelect(int(VbVal(Presets::field(parent, "GroupID"))));
-            });
-            p.text("oldGWType", Presets::field(parent, "GWType"));
-        }
+        // Read from the person's record; without one the read ends the presets.
+        p.fromField("OldDepartMent", parent, "NewDepartMent");
+        p.fromField("OldHeadShip", parent, "HeadShip");
+        p.step([&] {
+            if (ControlItem* c = p.item("OldGroupID"))
+                c->SetSelect(int(VbVal(Presets::field(parent, "GroupID"))));
+        });
+        p.fromField("oldGWType", parent, "GWType");
         break;
     default:
         break;

@@ -24,13 +24,13 @@ long SaveRightPosition(long operation) {
 }
 
 std::optional<QString> FindDuplicate(vdb::Vollex11Conn& conn, const QString& table, const QString& field,
-                                     const QString& value, long exceptID) {
+                                     const QString& value, const std::optional<QString>& exceptCode) {
     QString sql = QStringLiteral("Select ") + plain(field) + QStringLiteral(" From ") + plain(table) +
                   QStringLiteral(" Where ") + field + QStringLiteral("=?");
     QVariantList values{value};
-    if (exceptID > 0) {
-        sql += QStringLiteral(" And ID<>?");
-        values << qlonglong(exceptID);
+    if (exceptCode) {
+        sql += QStringLiteral(" And Code<>?");
+        values << *exceptCode;
     }
     vdb::RecordsetPtr rs = conn.OpenOrRaise(sql, values);
     if (rs->EOF_()) return std::nullopt;

@@ -15,10 +15,11 @@ namespace mdlDoc {
 // The right a save asks for: the operation's own position, add-like counted as add.
 long SaveRightPosition(long operation);
 
-// The stored value of field in the first row of table holding value, leaving out the record
-// exceptID (when above 0); nothing when no other row holds it. Raises a failure.
+// The stored value of field in the first row of table holding value, leaving out the rows whose
+// Code is exceptCode (when given: an edited record and its namesakes); nothing when no other row
+// holds it. Raises a failure.
 std::optional<QString> FindDuplicate(vdb::Vollex11Conn& conn, const QString& table, const QString& field,
-                                     const QString& value, long exceptID);
+                                     const QString& value, const std::optional<QString>& exceptCode);
 
 // The sum of column over the rows of table that meet the condition (values bound to its '?'); 0
 // when none. Raises a failure.

@@ -116,6 +116,7 @@ void PropPane::connectEvents() {
         if (ok && m_doc.grdPage->ColIndex(QStringLiteral("operexec")) >= 0 && !m_doc.grdPage->DataSource())
             vdb::SkipFailure([&] { mdlGridEx::GridAddOperExecCol(m_doc.grdPage); });
     });
+    connectCellEdits();
     rtfProp->installEventFilter(this);
     if (TabPropPic)
         connect(TabPropPic, &QTabBar::currentChanged, this, [this](int i) { TabPropPic_Switch(i); });
@@ -127,6 +128,8 @@ void PropPane::connectGridEvents() {
             [this](int oldRow, int, int newRow, int) { grdProp_AfterRowColChange(oldRow, newRow); });
     // The tab grid is never edited in place.
     connect(d.grdProp, &vgrid::FlexGrid::BeforeEdit, this, [](int, int, bool& cancel) { cancel = true; });
+    connect(d.grdProp, &vgrid::FlexGrid::ValidateEdit, this,
+            [this](int row, int col, bool& cancel) { grdProp_ValidateEdit(row, col, cancel); });
     connect(d.grdProp, &vgrid::FlexGrid::DblClick, this, [this] { ProcProp(*this, 3, QVariant()); });
     connect(d.grdProp, &vgrid::FlexGrid::AfterUserResize, this, [this](int, int col) {
         if (col >= 1)
@@ -269,6 +272,7 @@ void PropPane::rtfProp_Validate() {
 }
 
 bool PropPane::eventFilter(QObject* watched, QEvent* e) {
+    if (dtPick && watched == dtPick.data() && datePickerEvent(e)) return true;
     if (watched == rtfProp && e->type() == QEvent::FocusOut && rtfProp->document()->isModified()) {
         rtfProp_Validate();
         rtfProp->document()->setModified(false);

@@ -18,12 +18,16 @@
 
 class ControlItems;
 class frmDocument;
+class QEvent;
 class QLabel;
 class QTabBar;
 class QTextEdit;
 class QWidget;
 namespace vgrid {
 class FlexGrid;
+}
+namespace mdlControl {
+class VbDatePicker;
 }
 
 namespace mdlDoc {
@@ -120,6 +124,15 @@ public:
     void grdProp_AfterSelChange(int row, int col);
     void tbrPropEx_ButtonClick(const QString& key);
     void tbrProp_ButtonClick(const QString& key);
+    // In-place edits: a list cell, a date cell through the calendar, a contact tab's cell.
+    void grdPage_StartEdit(int row, int col, bool& cancel);
+    void grdPage_ValidateEdit(int row, int col, bool& cancel);
+    void grdProp_ValidateEdit(int row, int col, bool& cancel);
+    void dtPick_Change();
+    void dtPick_KeyDown(int key);
+    void dtPick_LostFocus();
+    // The list grid's date editor, made at the first date edit.
+    QPointer<mdlControl::VbDatePicker> dtPick;
 
     // OrderRowTarget
     void LoadOrderToGridByRow(TabOrder& cOrder, long iMsgID) override;
@@ -147,6 +160,10 @@ private:
     void setupPages();
     void connectEvents();
     void connectGridEvents();    // once the grid page is made
+    void connectCellEdits();
+    void makeDatePicker();
+    bool datePickerEvent(QEvent* e);
+    int m_dateRow = -1, m_dateCol = -1; // the cell the date editor edits
     void applyTabGrid(const clsProp& prop);
     std::optional<clsProp> m_gridPending; // the tab whose grid the page takes when it is made
     bool m_gridWaits = false;

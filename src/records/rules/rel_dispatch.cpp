@@ -4,6 +4,7 @@
 #include "core/period_dates.h"
 #include "data/grid_func_check.h"
 #include "data/grid_load.h"
+#include "data/tree_index.h"
 #include "forms/control_item.h"
 #include "forms/field_widgets.h" // complete types for the inline members of control_items.h
 #include "forms/control_items.h"

@@ -276,8 +276,7 @@ TEST_P(InputAttachTest, ASaveThatFailsLandsNothingAndTheCopiedFileStays) {
                      [&](int) {
                          EXPECT_EQ(count("EquipDoc"), 0);
                          EXPECT_EQ(count("DocLog"), 0);
-                         EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("记录未能保存")))
-                             << boxes().LastPrompt().toStdString();
+                         EXPECT_EQ(d->mRet, 2);
                          EXPECT_EQ(below(share), QStringList{QStringLiteral("测试/SB-007/plan.xlsx")});
                      },
                  .afterPassedOver = [&](int) { savedWhole(); }});
@@ -302,16 +301,10 @@ TEST_P(InputAttachTest, OnTheNetworkEditionTheChosenFileCanBeKeptInTheRecord) {
         if (c.fileGone) QFile::remove(file);
         boxes().Clear();
         ClickTop(d, "OK");
-        const bool intoRecord = c.fileSaveToDB == 1 && isPg();
-        if (c.fileGone && intoRecord) {
-            // The record is not stored as if it held the file.
-            EXPECT_EQ(d.mRet, 2);
-            EXPECT_EQ(boxes().LastPrompt(),
-                      QStringLiteral("记录未能保存：文件[") + file + QStringLiteral("]未能存入记录"));
-            EXPECT_EQ(count("EquipDoc"), id);
-            continue;
-        }
+        // A file gone before OK only leaves the record's copy out: the record is written.
+        const bool intoRecord = c.fileSaveToDB == 1 && isPg() && !c.fileGone;
         ASSERT_EQ(d.mRet, 1) << c.fileSaveToDB << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
         const QVariant stored = scalar(QStringLiteral("Select ContB From EquipDoc Where ID=?"), {++id});
         if (intoRecord)
             EXPECT_EQ(stored.toByteArray(), bytes);

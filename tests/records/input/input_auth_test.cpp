@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -77,6 +78,21 @@ protected:
         emit d.cmbAuthResult->activated(i);
     }
     int dataRows(vgrid::FlexGrid* g) { return g->Rows() - g->FixedRows(); }
+    // A new asset's fields as its maker fills them.
+    static void fillAsset(dlgInputEx& add, const QString& code) {
+        Field(add, "Code")->SetText(code);
+        Field(add, "Name")->SetText(QStringLiteral("车床"));
+        Field(add, "EquipType")->SetText(QStringLiteral("固定资产"));
+        Field(add, "BeginDate")->SetText(QStringLiteral("2024-03-05"));
+        // The required list fields take their first entry, as a user picks one.
+        for (const char* name : {"UseDepartMent", "UseState", "EquipAddType", "AccountType"}) {
+            ControlItem* item = Field(add, name);
+            if (item && item->cmbBox && item->Text().isEmpty())
+                for (int i = 0; i < item->cmbBox->count() && item->Text().isEmpty(); ++i)
+                    item->cmbBox->setCurrentIndex(i);
+            if (item && item->Text().isEmpty()) item->SetText(QStringLiteral("在用"));
+        }
+    }
     // The user's 待我审批 list as the navigation opens it: the record's row, double-clicked, opens the
     // record to approve, and the panel decides. False when the list does not offer the record.
     bool decideFromWorklist(int id, const QString& result) {
@@ -203,21 +219,26 @@ TEST_P(InputAuthTest, AFlowWithoutStepsShowsTheConcludedDisplayAndTheFlowListFol
     EXPECT_EQ(dataRows(d.grdAuthStep), 0);
 }
 
+TEST_P(InputAuthTest, ASubmissionTheFlowRefusesStillSavesTheRecordAndCloses) {
+    dlgInputEx& add = open(2, -1);
+    add.show();
+    fillAsset(add, QStringLiteral("ZC-101"));
+    boxes().Clear();
+    boxes().Queue({vbOK, vbCancel}); // the kind's notice; the department and amounts question, declined
+    ClickTop(add, "BatchSubmit");
+    const int id = scalar(QStringLiteral("Select ID From EquipMent Where Code='ZC-101'")).toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(field(id, "AuthStatus"), QStringLiteral("未提交/未通过"));
+    EXPECT_EQ(historyRows(id), 0);
+    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("单击确定继续提交")))
+        << boxes().LastPrompt().toStdString();
+    EXPECT_FALSE(add.isVisible());
+}
+
 TEST_P(InputAuthTest, ARecordIsSubmittedThenPassedRefusedToAStrangerAndRejected) {
     // 张三 adds an asset and submits it into the shipped flow.
     dlgInputEx& add = open(2, -1);
-    Field(add, "Code")->SetText(QStringLiteral("ZC-100"));
-    Field(add, "Name")->SetText(QStringLiteral("车床"));
-    Field(add, "EquipType")->SetText(QStringLiteral("固定资产"));
-    Field(add, "BeginDate")->SetText(QStringLiteral("2024-03-05"));
-    // The required list fields take their first entry, as a user picks one.
-    for (const char* name : {"UseDepartMent", "UseState", "EquipAddType", "AccountType"}) {
-        ControlItem* item = Field(add, name);
-        if (item && item->cmbBox && item->Text().isEmpty())
-            for (int i = 0; i < item->cmbBox->count() && item->Text().isEmpty(); ++i)
-                item->cmbBox->setCurrentIndex(i);
-        if (item && item->Text().isEmpty()) item->SetText(QStringLiteral("在用"));
-    }
+    fillAsset(add, QStringLiteral("ZC-100"));
     boxes().Queue({vbOK}); // the department and amounts question
     ClickTop(add, "BatchSubmit");
     EXPECT_EQ(add.mRet, 1);
@@ -232,6 +253,13 @@ TEST_P(InputAuthTest, ARecordIsSubmittedThenPassedRefusedToAStrangerAndRejected)
     dlgInputEx& stranger = open(5, id);
     stranger.show();
     choose(stranger, QStringLiteral("通过"));
+    // Typing his own name into the approvers box changes nothing: the record's own list decides.
+    stranger.txtAuthManList->setFocus();
+    stranger.txtAuthManList->end(false);
+    QInputMethodEvent typed; // Chinese comes through the input method
+    typed.setCommitString(QStringLiteral(",") + gSession.UserName);
+    QApplication::sendEvent(stranger.txtAuthManList, &typed);
+    ASSERT_TRUE(stranger.txtAuthManList->text().endsWith(gSession.UserName));
     boxes().Clear();
     ClickTop(stranger, "BatchSubmit");
     EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("无审批该流程权限")))

@@ -60,8 +60,8 @@ TEST_P(InputChecksTest, DuplicatesAskOrRefuseByTheGroupTable) {
         {"Sys_UGroup", 2, -1, "A5", "甲", {}, false, {"Code[A5]资料已经存在,不能保存，请修改后再保存!"}},
         // Another group table: no duplicate check.
         {"Other_Group", 2, -1, "A5", "甲", {}, true, {}},
-        // An edit leaves out the record itself, by its ID: its own values are no duplicates, another
-        // record's same code is.
+        // An edit leaves out the rows holding its stored code: its own values are no duplicates,
+        // another record's code is.
         {"ht_group", 3, 5, "A5", "甲", {}, true, {}},
         {"ht_group", 3, 5, "A6", "甲", {}, false, {"Code[A6]资料已经存在,不能保存，请修改后再保存!"}},
         // Values are bound: a quote is a character, found as it is.
@@ -90,6 +90,14 @@ TEST_P(InputChecksTest, DuplicatesAskOrRefuseByTheGroupTable) {
         for (size_t i = 0; i < c.prompts.size(); ++i)
             EXPECT_EQ(boxes().Messages()[i].prompt, QString::fromUtf8(c.prompts[i])) << label;
     }
+    // Another row sharing the edited record's stored code is left out too.
+    exec(QStringLiteral("Insert Into DupRec (ID, Code, Name) Values (7, 'A5', '丁')"));
+    dlgInputEx& d = open(9921, "DupRec", 3, 5, nullptr, 0, nullptr, QStringLiteral("ht_group"));
+    d.TableGroup = QStringLiteral("ht_group");
+    Field(d, "Name")->SetText(QStringLiteral("丁"));
+    boxes().Clear();
+    EXPECT_TRUE(d.IsValidTblData());
+    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
 }
 
 TEST_P(InputChecksTest, UniqueFieldsAreCleanedAndBlankOrMissingOnesSkipped) {

@@ -440,16 +440,20 @@ TEST_P(InputPanesTest, APageRowIsEditedAndAddedThroughANestedWindow) {
     EXPECT_EQ(count("PaneLine"), 4);
 }
 
-// The staff tables caption the button but have no picker: it is offered greyed and a click does nothing.
-TEST_P(InputPanesTest, TheSelectStaffButtonOfAStaffKindIsGreyed) {
+// The staff tables caption the button but have no picker: it stays enabled and a click does nothing.
+TEST_P(InputPanesTest, TheSelectStaffButtonOfAStaffKindDoesNothing) {
     kindSet(QStringLiteral("TableMain=?, ShowSelObj=1"), {QStringLiteral("RS_Employee")});
     dlgInputEx& d = show();
     ASSERT_TRUE(d.cmdSelObj->isVisible());
     EXPECT_EQ(d.cmdSelObj->text(), QStringLiteral("选择人员"));
-    EXPECT_FALSE(d.cmdSelObj->isEnabled());
+    EXPECT_TRUE(d.cmdSelObj->isEnabled());
+    const QString detail = d.txtDetail->text();
     const int said = boxes().Count();
     QTest::mouseClick(d.cmdSelObj, Qt::LeftButton);
+    QApplication::processEvents();
     EXPECT_EQ(boxes().Count(), said) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(d.txtDetail->text(), detail);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 VR_INSTANTIATE_DB_TEST(InputPanesTest);

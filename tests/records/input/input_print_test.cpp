@@ -110,6 +110,18 @@ TEST_P(InputPrintTest, TheDataHandedToThePreviewFollowTheKind) {
         EXPECT_EQ(rows(job->detail), 1);
         EXPECT_TRUE(job->direct);
         EXPECT_EQ(job->parms.value(QStringLiteral("l_code")).toString(), QStringLiteral("HT-1"));
+
+        // A company value and a parent field of one name: the values cannot be made, nothing is printed.
+        exec(QStringLiteral("Insert Into Sys_Info (ID, Code, Name, Cont) Values (2, 'Code', '编码', 'X')"));
+        job.reset();
+        boxes().Clear();
+        dlgInputEx& clash = window(4054, QStringLiteral("TestPay"), 4, parent);
+        clash.mlngGridTypeC = 1;
+        clash.mstrTableSub = QStringLiteral("TestPayLine");
+        clash.RelField = QStringLiteral("PayID");
+        EXPECT_FALSE(clash.ProcPrintPreview(0, false));
+        EXPECT_FALSE(job.has_value());
+        EXPECT_EQ(boxes().Count(), 0);
     }
     {
         SCOPED_TRACE("kind without a page that needs approval: the passes of its flow");
@@ -185,6 +197,20 @@ TEST_P(InputPrintTest, PrintingIsRefusedUntilItsChecksPass) {
         if (denied) {
             EXPECT_EQ(boxes().Count(), 1); // the right's own message
         }
+    }
+    // The menu's entries by key: design, direct printing, and the hidden Word entry doing nothing.
+    for (const auto& [key, printed, viewType, direct] :
+         {std::tuple{"PrintSet", true, 1, false},
+          {"PrintDirect", true, int(RecordPrintJob::Preview), true},
+          {"PrintWord", false, 0, false}}) {
+        SCOPED_TRACE(key);
+        job.reset();
+        dlgInputEx& d = window(9001, QStringLiteral("TestPay"), 2);
+        d.TopButton(QString::fromLatin1(key))->trigger();
+        ASSERT_EQ(job.has_value(), printed);
+        if (!printed) continue;
+        EXPECT_EQ(job->viewType, viewType);
+        EXPECT_EQ(job->direct, direct);
     }
     // Without the preview window printing says so, after its checks.
     mdlLinks::Records().printPreview = nullptr;

@@ -339,9 +339,8 @@ TEST_P(InputSaveTest, TheRecordAndItsAfterSaveStepsLandWholeOrNotAtAll) {
                          EXPECT_EQ(count("SaveLog"), 0);
                          EXPECT_EQ(landed->count(), 0);
                          EXPECT_EQ(d->mRet, 2);
-                         // A failed write keeps the window open with what was typed.
-                         EXPECT_TRUE(d->isVisible());
-                         EXPECT_EQ(Field(*d, "Name")->Text(), QStringLiteral("乙"));
+                         // A failed write still closes the window when OK asked for it.
+                         EXPECT_FALSE(d->isVisible());
                      },
                  // A read the save can do without: it lands whole all the same, and is taken back.
                  .afterPassedOver =

@@ -140,15 +140,15 @@ TEST_P(InputStatesTest, TheCaptionFollowsTheOperationTheModeAndTheFlag) {
     }
 }
 
-TEST_P(InputStatesTest, AuditedKindsMatchWholeEntriesAndShowTheirStates) {
+TEST_P(InputStatesTest, AuditedKindsAreFoundByKindAndCommaAndShowTheirStates) {
     struct ListCase {
         const char* list;
         long kind;
         bool has;
     };
     for (const ListCase& c :
-         {ListCase{"16,5101,", 16, true}, ListCase{"116,", 16, false}, ListCase{"5101,16,", 16, true},
-          ListCase{"16", 16, true}, ListCase{"", 16, false}, ListCase{"1160,", 116, false}})
+         {ListCase{"16,5101,", 16, true}, ListCase{"116,", 16, true}, ListCase{"5101,16,", 16, true},
+          ListCase{"16", 16, false}, ListCase{"", 16, false}, ListCase{"1160,", 116, false}})
         EXPECT_EQ(mdlDoc::CheckListHasKind(QString::fromLatin1(c.list), c.kind), c.has)
             << c.list << " " << c.kind;
 
@@ -156,7 +156,8 @@ TEST_P(InputStatesTest, AuditedKindsMatchWholeEntriesAndShowTheirStates) {
     exec(QStringLiteral(
         "Insert Into TestRec2 (ID, Code, CheckFlag, FlagE) Values (1, 'A', 0, 0), (2, 'B', 1, 1), "
         "(3, 'C', 2, 0)"));
-    gSoftParm.CheckList = QStringLiteral("19902,9902,");
+    // 9902 is audited because "9902," stands inside "19902,".
+    gSoftParm.CheckList = QStringLiteral("19902,");
     struct Case {
         int id;
         const char* label;

@@ -5,6 +5,7 @@
 #include "forms/field_widgets.h"
 #include "security/password_hash.h"
 #include "support/fail_each_statement.h"
+#include "support/program_dir.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -85,6 +86,43 @@ protected:
                       {id});
     }
 };
+
+TEST_P(InputTransferTest, APresetThatCannotBeReadEndsThePresetsOfANewRecord) {
+    // Kind 7002 takes its "Old" values from the person it is added for.
+    auto& c = *cfg->conn;
+    ASSERT_TRUE(c.ExecuteP(QStringLiteral("Delete From DBTblField Where ObjID=7002"), {}));
+    ASSERT_TRUE(c.ExecuteP(QStringLiteral("Delete From DBTblList Where ID=7002"), {}));
+    ASSERT_TRUE(c.ExecuteP(
+        QStringLiteral("Insert Into DBTblList (ID, GridType, tblName, Caption, lblWidth, ColWidth, "
+                       "SpaceColWidth, RowHeight, SpaceRowHeight) Values (7002, 7002, 'TestRec', "
+                       "'调动', 1100, 2000, 150, 300, 80)"),
+        {}))
+        << c.LastError().toStdString();
+    int id = 990200;
+    for (const char* code : {"Name", "OldHeadShip", "AuthMan"})
+        ASSERT_TRUE(c.ExecuteP(
+            QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, Title, "
+                           "Style, RowCount, ColCount) Values (?, 7002, 7002, ?, 2, ?, ?, 0, 1, 1)"),
+            {++id, id - 990200, QString::fromLatin1(code), QString::fromLatin1(code)}))
+            << c.LastError().toStdString();
+    exec(QStringLiteral("Insert Into TestRec (ID, Code, Name) Values (5, 'P5', '王五')"));
+    struct Case {
+        const char* what;
+        bool parent;    // a person handed over (TestRec has no HeadShip: that one preset is skipped)
+        bool laterOnes; // the presets after the failing one were made
+    };
+    for (const Case& k : {Case{"no person", false, false}, Case{"a person without the field", true, true}}) {
+        SCOPED_TRACE(k.what);
+        w = std::make_unique<dlgInputEx>();
+        auto rs = conn().OpenRecordset(QStringLiteral("Select * From TestRec Where ID=-1"));
+        auto parent =
+            k.parent ? conn().OpenRecordset(QStringLiteral("Select * From TestRec Where ID=5")) : nullptr;
+        w->Init(2, 7002, 0, nullptr, rs, QString(), parent, QString(), 0);
+        ASSERT_TRUE(w->Load()); // the new record still opens
+        EXPECT_EQ(Field(*w, "AuthMan")->Text(), k.laterOnes ? gSession.UserName : QString());
+        EXPECT_EQ(Field(*w, "OldHeadShip")->Text(), QString());
+    }
+}
 
 TEST_P(InputTransferTest, AnEditIsSavedIntoItsRowAndAFieldTheTableLacksIsLeftAlone) {
     exec(QStringLiteral(
@@ -187,6 +225,7 @@ TEST_P(InputTransferTest, SavingARecordDeletedMeanwhileSaysSoAndWritesNothing) {
 }
 
 TEST_P(InputTransferTest, ANewRecordLandsWholeOrNotAtAllWhenAStatementFails) {
+    const vrtest::TestProgramDir logDir;
     exec(QStringLiteral("Insert Into TestRec (ID, Code, Name) Values (5, 'A5', '甲')"));
     bool saved = false;
     dlgInputEx* d = nullptr;
@@ -202,8 +241,9 @@ TEST_P(InputTransferTest, ANewRecordLandsWholeOrNotAtAllWhenAStatementFails) {
                  .afterFailure =
                      [&](int) {
                          EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From TestRec")).toInt(), 1);
-                         EXPECT_EQ(boxes().Count(), 1);
-                         EXPECT_TRUE(boxes().LastPrompt().startsWith(QStringLiteral("记录未能保存：")));
+                         // Logged, not shown.
+                         EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+                         EXPECT_TRUE(logDir.ErrorLog().contains("SerialControls"));
                      },
                  .maxRounds = 39});
     ASSERT_TRUE(saved);
