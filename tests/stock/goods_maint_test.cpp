@@ -410,6 +410,33 @@ TEST_P(GoodsMaintTest, ABillOfMaterialsIsCheckedForCyclesSavedWithoutBlankRowsAn
     EXPECT_EQ(w->txtBillMan->text(), QStringLiteral("Admin"));
     EXPECT_EQ(w->txtBillDate->text(), stamped);
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From SC_BOM Where ParentCode='B01'")).toInt(), 2);
+
+    // Typed into a component line: a code on another line or the goods item's own is refused with
+    // its message; another code brings its goods with amount 1; the amount goes into the line.
+    const int first = g->FixedRows(), last = g->Rows() - 1;
+    ASSERT_EQ(g->TextMatrix(last, g->ColIndex(QStringLiteral("Code"))), QStringLiteral("X01"));
+    struct Typed {
+        const char* code;
+        const char* told; // empty: taken
+    } const typed[] = {{"B02", "编码【B02】 已经存在！请重新输入!"}, {"B01", "编码【B01】 跟主编码相同，请重新选择!"}, {"E02", ""}};
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.code);
+        boxes.Clear();
+        ASSERT_NO_FATAL_FAILURE(typeInto(g, last, QStringLiteral("Code"), QString::fromLatin1(t.code)));
+        if (*t.told) {
+            EXPECT_EQ(boxes.LastPrompt(), QString::fromUtf8(t.told));
+            QTest::keyClick(g->EditWindow() ? g->EditWindow() : g, Qt::Key_Escape);
+            EXPECT_EQ(g->TextMatrix(last, g->ColIndex(QStringLiteral("Code"))), QStringLiteral("X01"));
+        } else {
+            EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+        }
+    }
+    auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(g, last));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->Code, QStringLiteral("E02"));
+    EXPECT_EQ(line->Amount, 1);
+    ASSERT_NO_FATAL_FAILURE(typeInto(g, first, QStringLiteral("Amount"), QStringLiteral("3")));
+    EXPECT_EQ(std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(g, first))->Amount, 3);
 }
 
 TEST_P(GoodsMaintTest, AuditFollowsItsRulesAndAFailedWriteKeepsTheOldValues) {

@@ -243,6 +243,9 @@ private:
     QString placementSuffix() const;
     bool writeStockLimit(int row, int col, const QString& text);
     bool writePriceCell(int row, int col, const QString& text);
+    // A component line's cell as typed: a code brings its goods (refused when on another line or the
+    // goods item's own); the other fields go into the line object. False refuses the edit.
+    bool takeComponentCell(int row, int col, const QString& text);
 
     bool m_loaded = false;
     bool m_panesRestored = false;

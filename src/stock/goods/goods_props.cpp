@@ -17,6 +17,7 @@
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "security/perm_check.h"
+#include "stock/mtl_lookup.h"
 
 #include <QAction>
 #include <QDate>
@@ -234,7 +235,52 @@ void frmGoods::grdProp_ValidateEdit(int index, int row, int col, bool& cancel) {
         if (!writeStockLimit(row, col, g->EditText())) cancel = true;
     } else if (index == 1) {
         if (!writePriceCell(row, col, g->EditText())) cancel = true;
+    } else if (index == 2) {
+        if (!takeComponentCell(row, col, g->EditText())) cancel = true;
     }
+}
+
+bool frmGoods::takeComponentCell(int row, int col, const QString& text) {
+    // Component lines change only in the grid and their line objects; the save writes them.
+    vgrid::FlexGrid* g = grdProp[2];
+    const QString key = g->ColKey(col);
+    if (key.compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0) {
+        const QString code = text.trimmed();
+        MtlPtr item = mdlMtl::GetMtlByField(code, QStringLiteral("v_PubCJB"), QStringLiteral("Code"));
+        if (!item) item = std::make_shared<clsMtl>();
+        item->SetOriginPrice(item->CostPrice);
+        item->ID = -1;
+        const int found = g->FindRow(code, g->FixedRows(), col, false, true);
+        if (found >= g->FixedRows() && found != row) {
+            MsgBox(QStringLiteral("编码【") + code + QStringLiteral("】 已经存在！请重新输入!"), vbExclamation);
+            return false;
+        }
+        if (cMtl && code == cMtl->Code) {
+            MsgBox(QStringLiteral("编码【") + item->Code + QStringLiteral("】 跟主编码相同，请重新选择!"), vbExclamation);
+            return false;
+        }
+        item->Amount = 1;
+        mdlMtl::UpdateMtlToGrid(g, item, row, true);
+        return true;
+    }
+    auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(g, row));
+    if (!line) return true;
+    const QString k = key.toLower();
+    if (k == QLatin1String("amount"))
+        line->Amount = mdlControl::VbVal(text);
+    else if (k == QLatin1String("barcode"))
+        line->BarCode = text;
+    else if (k == QLatin1String("codeex"))
+        line->CodeEx = text;
+    else if (k == QLatin1String("custext1"))
+        line->CusText1 = text;
+    else if (k == QLatin1String("custext2"))
+        line->CusText2 = text;
+    else if (k == QLatin1String("custext3"))
+        line->CusText3 = text;
+    else if (k == QLatin1String("remark"))
+        line->Remark = text;
+    return true;
 }
 
 bool frmGoods::writeStockLimit(int row, int col, const QString& text) {
