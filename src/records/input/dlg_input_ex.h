@@ -535,7 +535,7 @@ private:
     QString ctrlText(const char* field) const;
     // The quantity limits of an edited AmountEx or PDAmount cell; false refuses it (told).
     bool pageQuantityAllowed(int row, double quantity, const QString& ioType);
-    bool disposalQuantityAllowed(int row, double quantity);
+    bool disposalQuantityAllowed(int row, double quantity, bool inOutAllowed);
     void pickRelated(const QString& field, const QString& code, const QString& name, qint64 id);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Picks for the field controls: the owning object, or the waiting field takes the name.
