@@ -22,6 +22,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
 #include "records/pickers/doc_pickers.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
@@ -258,12 +259,13 @@ void dlgInputEx::mCtrlItems_GotFocus(ControlItem* item) {
         vdb::SkipFailure([&] {
             if (name == QLatin1String("groupid")) {
                 LoadGroupList(item); // the groups the user may see, once
-            } else if (name == QLatin1String("sfkname") && mAdoRsObj && !mAdoRsObj->EOF_() &&
-                       !mAdoRsObj->BOF()) {
-                // The payment plan lines of the picked contract, each carrying its ID; without a
-                // contract the field lists its payment types.
+            } else if (name == QLatin1String("sfkname")) {
+                // The payment plan lines of the picked contract, each carrying its ID; nothing before
+                // a contract is picked.
                 vdb::Vollex11Conn* conn = accountConn();
                 if (item->IsLoadList || !item->cmbBox || !conn) return;
+                if (!mAdoRsObj || mAdoRsObj->EOF_() || mAdoRsObj->BOF())
+                    throw vb::VbError(91, QStringLiteral("没有选定合同"));
                 const auto objID = qlonglong(
                     mdlControl::VbVal(mdlControl::ValueText(mAdoRsObj->Value(QStringLiteral("ID")))));
                 auto rs = conn->OpenOrRaise(QStringLiteral("Select * From HT_SFJH Where ObjID=?"), {objID});
