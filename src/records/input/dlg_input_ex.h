@@ -550,7 +550,7 @@ private:
     ControlItem* m_focusItem = nullptr;    // the field that got the focus last, and its text then
     QString m_focusText;
     bool ruleRunning(const ControlItem* item) const;
-    bool clickCheckBox(ControlItem& item);
+    bool clickCheckBox(ControlItem& item, bool* refused);
     void clickButton(ControlItem& item);
     void clickTreeCombo(ControlItem& item);
     void pickOwnerByKind();

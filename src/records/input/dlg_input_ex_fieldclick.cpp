@@ -59,6 +59,7 @@ void dlgInputEx::mCtrlItems_Click(ControlItem* item) {
     m_ruleChain.push_back(item);
     ControlItems& items = *mCtrlItems;
     const QString name = item->FieldName.toLower();
+    bool refused = false;
     ErrorBlock(this, "mCtrlItems_Click", item->FieldName, [&] {
         switch (item->ControlType) {
         case CtrlType::ComboBox: {
@@ -93,7 +94,7 @@ void dlgInputEx::mCtrlItems_Click(ControlItem* item) {
             break;
         }
         case CtrlType::CheckBox:
-            if (!clickCheckBox(*item)) mdlControl::CtrlItems_Click(items, *item);
+            if (!clickCheckBox(*item, &refused)) mdlControl::CtrlItems_Click(items, *item);
             break;
         case CtrlType::CommandButton:
             clickButton(*item);
@@ -106,15 +107,18 @@ void dlgInputEx::mCtrlItems_Click(ControlItem* item) {
         }
     });
     m_ruleChain.pop_back();
+    // A click makes the record changed, unless its rule refused and undid it.
+    if (!refused) mblnChanged = true;
 }
 
-bool dlgInputEx::clickCheckBox(ControlItem& item) {
+bool dlgInputEx::clickCheckBox(ControlItem& item, bool* refused) {
     const QString name = item.FieldName.toLower();
     const bool ticked = item.chkBox && item.chkBox->isChecked();
     if (name == QLatin1String("dbtype")) {
         if (ticked && grdPage && grdPage->Rows() > 2) {
             MsgBox(QStringLiteral("多台设备不能做部门级之间调拨！"), vbExclamation);
             fieldClickSetBox(item, false);
+            *refused = true;
         }
     } else if (name == QLatin1String("dbtype1")) {
         ControlItems& items = *mCtrlItems;
@@ -143,12 +147,14 @@ bool dlgInputEx::clickCheckBox(ControlItem& item) {
         if (!ticked && stored == 1 && mdlSystem::IsOperDenied(MsgID, 6)) {
             fieldClickSetBox(item, true);
             MsgBox(QStringLiteral("需要取得财务核销执行权限，才能反核销操作!"), vbExclamation);
+            *refused = true;
         }
     } else if (name == QLatin1String("flage")) {
         if (ticked && mdlSystem::IsOperDenied(MsgID, 6)) {
             MsgBox(QStringLiteral("需要取得财务付款执行权限，才能执行付款执行操作!"), vbExclamation);
             item.SetEnabled(false);
             fieldClickSetBox(item, false);
+            *refused = true;
         }
     } else {
         return false;

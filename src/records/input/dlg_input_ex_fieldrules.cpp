@@ -174,11 +174,14 @@ void dlgInputEx::mCtrlItems_Change(ControlItem* item) {
             putNum("WSFMoney", left);
         }
     });
+    mblnChanged = true; // also when no rule matched
 }
 
 void dlgInputEx::mCtrlItems_Validate(ControlItem* item, bool& Cancel) {
-    if (!item || !mCtrlItems || !m_rulesOn || item->ControlType != CtrlType::TextBox || ruleRunning(item))
-        return;
+    if (!item || !mCtrlItems || !m_rulesOn) return;
+    // Leaving any field makes the record changed; only text boxes have rules.
+    mblnChanged = true;
+    if (item->ControlType != CtrlType::TextBox || ruleRunning(item)) return;
     FieldRuleScope scope(m_ruleChain, item);
     ControlItems& items = *mCtrlItems;
     const QString name = item->FieldName.toLower();

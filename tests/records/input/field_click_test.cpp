@@ -92,6 +92,9 @@ TEST_P(FieldClickTest, TakingBackAStoredWriteOffNeedsTheRight) {
         dlgInputEx& d = openClick(c.id);
         ControlItem* flag = Field(d, "CWFlag");
         if (c.id == 2) flag->chkBox->setChecked(true); // ticked but not stored so
+        // In the box already: leaving another field would count as a change of its own.
+        flag->chkBox->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
         d.mCtrlItems->MarkClean();
         d.mblnChanged = false;
         boxes().Clear();
@@ -115,6 +118,9 @@ TEST_P(FieldClickTest, ExecutingAPaymentNeedsTheRight) {
         SetRights(false, {{kMsg, QStringLiteral("AAAAAN")}});
         dlgInputEx& d = openClick(2);
         ControlItem* flag = Field(d, "FlagE");
+        flag->chkBox->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        d.mblnChanged = false;
         boxes().Clear();
         ASSERT_NO_FATAL_FAILURE(toggle(flag, byKey));
         EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("需要取得财务付款执行权限，才能执行付款执行操作!"));
@@ -135,6 +141,9 @@ TEST_P(FieldClickTest, ATransferBetweenDepartmentsTakesOneEquipmentOnly) {
         SCOPED_TRACE(lines);
         dlgInputEx& d = openClick(2);
         pageLines(d, lines);
+        Field(d, "DBType")->chkBox->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        d.mblnChanged = false;
         boxes().Clear();
         ASSERT_NO_FATAL_FAILURE(toggle(Field(d, "DBType"), false));
         if (lines == 1) {
