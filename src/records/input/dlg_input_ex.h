@@ -547,8 +547,6 @@ private:
     // Field rules support (dlg_input_ex_fieldrules.cpp).
     void connectFieldRules();
     std::vector<ControlItem*> m_ruleChain; // fields whose rule is running
-    ControlItem* m_focusItem = nullptr;    // the field that got the focus last, and its text then
-    QString m_focusText;
     bool ruleRunning(const ControlItem* item) const;
     bool clickCheckBox(ControlItem& item, bool* refused);
     void clickButton(ControlItem& item);

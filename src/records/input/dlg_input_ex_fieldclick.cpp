@@ -53,9 +53,6 @@ bool fieldClickIs(const QString& name, std::initializer_list<const char*> names)
 void dlgInputEx::mCtrlItems_Click(ControlItem* item) {
     // Values put in while the record loads or a list fills are no choice of the user's.
     if (!item || !mCtrlItems || m_fillingList || !m_rulesOn || ruleRunning(item)) return;
-    // A list that settles on the entry it already showed (its list arriving) is no choice.
-    const bool isList = item->ControlType == CtrlType::ComboBox || item->ControlType == CtrlType::ImageCombo;
-    if (isList && item == m_focusItem && item->Text() == m_focusText) return;
     m_ruleChain.push_back(item);
     ControlItems& items = *mCtrlItems;
     const QString name = item->FieldName.toLower();
@@ -254,9 +251,6 @@ void dlgInputEx::GridCalcField(ControlItems* controls, vgrid::FlexGrid* grid) {
 }
 
 void dlgInputEx::mCtrlItems_GotFocus(ControlItem* item) {
-    // What the field held when the user came: leaving it unchanged derives nothing.
-    m_focusItem = item;
-    m_focusText = item ? item->Text() : QString();
     if (item && mCtrlItems) {
         const QString name = item->FieldName.toLower();
         // Filling a list is no choice of the user's: the field rules wait for one.
