@@ -292,7 +292,8 @@ TEST_P(OrderDerivedTest, SavingARepairRecordWithSparePartsMakesTheIssue) {
     w.mCtrlItems = std::make_unique<ControlItems>();
     w.mCtrlItems->SetForm(&w, new QWidget(&w));
     for (const auto& [code, text] :
-         {std::pair{"WXDate", "2024-01-30"}, {"BillCode", "WX9"}, {"WXCorpType", "0"}}) {
+         {std::pair{"WXDate", "2024-01-30"}, {"WXEndDate", "2024-01-31"}, {"WXState", "完好"},
+          {"BillCode", "WX9"}, {"WXCorpType", "0"}}) {
         w.mCtrlItems->AddCtrl(CtrlType::TextBox, QString::fromLatin1(code), QString::fromLatin1(code), 0, 0,
                               1000, 300);
         w.mCtrlItems->GetItem(QString::fromLatin1(code))->SetText(QString::fromUtf8(text));

@@ -65,9 +65,9 @@ void EquipAutoBF() {
         return true;
     });
     busy.reset();
-    if (!done)
-        MsgBox(QStringLiteral("自动报废没有完成，资产状态保持不变！"), vbExclamation);
-    else if (list.isEmpty())
+    // A failure is logged only.
+    if (!done) return;
+    if (list.isEmpty())
         MsgBox(QStringLiteral("无有效的报废资产信息！"), vbExclamation);
     else
         MsgBox(QStringLiteral("自动报废成功，共报废 %1个资产！\r").arg(list.size()) + list.join(QString()),
@@ -103,9 +103,9 @@ void EquipAutoCalcRent() {
         return true;
     });
     busy.reset();
-    if (!done)
-        MsgBox(QStringLiteral("自动计算日租金没有完成，租金保持不变！请检查借出日期。"), vbExclamation);
-    else if (count == 0)
+    // A failure is logged only.
+    if (!done) return;
+    if (count == 0)
         MsgBox(QStringLiteral("无有效的资产借出信息！"), vbExclamation);
     else
         MsgBox(QStringLiteral("自动计算日租金成功，共有 %1个资产！\r").arg(count), vbExclamation);
@@ -229,7 +229,8 @@ void EquipAutoBuildFS(vgrid::FlexGrid* grid, long kind) {
             return true;
         });
     busy.reset();
-    MsgBox(done ? told : QStringLiteral("自动生成资产明细没有完成，没有写入任何明细！"), vbExclamation);
+    // A failure is logged only.
+    if (done) MsgBox(told, vbExclamation);
 }
 
 QVariant ProcSendMsg(vgrid::FlexGrid*, vdb::Recordset*) {

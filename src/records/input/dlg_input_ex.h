@@ -529,7 +529,7 @@ private:
     QString ctrlText(const char* field) const;
     // The quantity limits of an edited AmountEx or PDAmount cell; false refuses it (told).
     bool pageQuantityAllowed(int row, double quantity, const QString& ioType);
-    bool disposalQuantityAllowed(int row, double quantity);
+    bool disposalQuantityAllowed(int row, double quantity, bool inOutAllowed);
     void pickRelated(const QString& field, const QString& code, const QString& name, qint64 id);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Picks for the field controls: the owning object, or the waiting field takes the name.
@@ -541,10 +541,8 @@ private:
     // Field rules support (dlg_input_ex_fieldrules.cpp).
     void connectFieldRules();
     std::vector<ControlItem*> m_ruleChain; // fields whose rule is running
-    ControlItem* m_focusItem = nullptr;    // the field that got the focus last, and its text then
-    QString m_focusText;
     bool ruleRunning(const ControlItem* item) const;
-    bool clickCheckBox(ControlItem& item);
+    bool clickCheckBox(ControlItem& item, bool* refused);
     void clickButton(ControlItem& item);
     void clickTreeCombo(ControlItem& item);
     void pickOwnerByKind();

@@ -295,9 +295,19 @@ void dlgInputEx::cmdSelAuth_Click() {
     mdlDoc::ShowSelUser(this, 1);
 }
 
+namespace {
+
+// A picked name joins a list unless the list's text holds it already (a plain text test).
+QString withPickedName(const QString& list, const QString& name) {
+    if (list.contains(name)) return list;
+    return list.isEmpty() ? name : list + QLatin1Char(',') + name;
+}
+
+} // namespace
+
 void dlgInputEx::AppendPickedName(long target, const QString& text) {
     if (target == 2) {
-        txtNextAuthManList->setText(mdlDoc::FilterAuthManList(txtNextAuthManList->text(), text));
+        txtNextAuthManList->setText(withPickedName(txtNextAuthManList->text(), text));
         return;
     }
     if (target != 1 || !grdPage) return;
@@ -308,7 +318,7 @@ void dlgInputEx::AppendPickedName(long target, const QString& text) {
         return;
     const int row = grdPage->Row(), col = grdPage->ColIndex(key);
     if (row < grdPage->FixedRows() || row >= grdPage->Rows() || col < 0) return;
-    grdPage->SetTextMatrix(row, col, mdlDoc::FilterAuthManList(grdPage->TextMatrix(row, col), text));
+    grdPage->SetTextMatrix(row, col, withPickedName(grdPage->TextMatrix(row, col), text));
 }
 
 void dlgInputEx::grdAuth_BeforeEdit(int row, int col, bool& cancel) {

@@ -55,8 +55,7 @@ void dlgInputEx::ProcBarCode() {
 
 void dlgInputEx::InsertMtlByCode() {
     if (!grdPage || !txtBarCode) return;
-    const QString code = txtBarCode->text().trimmed();
-    if (code.isEmpty()) return;
+    const QString code = txtBarCode->text();
     auto addOne = [&](int row) {
         auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grdPage, row));
         if (!line) {
@@ -75,7 +74,7 @@ void dlgInputEx::InsertMtlByCode() {
         if (found->Code.isEmpty()) found = mdlMtl::GetMtlByKey(code, 2, QString(), QStringLiteral("Code"));
         // Unknown: the text stays in the box to be corrected.
         if (found->Code.isEmpty()) return;
-        // The material's line is on the page already (scanned by its code): one more of it.
+        // A page without a bar-code column finds a scanned material's line by its code: one more of it.
         row = barcodeFindRow(grdPage, "CLCode", found->Code);
         if (row >= 0)
             addOne(row);
@@ -88,48 +87,22 @@ void dlgInputEx::InsertMtlByCode() {
 void dlgInputEx::InsertSBByBarCode() {
     if (!grdPage || !txtBarCode) return;
     const QStringList entries = txtBarCode->text().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    QStringList unknown, unread, rest;
-    QString badEntry;
-    for (int i = 0; i < entries.size(); ++i) {
-        const QString entry = entries[i].trimmed();
+    for (const QString& entry : entries) {
         QString code = entry;
         double quantity = 1;
-        const int comma = entry.indexOf(QRegularExpression(QStringLiteral("[,，]")));
+        const int comma = entry.indexOf(QLatin1Char(','));
         if (comma >= 0) {
-            code = entry.left(comma).trimmed();
+            code = entry.left(comma);
             bool isNumber = false;
             quantity = entry.mid(comma + 1).trimmed().toDouble(&isNumber);
-            if (!isNumber) {
-                // The batch stops here: what came before is recorded, this entry and the rest stay.
-                badEntry = entry;
-                rest = entries.mid(i);
-                mdlFile::WriteErrorLog(this, QStringLiteral("InsertSBByBarCode"), entry,
-                                       QStringLiteral("数量不是数字"));
-                break;
-            }
+            // The batch ends here, logged: what came before is recorded, the box keeps its text.
+            if (!isNumber) vb::Err().Raise(vb::ErrNo::TypeMismatch, QStringLiteral("数量不是数字：") + entry);
         }
         // A blank line (or an empty box) is no code.
         if (code.isEmpty()) continue;
-        bool readFailed = false;
-        if (InsertSBBarCodeEx(code, quantity, &readFailed)) continue;
-        if (readFailed) {
-            if (!unread.contains(entry)) unread << entry;
-        } else if (!unknown.contains(code)) {
-            unknown << code;
-        }
+        InsertSBBarCodeEx(code, quantity);
     }
-    // Entries whose read failed stay in the box, ahead of those not reached.
-    txtBarCode->setText((unread + rest).join(QStringLiteral("\r\n")));
-    QStringList told;
-    if (!badEntry.isEmpty())
-        told << QStringLiteral("“") + badEntry +
-                    QStringLiteral("”的数量不是数字，此行及以后各行未录入，请改正后再回车。");
-    if (!unknown.isEmpty())
-        told << QStringLiteral("以下条码没有对应的设备，未录入：") + unknown.join(QStringLiteral("、"));
-    if (!unread.isEmpty())
-        told << QStringLiteral("以下条码读取设备失败，未录入，已留在框中，请稍后再回车：") +
-                    unread.join(QStringLiteral("、"));
-    if (!told.isEmpty()) MsgBox(told.join(QStringLiteral("\n")), vbExclamation);
+    txtBarCode->clear();
 }
 
 bool dlgInputEx::InsertSBBarCodeEx(const QString& code, double dAmount, bool* readFailed) {

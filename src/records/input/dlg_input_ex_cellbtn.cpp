@@ -186,16 +186,17 @@ void dlgInputEx::GridMain_BeforeMouseDown(int index, int button, int shift, int 
     vdb::SkipFailure([&] { grid = mCtrlItems->Grid(index); });
     if (!grid) return;
     const int row = grid->MouseRow(), col = grid->MouseCol();
-    if (row < grid->FixedRows() || row >= grid->Rows() || col < 0) return;
-    const QString key = grid->ColKey(col).toLower();
-    // Only the link cells are commands; a click elsewhere is the grid's own.
-    if (!mdlGridEx::IsOperColKey(key) ||
-        grid->Cell(vgrid::CellSetting::Data, row, col).toString() != QLatin1String(mdlGridEx::kLinkData))
-        return;
+    if (row < 0 || col < 0 || row >= grid->Rows() || col >= grid->Cols()) return;
+    // A click on a cell is this handler's alone: it makes the row current and runs a link.
+    cancel = true;
     vdb::SkipFailure([&] {
         grid->ShowCell(row, col);
         grid->SetRow(row);
     });
+    const QString key = grid->ColKey(col).toLower();
+    if (!mdlGridEx::IsOperColKey(key) ||
+        grid->Cell(vgrid::CellSetting::Data, row, col).toString() != QLatin1String(mdlGridEx::kLinkData))
+        return;
     vdb::SkipFailure([&] {
         if (key == QLatin1String("delete")) {
             // The clicked row goes, with the others selected beside it.
@@ -210,7 +211,6 @@ void dlgInputEx::GridMain_BeforeMouseDown(int index, int button, int shift, int 
                 false, *conn, QString());
         }
     });
-    cancel = true;
 }
 
 bool dlgInputEx::InsertRelOrderInfo(vgrid::FlexGrid* grdSrc) {
@@ -266,7 +266,9 @@ void dlgInputEx::SetSelGroup(qint64 id, const QString& name, const QString& tabl
             auto rs = mdlJxc::OpenRsByID(int(id), accountConn(), table);
             if (rs && !rs->EOF_()) item->SetText(mdlControl::ValueText(rs->Value(QStringLiteral("Name"))));
         } else if (cellBtnUserListKey(field)) {
-            item->SetText(mdlDoc::FilterAuthManList(item->Text(), name));
+            // Unchanged when the list's text holds the name already, also inside a longer name.
+            const QString text = item->Text();
+            if (!text.contains(name)) item->SetText(text.isEmpty() ? name : text + QLatin1Char(',') + name);
         } else {
             item->SetText(name);
         }

@@ -22,6 +22,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
 #include "records/pickers/doc_pickers.h"
 #include "records/records_links.h"
 #include "security/perm_check.h"
@@ -52,12 +53,10 @@ bool fieldClickIs(const QString& name, std::initializer_list<const char*> names)
 void dlgInputEx::mCtrlItems_Click(ControlItem* item) {
     // Values put in while the record loads or a list fills are no choice of the user's.
     if (!item || !mCtrlItems || m_fillingList || !m_rulesOn || ruleRunning(item)) return;
-    // A list that settles on the entry it already showed (its list arriving) is no choice.
-    const bool isList = item->ControlType == CtrlType::ComboBox || item->ControlType == CtrlType::ImageCombo;
-    if (isList && item == m_focusItem && item->Text() == m_focusText) return;
     m_ruleChain.push_back(item);
     ControlItems& items = *mCtrlItems;
     const QString name = item->FieldName.toLower();
+    bool refused = false;
     ErrorBlock(this, "mCtrlItems_Click", item->FieldName, [&] {
         switch (item->ControlType) {
         case CtrlType::ComboBox: {
@@ -92,7 +91,7 @@ void dlgInputEx::mCtrlItems_Click(ControlItem* item) {
             break;
         }
         case CtrlType::CheckBox:
-            if (!clickCheckBox(*item)) mdlControl::CtrlItems_Click(items, *item);
+            if (!clickCheckBox(*item, &refused)) mdlControl::CtrlItems_Click(items, *item);
             break;
         case CtrlType::CommandButton:
             clickButton(*item);
@@ -105,15 +104,18 @@ void dlgInputEx::mCtrlItems_Click(ControlItem* item) {
         }
     });
     m_ruleChain.pop_back();
+    // A click makes the record changed, unless its rule refused and undid it.
+    if (!refused) mblnChanged = true;
 }
 
-bool dlgInputEx::clickCheckBox(ControlItem& item) {
+bool dlgInputEx::clickCheckBox(ControlItem& item, bool* refused) {
     const QString name = item.FieldName.toLower();
     const bool ticked = item.chkBox && item.chkBox->isChecked();
     if (name == QLatin1String("dbtype")) {
         if (ticked && grdPage && grdPage->Rows() > 2) {
             MsgBox(QStringLiteral("多台设备不能做部门级之间调拨！"), vbExclamation);
             fieldClickSetBox(item, false);
+            *refused = true;
         }
     } else if (name == QLatin1String("dbtype1")) {
         ControlItems& items = *mCtrlItems;
@@ -142,12 +144,14 @@ bool dlgInputEx::clickCheckBox(ControlItem& item) {
         if (!ticked && stored == 1 && mdlSystem::IsOperDenied(MsgID, 6)) {
             fieldClickSetBox(item, true);
             MsgBox(QStringLiteral("需要取得财务核销执行权限，才能反核销操作!"), vbExclamation);
+            *refused = true;
         }
     } else if (name == QLatin1String("flage")) {
         if (ticked && mdlSystem::IsOperDenied(MsgID, 6)) {
             MsgBox(QStringLiteral("需要取得财务付款执行权限，才能执行付款执行操作!"), vbExclamation);
             item.SetEnabled(false);
             fieldClickSetBox(item, false);
+            *refused = true;
         }
     } else {
         return false;
@@ -247,9 +251,6 @@ void dlgInputEx::GridCalcField(ControlItems* controls, vgrid::FlexGrid* grid) {
 }
 
 void dlgInputEx::mCtrlItems_GotFocus(ControlItem* item) {
-    // What the field held when the user came: leaving it unchanged derives nothing.
-    m_focusItem = item;
-    m_focusText = item ? item->Text() : QString();
     if (item && mCtrlItems) {
         const QString name = item->FieldName.toLower();
         // Filling a list is no choice of the user's: the field rules wait for one.
@@ -258,12 +259,13 @@ void dlgInputEx::mCtrlItems_GotFocus(ControlItem* item) {
         vdb::SkipFailure([&] {
             if (name == QLatin1String("groupid")) {
                 LoadGroupList(item); // the groups the user may see, once
-            } else if (name == QLatin1String("sfkname") && mAdoRsObj && !mAdoRsObj->EOF_() &&
-                       !mAdoRsObj->BOF()) {
-                // The payment plan lines of the picked contract, each carrying its ID; without a
-                // contract the field lists its payment types.
+            } else if (name == QLatin1String("sfkname")) {
+                // The payment plan lines of the picked contract, each carrying its ID; nothing before
+                // a contract is picked.
                 vdb::Vollex11Conn* conn = accountConn();
                 if (item->IsLoadList || !item->cmbBox || !conn) return;
+                if (!mAdoRsObj || mAdoRsObj->EOF_() || mAdoRsObj->BOF())
+                    throw vb::VbError(91, QStringLiteral("没有选定合同"));
                 const auto objID = qlonglong(
                     mdlControl::VbVal(mdlControl::ValueText(mAdoRsObj->Value(QStringLiteral("ID")))));
                 auto rs = conn->OpenOrRaise(QStringLiteral("Select * From HT_SFJH Where ObjID=?"), {objID});

@@ -27,19 +27,6 @@
 
 namespace mdlDoc {
 
-IdCardFacts ParseIDNumber(const QString& number) {
-    IdCardFacts facts;
-    if (number.size() != 18) return facts;
-    const QDate birthday = QDate::fromString(number.mid(6, 8), QStringLiteral("yyyyMMdd"));
-    if (!birthday.isValid()) return facts;
-    facts.valid = true;
-    facts.birthday = birthday;
-    const QChar sexDigit = number.at(16);
-    const int n = sexDigit.isDigit() ? sexDigit.digitValue() : 0;
-    facts.sex = n % 2 == 1 ? QStringLiteral("男") : QStringLiteral("女");
-    return facts;
-}
-
 int AgeInYears(const QDate& birthday, const QDate& today) {
     return today.year() - birthday.year();
 }
@@ -120,30 +107,32 @@ void dlgInputEx::mCtrlItems_Change(ControlItem* item) {
     };
     ErrorBlock(this, "mCtrlItems_Change", item->FieldName, [&] {
         if (fieldRuleIsDate(*item)) {
-            // Dates being typed are no dates yet: the rule waits for a whole one.
+            // A rule's dates must be dates: a text that is none (or a field the layout lacks) ends
+            // the rule, logged.
             const auto date = [&](const char* field) {
                 ControlItem* it = items.GetItem(QString::fromLatin1(field));
-                return it ? mdlControl::ParseDateValue(it->Text()).date() : QDate();
+                const QDate d = it ? mdlControl::ParseDateValue(it->Text()).date() : QDate();
+                if (!d.isValid()) throw vb::VbError(13, QStringLiteral("类型不匹配"));
+                return d;
             };
             const auto dateText = [](const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
             if (is({"begindate", "enddate"})) {
                 const QDate b = date("begindate"), e = date("enddate");
-                if (b.isValid() && e.isValid())
-                    putNum("GCDays", double(b.daysTo(e) + (mlngGridType == 4171)));
+                putNum("GCDays", double(b.daysTo(e) + (mlngGridType == 4171)));
             } else if (is({"jhkgdate", "jhwgdate"})) {
                 const QDate b = date("jhkgdate"), e = date("jhwgdate");
-                if (b.isValid() && e.isValid()) putNum("GCDays", double(b.daysTo(e)));
+                putNum("GCDays", double(b.daysTo(e)));
             } else if (name == QLatin1String("rzdate")) {
-                if (const QDate d = date("rzdate"); d.isValid()) put("syenddate", dateText(d.addMonths(3)));
+                put("syenddate", dateText(date("rzdate").addMonths(3)));
             } else if (name == QLatin1String("birthday")) {
                 ControlItem* sex = items.GetItem(QStringLiteral("sex"));
                 const int years = sex && sex->Text() == QStringLiteral("男") ? 60 : 50;
-                if (const QDate d = date("birthday"); d.isValid()) put("txdate", dateText(d.addYears(years)));
+                put("txdate", dateText(date("birthday").addYears(years)));
             } else if (name == QLatin1String("datel")) {
                 mdlControl::CalcNextDate(items);
             } else if (is({"monthl", "monthn"})) {
                 const QDate b = date("monthl"), e = date("monthn");
-                if (b.isValid() && e.isValid()) putNum("ZDDays", double(b.daysTo(e) + 1));
+                putNum("ZDDays", double(b.daysTo(e) + 1));
             }
             return;
         }
@@ -162,19 +151,19 @@ void dlgInputEx::mCtrlItems_Change(ControlItem* item) {
         } else if (is({"rkmoney", "yufumoney"})) {
             putNum("YINFUMoney", num("rkmoney") - num("YUFUMoney"));
         } else if (name == QLatin1String("bzrate")) {
-            if (item->Text().trimmed().isEmpty()) return; // cleared: nothing to compute yet
             const double rate = fieldRuleStrictNumber(item->Text());
             const double base = num("authmoney") > 0 ? num("authmoney") : num("totalprice");
             putNum("bzmoney", base * rate / 100);
         } else if (name == QLatin1String("ssmoney")) {
             // The payment plan line chosen in SFKName: planned, received so far, and what is left.
             ControlItem* line = items.GetItem(QStringLiteral("SFKName"));
-            if (!line || !line->cmbBox || line->cmbBox->currentIndex() < 0) return;
+            if (!line || !line->cmbBox || line->cmbBox->currentIndex() < 0)
+                throw vb::VbError(381, QStringLiteral("没有选定收付款计划"));
             const QVariant id = line->cmbBox->currentData();
             vdb::Vollex11Conn* conn = accountConn();
-            if (!conn || !id.isValid()) return;
+            if (!conn) return;
             auto rs = conn->OpenOrRaise(QStringLiteral("Select * From HT_SFJH Where ID=?"), {id});
-            if (rs->EOF_()) return;
+            if (rs->EOF_()) throw vb::VbError(3021, QStringLiteral("收付款计划不存在"));
             if (!putNum("YSMoney",
                         mdlControl::VbVal(mdlControl::ValueText(rs->Value(QStringLiteral("YSMoney"))))))
                 return;
@@ -185,17 +174,17 @@ void dlgInputEx::mCtrlItems_Change(ControlItem* item) {
             putNum("WSFMoney", left);
         }
     });
+    mblnChanged = true; // also when no rule matched
 }
 
 void dlgInputEx::mCtrlItems_Validate(ControlItem* item, bool& Cancel) {
-    if (!item || !mCtrlItems || !m_rulesOn || item->ControlType != CtrlType::TextBox || ruleRunning(item))
-        return;
+    if (!item || !mCtrlItems || !m_rulesOn) return;
+    // Leaving any field makes the record changed; only text boxes have rules.
+    mblnChanged = true;
+    if (item->ControlType != CtrlType::TextBox || ruleRunning(item)) return;
     FieldRuleScope scope(m_ruleChain, item);
     ControlItems& items = *mCtrlItems;
     const QString name = item->FieldName.toLower();
-    // Walking through a field derives nothing from it: only a value the user changed there does
-    // (leaving an empty quantity would otherwise zero the original value).
-    const bool edited = item != m_focusItem || item->Text() != m_focusText;
     ErrorBlock(this, "mCtrlItems_Validate", item->FieldName, [&] {
         if (name == QLatin1String("perexec")) {
             const double v = mdlControl::VbVal(item->Text());
@@ -205,7 +194,6 @@ void dlgInputEx::mCtrlItems_Validate(ControlItem* item, bool& Cancel) {
             }
             return;
         }
-        if (!edited) return;
         if (name == QLatin1String("jfprice")) {
             ControlItem* value = items.GetItem(QStringLiteral("JFValue"));
             if (value && mAdoRsObj && !mAdoRsObj->IsEmpty())
@@ -215,9 +203,7 @@ void dlgInputEx::mCtrlItems_Validate(ControlItem* item, bool& Cancel) {
                    name == QLatin1String("endvalue")) {
             CalcZJFByField(item);
         } else if (name == QLatin1String("debitmoney") || name == QLatin1String("creditmoney")) {
-            // A line is either a debit or a credit: an amount on one side clears the other. Passing
-            // through an empty side keeps the other's amount.
-            if (item->Text().trimmed().isEmpty()) return;
+            // A line is either a debit or a credit: leaving one side clears the other.
             const QString other = name == QLatin1String("debitmoney") ? QStringLiteral("creditmoney")
                                                                       : QStringLiteral("debitmoney");
             if (ControlItem* it = items.GetItem(other); it && !it->Text().isEmpty()) it->SetText(QString());
@@ -321,9 +307,6 @@ void dlgInputEx::mCtrlItems_KeyPress(ControlItem* item, int& KeyAscii) {
             mdlControl::CalcCtrlFormula(items, mAdoRs.get(), item->FieldName, mstrFuncList);
         return;
     }
-    // Editing shortcuts (Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+Z …) come as control characters: the box
-    // does them, whatever the field takes as typed characters.
-    if (KeyAscii > 0 && KeyAscii < 32 && KeyAscii != 8) return;
     if (item->ControlType == CtrlType::TextBox && item->DateType == 1) {
         // A numeric field takes digits, the point, the slash and the colon.
         if (KeyAscii == 8) return;
@@ -332,10 +315,8 @@ void dlgInputEx::mCtrlItems_KeyPress(ControlItem* item, int& KeyAscii) {
             return;
         }
     }
-    // A period has at most four characters; Backspace and typing over a selection stay possible.
-    if (name == QLatin1String("period") && KeyAscii != 8 && item->Text().size() >= 4 &&
-        !(item->txtBox && item->txtBox->hasSelectedText()))
-        KeyAscii = 0;
+    // A period has at most four characters: further keys are swallowed.
+    if (name == QLatin1String("period") && item->Text().size() >= 4) KeyAscii = 0;
 }
 
 void dlgInputEx::mCtrlItems_KeyUp(ControlItem* item, int& KeyCode, int& Shift) {
@@ -345,21 +326,20 @@ void dlgInputEx::mCtrlItems_KeyUp(ControlItem* item, int& KeyCode, int& Shift) {
 }
 
 void dlgInputEx::enterIDNumber(ControlItem& item) {
-    const QString number = item.Text().trimmed();
-    if (number.size() != 18) {
-        MsgBox(QStringLiteral("身份证号必须为18位"), vbExclamation);
-        return;
-    }
-    const mdlDoc::IdCardFacts facts = mdlDoc::ParseIDNumber(number);
-    if (!facts.valid) {
-        MsgBox(QStringLiteral("身份证号中的出生日期不正确，请检查！"), vbExclamation);
-        return;
-    }
+    // A number of another length is told, and read all the same.
+    const QString number = item.Text();
+    if (number.size() != 18) MsgBox(QStringLiteral("身份证号必须为18位"), vbExclamation);
+    const QString birthdayText = number.mid(6, 4) + QLatin1Char('-') + number.mid(10, 2) + QLatin1Char('-') +
+                                 number.mid(12, 2);
+    const QChar sexDigit = number.size() >= 17 ? number.at(16) : QChar();
+    const int n = sexDigit.isDigit() ? sexDigit.digitValue() : 0;
     ControlItems& items = *mCtrlItems;
     // The sex first: the birthday's own rule reads it for the retirement date.
-    if (ControlItem* sex = items.GetItem(QStringLiteral("sex"))) sex->SetText(facts.sex);
-    if (ControlItem* birthday = items.GetItem(QStringLiteral("birthday")))
-        birthday->SetText(facts.birthday.toString(QStringLiteral("yyyy-MM-dd")));
+    if (ControlItem* sex = items.GetItem(QStringLiteral("sex")))
+        sex->SetText(n % 2 == 1 ? QStringLiteral("男") : QStringLiteral("女"));
+    if (ControlItem* birthday = items.GetItem(QStringLiteral("birthday"))) birthday->SetText(birthdayText);
+    const QDate born = QDate::fromString(birthdayText, QStringLiteral("yyyy-MM-dd"));
+    if (!born.isValid()) return;
     if (ControlItem* age = items.GetItem(QStringLiteral("Age")))
-        age->SetText(QString::number(mdlDoc::AgeInYears(facts.birthday, QDate::currentDate())));
+        age->SetText(QString::number(mdlDoc::AgeInYears(born, QDate::currentDate())));
 }

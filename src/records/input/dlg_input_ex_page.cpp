@@ -137,9 +137,7 @@ void dlgInputEx::SaveProp() {
 void dlgInputEx::DelProp() {
     ErrorBlock(this, "DelProp", {}, [&] {
         vdb::Vollex11Conn* conn = accountConn();
-        if (grdPage && grdPage->SelectedRows() == 0)
-            MsgBox(QStringLiteral("没有选中行，无法删除!"), vbExclamation);
-        else if (conn && grdPage && mdlSystem::IsPlainName(mstrTableSub))
+        if (conn && grdPage && mdlSystem::IsPlainName(mstrTableSub))
             // Acceptance lines count in their equipment's quantities: a deleted one is recounted.
             mdlGridEx::GridDelFromDB(grdPage, *conn, mstrTableSub, true, false,
                                      mlngGridType == mdlGridEx::kKindEquipFS ? int(mlngGridType) : 0);
@@ -348,18 +346,15 @@ void dlgInputEx::InsertSBByID(const QString& code, const QString& name, qint64 i
     if (!grdPage) return;
     const int codeCol = grdPage->ColIndex(QStringLiteral("Code"));
     if (codeCol >= 0 && grdPage->FindRow(code, grdPage->FixedRows(), codeCol, true, true) >= 0) return;
+    // A record that cannot be read adds no line.
     std::shared_ptr<vdb::Recordset> rs;
-    const bool read = vdb::SkipFailure([&] {
+    vdb::SkipFailure([&] {
         vdb::Vollex11Conn* conn = accountConn();
         if (conn && mdlSystem::IsPlainName(mstrTableRel))
             rs = conn->OpenOrRaise(QStringLiteral("Select * From ") + mstrTableRel +
                                        QStringLiteral(" Where ID=?"),
                                    {qlonglong(id)});
     });
-    if (!read) {
-        MsgBox(QStringLiteral("读取设备[%1]失败，未加入明细，请稍后再试。").arg(code), vbExclamation);
-        return;
-    }
     double quantity = 0;
     ErrorBlock(this, "InsertSBByRs", {}, [&] { InsertSBByRs(rs.get(), quantity); });
     vdb::SkipFailure([&] { CalcPropTotal(); });

@@ -90,11 +90,9 @@ void dlgInputEx::setupRemarkEditing() {
     mnuEdit = new QMenu(this);
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
     // The menu stands in for the box's own to a user who may not paste: none of its items changes
-    // the text, each says why.
-    for (const char* caption : {"剪切", "复制", "粘贴"}) {
-        QAction* a = mnuEdit->addAction(QString::fromUtf8(caption));
-        connect(a, &QAction::triggered, this, [this] { mnuEdit_Copy(); });
-    }
+    // the text; Copy says why.
+    for (const char* caption : {"剪切", "复制", "粘贴"}) mnuEdit->addAction(QString::fromUtf8(caption));
+    connect(mnuEdit->actions().at(1), &QAction::triggered, this, [this] { mnuEdit_Copy(); });
     for (QPlainTextEdit* box : txtRemark) {
         box->installEventFilter(this);
         box->viewport()->installEventFilter(this);
@@ -251,7 +249,7 @@ bool dlgInputEx::pageQuantityAllowed(int row, double q, const QString& ioType) {
     return false;
 }
 
-bool dlgInputEx::disposalQuantityAllowed(int row, double q) {
+bool dlgInputEx::disposalQuantityAllowed(int row, double q, bool inOutAllowed) {
     const long equip = long(editCellNum(grdPage, row, "ObjID"));
     const long lineID = long(editCellNum(grdPage, row, "ID"));
     mdlDoc::EquipAmounts sums;
@@ -290,7 +288,9 @@ bool dlgInputEx::disposalQuantityAllowed(int row, double q) {
         MsgBox(why, vbExclamation);
         return false;
     }
+    // Within the disposal limit the line's quantity follows, also when the in/out limit refused.
     editSetCell(grdPage, row, "Amount", editNumText(q));
+    if (!inOutAllowed) return false;
     editSetCell(grdPage, row, "SumP", editNumText(price * q));
     editSetCell(grdPage, row, "SumPrice", editNumText(price * q));
     return true;
@@ -332,7 +332,7 @@ void dlgInputEx::grdPage_ValidateEdit(int row, int col, bool& cancel) {
         } else if (key == QLatin1String("amountex") || key == QLatin1String("pdamount")) {
             const double q = VbVal(typed);
             cancel = !pageQuantityAllowed(row, q, ioType);
-            if (!cancel && mlngGridType == 5106) cancel = !disposalQuantityAllowed(row, q);
+            if (mlngGridType == 5106) cancel = !disposalQuantityAllowed(row, q, !cancel);
             if (cancel) return;
             take(q);
             if (mlngGridType != 5106) CalcEquipAmount(grdPage, row);

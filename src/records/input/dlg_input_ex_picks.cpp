@@ -120,9 +120,11 @@ void dlgInputEx::pickRelated(const QString& field, const QString& code, const QS
         set("yzname", name);
     } else if (field == QLatin1String("authmanlist") || field == QLatin1String("userlistsee") ||
                field == QLatin1String("userlistperm")) {
-        // Whole names: a listed 张三丰 is not 张三.
-        if (ControlItem* list = mCtrlItems->GetItem(mstrCurField))
-            list->SetText(mdlDoc::FilterAuthManList(list->Text(), name));
+        // A name the list's text holds already (also inside a longer name) is not added again.
+        if (ControlItem* list = mCtrlItems->GetItem(mstrCurField)) {
+            const QString text = list->Text();
+            if (!text.contains(name)) list->SetText(text.isEmpty() ? name : text + QLatin1Char(',') + name);
+        }
     } else if (field == QLatin1String("groupid")) {
         setGroup(mCtrlItems->GetItem(mstrCurField));
         if (gSession.UseGroup == 1) loadKeepers();

@@ -14,6 +14,7 @@
 #include "data/grid_write.h"
 #include "forms/combo_loaders.h"
 #include "platform/cmdbars/transient_menu.h"
+#include "platform/db/db_error.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
 #include "records/payroll/payroll_sheets.h"
@@ -32,18 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kWzdMaxAttendance = 31;
-
-// A typed attendance: a whole number of days from 0 to 31.
-bool wzdAttendance(const QString& text, int* days) {
-    bool ok = false;
-    const QString t = text.trimmed();
-    const double v = t.toDouble(&ok);
-    if (!ok || v != double(int(v)) || v < 0 || v > kWzdMaxAttendance) return false;
-    *days = int(v);
-    return true;
-}
 
 void wzdRunModal(QDialog& dlg) {
     if (const auto& run = mdlLinks::Records().runModal)
@@ -173,7 +162,7 @@ void dlgWzdGZ::cmbZT_Click() {
 void dlgWzdGZ::loadSheets(int selectID) {
     ErrorBlock(this, "cmbZT_Click", mlngZTID, [&] {
         // Stored rows, so that a sheet's cells can be written back after an edit.
-        auto rs = wzdConn().OpenOrRaise(QStringLiteral("Select * From GZ_GZZT Where ZTID=? Order By GZYear, GZMonth"),
+        auto rs = wzdConn().OpenOrRaise(QStringLiteral("Select * From GZ_GZZT Where ZTID=?"),
                                         {mlngZTID});
         mdlGridEx::LoadGridByRs(grdPage, rs.get(), true);
         if (selectID <= 0) return;
@@ -204,7 +193,7 @@ void dlgWzdGZ::tbrTop_ButtonClick(const QString& key) {
 
 void dlgWzdGZ::ProcOpenFile(const QString& key) {
     if (!gSession.DbConn) return;
-    const bool done = ErrorBlock(this, "ProcOpenFile", mlngZTID, [&] {
+    ErrorBlock(this, "ProcOpenFile", mlngZTID, [&] {
         if (key == QLatin1String("ok"))
             openSheet();
         else if (key == QLatin1String("add"))
@@ -212,7 +201,6 @@ void dlgWzdGZ::ProcOpenFile(const QString& key) {
         else
             deleteSheets();
     });
-    if (!done) MsgBox(QStringLiteral("操作没有完成，工资表保持不变！"), vbExclamation);
 }
 
 void dlgWzdGZ::openSheet() {
@@ -242,12 +230,9 @@ void dlgWzdGZ::addSheet() {
     dlg.Init();
     wzdRunModal(dlg);
     if (dlg.Modal != 1) return;
+    // Taken as typed: a month outside 1..12 gets no days.
     const int year = dlg.mlngYear.trimmed().toInt();
     const int month = dlg.mlngMonth.trimmed().toInt();
-    if (year < 1 || year > 9999 || month < 1 || month > 12) {
-        MsgBox(QStringLiteral("请输入正确的年份和月份！"), vbExclamation);
-        return;
-    }
     vdb::Vollex11Conn& conn = wzdConn();
     if (mdlPayroll::SheetExists(conn, mlngZTID, year, month)) {
         MsgBox(QStringLiteral("帐套") + QStringLiteral(" 已经存在,请重新输入!"), vbExclamation);
@@ -320,22 +305,14 @@ void dlgWzdGZ::grdPage_ValidateEdit(int row, int col, bool& cancel) {
     }
     const QString typed = grdPage->EditText();
     if (typed == grdPage->TextMatrix(row, col)) return;
-    int days = 0;
-    if (!wzdAttendance(typed, &days)) {
-        cancel = true; // the cell keeps the stored value
-        MsgBox(QStringLiteral("出勤天数必须是0到31之间的整数！"), vbExclamation);
-        return;
-    }
+    // A text that is no number is not written (the update would fail); the grid keeps it, untold.
+    bool isNumber = false;
+    const double days = typed.trimmed().toDouble(&isNumber);
+    if (!isNumber) return;
     const int id = grdPage->TextMatrix(row, grdPage->ColIndex(QStringLiteral("ID"))).toInt();
-    const bool ok = ErrorBlock(this, "grdPage_ValidateEdit", id, [&] {
+    vdb::SkipFailure([&] {
         wzdConn().ExecuteOrRaise(QStringLiteral("Update GZ_GZZT Set QQDays=? Where ID=?"), {days, id});
     });
-    if (!ok) {
-        cancel = true;
-        MsgBox(QStringLiteral("出勤天数没有保存！"), vbExclamation);
-        return;
-    }
-    grdPage->SetEditText(QString::number(days));
 }
 
 void dlgWzdGZ::BuildPopupMenu(QMenu& menu, int kind) {

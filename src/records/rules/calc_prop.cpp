@@ -5,6 +5,7 @@
 #include "app/main_window_link.h"
 #include "app/session.h"
 #include "core/dates.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "core/period_dates.h"
 #include "forms/control_item.h"
@@ -36,6 +37,11 @@ long propWhole(const QString& text) {
     return long(std::nearbyint(mdlSystem::LeadingNumber(text)));
 }
 
+// Ends the effects of a record whose kind lacks what they need; CalcProp logs it.
+struct CalcPropStop {
+    QString why;
+};
+
 // Recounts the stock quantities of the equipment; a recount that failed undoes the save.
 void propRecountEquip(long equip) {
     if (!CalcEquipSBAmount(equip, 0, 0))
@@ -44,6 +50,7 @@ void propRecountEquip(long equip) {
 
 // Issue and direct take-up bills: the stock quantities of each line's equipment.
 void propIssue(dlgInputEx& w) {
+    CalcPropNeed(w, QStringLiteral("BillDate"));
     vgrid::FlexGrid* grid = w.grdPage;
     if (!grid) return;
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
@@ -54,35 +61,33 @@ void propIssue(dlgInputEx& w) {
 
 // Receipt bill: each line's equipment is back at the base in the line's state.
 void propReceipt(dlgInputEx& w) {
+    CalcPropNeed(w, QStringLiteral("BillDate"));
     vgrid::FlexGrid* grid = w.grdPage;
     if (!grid) return;
     vdb::Vollex11Conn& conn = mdlControl::RelConn();
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
         if (const long equip = CalcPropLineEquip(grid, r)) {
             propRecountEquip(equip);
+            // A page without the state column passes over the statement that needs it.
             QString state;
             if (CalcPropCell(grid, r, QStringLiteral("IOState"), &state))
                 conn.ExecuteOrRaise(
                     QStringLiteral(
                         "Update EquipMent Set ProjName='基地',Address='基地',UseState=? Where ID=?"),
                     {state, qlonglong(equip)});
-            else
-                conn.ExecuteOrRaise(
-                    QStringLiteral("Update EquipMent Set ProjName='基地',Address='基地' Where ID=?"),
-                    {qlonglong(equip)});
         }
         CalcPropLineDone(grid, r);
     }
 }
 
-// Transfer bill: every line's equipment takes the transfer's state; a completed transfer moves the
-// keeper (when the kind names one), the department (when given) and the group (when chosen).
+// Transfer bill: every line's equipment takes the transfer's state; a completed transfer hands it
+// to the new keeper (none when the kind names none), the department (when given) and the group
+// (when chosen).
 void propTransfer(dlgInputEx& w) {
-    QString state;
-    if (!CalcPropField(w, QStringLiteral("DBState"), &state)) return;
     QString dept, keeper;
     CalcPropField(w, QStringLiteral("NewDepartMent"), &dept);
-    const bool hasKeeper = CalcPropField(w, QStringLiteral("NewBGMan"), &keeper);
+    CalcPropField(w, QStringLiteral("NewBGMan"), &keeper);
+    const QString state = CalcPropNeed(w, QStringLiteral("DBState"));
     long group = -1;
     if (ControlItem* item = w.mCtrlItems ? w.mCtrlItems->GetItem(QStringLiteral("GroupID")) : nullptr) {
         const QVariant v = item->Value();
@@ -96,16 +101,13 @@ void propTransfer(dlgInputEx& w) {
         if (const long equip = CalcPropLineEquip(grid, r)) {
             const qlonglong id = equip;
             if (done) {
-                if (hasKeeper && dept.isEmpty())
+                if (dept.isEmpty())
                     conn.ExecuteOrRaise(QStringLiteral("Update EquipMent Set  BGMan =? Where ID=?"),
                                         {keeper, id});
-                else if (hasKeeper)
+                else
                     conn.ExecuteOrRaise(
                         QStringLiteral("Update EquipMent Set  BGMan =?,UseDepartMent=? Where ID=?"),
                         {keeper, dept, id});
-                else if (!dept.isEmpty())
-                    conn.ExecuteOrRaise(QStringLiteral("Update EquipMent Set UseDepartMent=? Where ID=?"),
-                                        {dept, id});
                 if (group > 0)
                     conn.ExecuteOrRaise(QStringLiteral("Update EquipMent Set  GroupID =? Where ID=?"),
                                         {qlonglong(group), id});
@@ -130,7 +132,7 @@ std::optional<long> scrapFlag(const dlgInputEx& w) {
 // the scrapped equipment), with one operation-log row each.
 void propScrap(dlgInputEx& w) {
     const std::optional<long> scrap = scrapFlag(w);
-    if (!scrap) return;
+    if (!scrap) CalcPropNeed(w, QStringLiteral("DelFlag"));
     const long flag = *scrap;
     if (flag == 1 && w.mScrapRemoveAnswer != vbOK) return;
     vgrid::FlexGrid* grid = w.grdPage;
@@ -144,14 +146,12 @@ void propScrap(dlgInputEx& w) {
             CalcPropCell(grid, r, QStringLiteral("Code"), &code);
             QStringList sets;
             QVariantList values;
-            if (CalcPropCell(grid, r, QStringLiteral("DelReason"), &reason)) {
-                sets << QStringLiteral("DelReason=?");
-                values << reason;
-            }
-            if (CalcPropCell(grid, r, QStringLiteral("UseState"), &state)) {
+            // Reason and state go together; a page lacking either column writes only the date.
+            if (CalcPropCell(grid, r, QStringLiteral("DelReason"), &reason) &&
+                CalcPropCell(grid, r, QStringLiteral("UseState"), &state)) {
                 if (state == QStringLiteral("完好")) state = QStringLiteral("待报废");
-                sets << QStringLiteral("UseState=?");
-                values << state;
+                sets << QStringLiteral("DelReason=?") << QStringLiteral("UseState=?");
+                values << reason << state;
             }
             sets << QStringLiteral("DelDate=?");
             values << today << id;
@@ -184,6 +184,18 @@ bool CalcPropField(const dlgInputEx& w, const QString& field, QString* text) {
     ControlItem* item = w.mCtrlItems ? w.mCtrlItems->GetItem(field) : nullptr;
     if (text) *text = item ? item->Text() : QString();
     return item != nullptr;
+}
+
+QString CalcPropNeed(const dlgInputEx& w, const QString& field) {
+    QString text;
+    if (!CalcPropField(w, field, &text)) throw CalcPropStop{QStringLiteral("没有字段 ") + field};
+    return text;
+}
+
+QDate CalcPropNeedDate(const QString& field, const QString& text) {
+    const QDate d = mdlSystem::DateFromText(text).date();
+    if (!d.isValid()) throw CalcPropStop{field + QStringLiteral(" 不是有效日期：") + text};
+    return d;
 }
 
 bool CalcPropCell(const vgrid::FlexGrid* grid, int row, const QString& key, QString* text) {
@@ -235,7 +247,11 @@ void CalcPropAsk(dlgInputEx& w) {
 
 void CalcProp(dlgInputEx& w) {
     CalcPropProgress progress;
-    if (!CalcPropUpkeep(w)) CalcPropCustody(w);
+    try {
+        if (!CalcPropUpkeep(w)) CalcPropCustody(w);
+    } catch (const CalcPropStop& stop) {
+        mdlFile::WriteErrorLog(&w, QStringLiteral("CalcProp"), QString(), stop.why);
+    }
 }
 
 } // namespace mdlDoc

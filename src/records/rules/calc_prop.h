@@ -2,8 +2,10 @@
 // What saving a record does to the equipment ledger (the input window's calcProp step): by the
 // record's kind, the equipment of the record or of each of its page lines gets its states, dates,
 // stock counts, keeper and place, monthly statistics and plan rows brought up to date. Runs inside
-// the save's transaction: every failure raises and undoes the save; a field or page column the
-// kind lacks passes over what needs it.
+// the save's transaction: a failing statement raises and undoes the save. A field the kind's
+// layout lacks, or a date a step needs that is no date, ends the effects there with a line in the
+// error log; the save stands. A page column the page lacks passes over the statement that needs it.
+#include <QDate>
 #include <QString>
 
 class dlgInputEx;
@@ -24,6 +26,10 @@ bool CheckEquipIO(dlgInputEx& w);
 // ---- shared by the kinds' files ----
 // The text of a field of the window's record; false when the kind has no such field.
 bool CalcPropField(const dlgInputEx& w, const QString& field, QString* text);
+// The text of a field the effects cannot go on without; ends them (logged) when the kind lacks it.
+QString CalcPropNeed(const dlgInputEx& w, const QString& field);
+// The date a step needs the year and month of; ends the effects (logged) when the text is no date.
+QDate CalcPropNeedDate(const QString& field, const QString& text);
 // The text of a page cell by its column key; false when the page has no such column.
 bool CalcPropCell(const vgrid::FlexGrid* grid, int row, const QString& key, QString* text);
 // The equipment of a page line (its ObjID as a whole number; 0 without that column).

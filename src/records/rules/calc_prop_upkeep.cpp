@@ -56,18 +56,8 @@ void upkeepNoteRequisition(dlgInputEx& w) {
     pendingRequisition() = PendingRequisition{&w, code};
 }
 
-// The date of a field; invalid when the kind lacks the field or its text is no date. A step that
-// needs the year and month of such a date is passed over.
-QDate upkeepFieldDate(const dlgInputEx& w, const QString& field, QString* text = nullptr) {
-    QString t;
-    CalcPropField(w, field, &t);
-    if (text) *text = t;
-    return mdlSystem::DateFromText(t).date();
-}
-
 void upkeepStat(const char* name, long equip, const QDate& when) {
-    if (equip != 0 && when.isValid())
-        mdlRpt::GetEquipTJVal(QString::fromLatin1(name), int(equip), when.year(), when.month(), 0);
+    if (equip != 0) mdlRpt::GetEquipTJVal(QString::fromLatin1(name), int(equip), when.year(), when.month(), 0);
 }
 
 // Maintenance record: intact days of the start month (and of the end month when its month number
@@ -75,36 +65,36 @@ void upkeepStat(const char* name, long equip, const QDate& when) {
 // marks, then the spare-part requisition.
 void upkeepMaintenance(dlgInputEx& w) {
     const long equip = w.mlngObjID;
-    QString state, code, type, endText;
-    const bool hasState = CalcPropField(w, QStringLiteral("WXState"), &state);
-    CalcPropField(w, QStringLiteral("BillCode"), &code);
+    const QString startText = CalcPropNeed(w, QStringLiteral("WXDate"));
+    const QString state = CalcPropNeed(w, QStringLiteral("WXState"));
+    const QString code = CalcPropNeed(w, QStringLiteral("BillCode"));
+    QString type;
     CalcPropField(w, QStringLiteral("BYType"), &type);
-    const QDate start = upkeepFieldDate(w, QStringLiteral("WXDate"));
-    const QDate end = upkeepFieldDate(w, QStringLiteral("WXEndDate"), &endText);
+    const QDate start = CalcPropNeedDate(QStringLiteral("WXDate"), startText);
     upkeepStat("WHDays", equip, start);
+    const QString endText = CalcPropNeed(w, QStringLiteral("WXEndDate"));
+    const QDate end = CalcPropNeedDate(QStringLiteral("WXEndDate"), endText);
     // Only the month numbers are compared: a maintenance over a year's turn in the same month
     // recomputes the start month alone.
-    if (end.isValid() && (!start.isValid() || end.month() != start.month())) upkeepStat("WHDays", equip, end);
+    if (end.month() != start.month()) upkeepStat("WHDays", equip, end);
     if (w.mlngRelID != 0) mdlRpt::UpdatJHAllByID(QStringLiteral("Equip_WXJH"), endText, int(w.mlngRelID));
-    if (hasState) {
-        mdlRpt::UpdateEquipMentState(state, int(equip));
-        mdlControl::RelConn().ExecuteOrRaise(QStringLiteral("Update EquipMent Set WXState=? Where ID=? "),
-                                             {state, qlonglong(equip)});
-    }
+    mdlRpt::UpdateEquipMentState(state, int(equip));
+    mdlControl::RelConn().ExecuteOrRaise(QStringLiteral("Update EquipMent Set WXState=? Where ID=? "),
+                                         {state, qlonglong(equip)});
     mdlRpt::UpdateEquipYXBY(0, int(equip), code, type, endText);
     upkeepNoteRequisition(w);
 }
 
 // Plan row: its state again.
 void upkeepPlanRow(dlgInputEx& w) {
+    CalcPropNeed(w, QStringLiteral("DateN"));
     mdlRpt::UndateJHState(w.tblName, int(w.mlngID), w.mAdoRs);
 }
 
 // Inspection record: each line's plan row, the equipment's state, certificate, result and dates.
 void upkeepInspection(dlgInputEx& w) {
-    QString dateText, state;
-    CalcPropField(w, QStringLiteral("JYDate"), &dateText);
-    const bool hasState = CalcPropField(w, QStringLiteral("JYState"), &state);
+    const QString dateText = CalcPropNeed(w, QStringLiteral("JYDate"));
+    const QString state = CalcPropNeed(w, QStringLiteral("JYState"));
     vgrid::FlexGrid* grid = w.grdPage;
     if (!grid) return;
     vdb::Vollex11Conn& conn = mdlControl::RelConn();
@@ -116,16 +106,13 @@ void upkeepInspection(dlgInputEx& w) {
         if (plan != 0) mdlRpt::UpdatJHAllByID(QStringLiteral("Equip_JYJH"), dateText, plan);
         if (equip != 0) {
             const qlonglong id = equip;
-            if (hasState) mdlRpt::UpdateEquipMentState(state, int(equip));
+            mdlRpt::UpdateEquipMentState(state, int(equip));
+            // A page lacking a column passes over the statement that needs it.
             if (CalcPropCell(grid, r, QStringLiteral("ZSCode"), &cert))
                 conn.ExecuteOrRaise(QStringLiteral("Update EquipMent Set JYZSCode=? Where ID=?"), {cert, id});
-            const bool hasResult = CalcPropCell(grid, r, QStringLiteral("JYResult"), &result);
-            if (hasState && hasResult)
+            if (CalcPropCell(grid, r, QStringLiteral("JYResult"), &result))
                 conn.ExecuteOrRaise(QStringLiteral("Update EquipMent Set JYState=?,JYResult=?  Where ID=?"),
                                     {state, result, id});
-            else if (hasState)
-                conn.ExecuteOrRaise(QStringLiteral("Update EquipMent Set JYState=?  Where ID=?"),
-                                    {state, id});
             mdlRpt::UpdateEquipMentJYDate(int(equip), plan);
         }
         CalcPropLineDone(grid, r);
@@ -134,8 +121,8 @@ void upkeepInspection(dlgInputEx& w) {
 
 // Running log: the month's running hours and log days, then the day's maintenance marks.
 void upkeepRunningLog(dlgInputEx& w) {
-    QString dayText;
-    const QDate day = upkeepFieldDate(w, QStringLiteral("DateL"), &dayText);
+    const QString dayText = CalcPropNeed(w, QStringLiteral("DateL"));
+    const QDate day = CalcPropNeedDate(QStringLiteral("DateL"), dayText);
     upkeepStat("yzhours", w.mlngObjID, day);
     upkeepStat("xclydays", w.mlngObjID, day);
     QString type;
@@ -144,11 +131,11 @@ void upkeepRunningLog(dlgInputEx& w) {
 
 // Use record: the use days of each line's equipment in the month the use began.
 void upkeepUse(dlgInputEx& w) {
-    const QDate begin = upkeepFieldDate(w, QStringLiteral("SYBeginDate"));
+    const QString beginText = CalcPropNeed(w, QStringLiteral("SYBeginDate"));
     vgrid::FlexGrid* grid = w.grdPage;
     if (!grid) return;
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
-        upkeepStat("SYDays", CalcPropLineEquip(grid, r), begin);
+        upkeepStat("SYDays", CalcPropLineEquip(grid, r), CalcPropNeedDate(QStringLiteral("SYBeginDate"), beginText));
         CalcPropLineDone(grid, r);
     }
 }

@@ -109,13 +109,11 @@ void AutoCalcParm(const QString& table, bool forced) {
         if (!last.isValid()) last = QDate::fromString(stored, Qt::ISODate);
         const bool due = last.isValid() && last != day;
         if (forced || due) {
+            // The day is recorded after the run, whether it succeeded or not (its failure is logged).
             ok = kind.run();
-            // A run that failed leaves the day open, so the next opening tries again. The run has
-            // landed when the day's write fails: it stands, and the next opening repeats it.
-            if (ok && !WriteParmValue(code, today))
-                mdlFile::WriteErrorLog(
-                    "mdlSystem", QStringLiteral("AutoCalcParm"), code,
-                    QStringLiteral("重算已完成，但未能记下本日日期，下次打开列表时将再次重算"));
+            if (!WriteParmValue(code, today))
+                mdlFile::WriteErrorLog("mdlSystem", QStringLiteral("AutoCalcParm"), code,
+                                       QStringLiteral("未能记下本日日期"));
         }
         break;
     }

@@ -47,10 +47,13 @@ TEST_P(ZjfBatchTest, RentOfEveryLendOutRecordToToday) {
     exec(QStringLiteral(
         "Insert Into Equip_IO (ID, ObjID, ZCIOType, JCDate, SumRent) Values (5, 1, '借出', Null, 1)"));
     exec(QStringLiteral("Update Equip_IO Set SumRent=99 Where ID=1"));
+    boxes.Clear();
     mdlSystem::EquipAutoCalcRent();
     EXPECT_EQ(rows(QStringLiteral("Select ID, SumRent From Equip_IO Order By ID")).join(u' '),
               QStringLiteral("1|99 2|0 3|0 4|5 5|1"));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("自动计算日租金没有完成，租金保持不变！请检查借出日期。"));
+    // Logged only: no message.
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(dir.ErrorLog().contains("EquipAutoCalcRent"));
 
     exec(QStringLiteral("Delete From Equip_IO Where ZCIOType='借出'"));
     mdlSystem::EquipAutoCalcRent();

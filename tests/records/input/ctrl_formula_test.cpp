@@ -105,6 +105,16 @@ TEST_P(CtrlFormulaTest, ATriggerFieldRunsTheKindsFormulasOnEnterAndOnAChoice) {
     combo->setCurrentIndex(1);
     EXPECT_EQ(Field(d, "X")->Text(), QStringLiteral("2"));
     EXPECT_EQ(Field(d, "C")->Text(), QStringLiteral("15"));
+    // Choosing again the entry the list showed when it got the focus is a choice like any other.
+    Field(d, "T")->IsLoadList = true; // the two entries above are its list
+    combo->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(combo->count(), 2);
+    ASSERT_EQ(combo->currentIndex(), 1);
+    combo->setCurrentIndex(0);
+    Field(d, "X")->SetText(QStringLiteral("0"));
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(Field(d, "X")->Text(), QStringLiteral("2"));
 }
 
 TEST_P(CtrlFormulaTest, AColumnFormulaListLeavesTheSavedRowAsWritten) {

@@ -198,24 +198,21 @@ TEST_P(FieldRulesTest, LeavingAProgressOutsideZeroToHundredIsRefused) {
     }
 }
 
-TEST_P(FieldRulesTest, AnAmountOnOneSideOfALineClearsTheOther) {
+TEST_P(FieldRulesTest, LeavingOneSideOfALineClearsTheOther) {
     dlgInputEx& d = openRule();
     ControlItem* debit = Field(d, "DebitMoney");
     ControlItem* credit = Field(d, "CreditMoney");
-    // Walking through the stored debit of 0, or emptying it, keeps the stored credit.
-    ASSERT_NO_FATAL_FAILURE(leave(debit, Field(d, "Code")));
-    EXPECT_EQ(credit->Text(), QStringLiteral("80"));
-    EXPECT_FALSE(d.mblnChanged);
-    ASSERT_NO_FATAL_FAILURE(typeOver(debit, QString()));
-    ASSERT_NO_FATAL_FAILURE(leave(debit, Field(d, "Code")));
-    EXPECT_EQ(credit->Text(), QStringLiteral("80"));
-    ASSERT_NO_FATAL_FAILURE(typeOver(debit, QStringLiteral("50")));
+    // Whatever the two hold: walking through the stored debit of 0 clears the stored credit.
     ASSERT_NO_FATAL_FAILURE(leave(debit, Field(d, "Code")));
     EXPECT_EQ(credit->Text(), QString());
+    EXPECT_EQ(debit->Text(), QStringLiteral("0"));
     ASSERT_NO_FATAL_FAILURE(typeOver(credit, QStringLiteral("60")));
     ASSERT_NO_FATAL_FAILURE(leave(credit, Field(d, "Code")));
     EXPECT_EQ(debit->Text(), QString());
     EXPECT_EQ(credit->Text(), QStringLiteral("60"));
+    ASSERT_NO_FATAL_FAILURE(leave(debit, Field(d, "Code")));
+    EXPECT_EQ(credit->Text(), QString());
+    EXPECT_TRUE(d.mblnChanged);
 }
 
 TEST_P(FieldRulesTest, RunningHoursAddTheOtherLogRecordsOfTheEquipment) {
@@ -257,9 +254,9 @@ TEST_P(FieldRulesTest, NumericFieldsTakeOnlyNumberKeys) {
     EXPECT_EQ(period->Text(), QStringLiteral("123"));
 }
 
-// A number is typed over as a whole: Ctrl+A selects it, and coming into the field by Tab selects it
-// too, so "3" typed after "2" stores 3, not 23.
-TEST_P(FieldRulesTest, NumberFieldsAreSelectedWholeByCtrlAAndTab) {
+// Coming into a number field by Tab selects it whole, so "7" typed stores 7. Ctrl+A is a key like
+// any other there: swallowed, nothing selected, so what is typed next joins the number.
+TEST_P(FieldRulesTest, NumberFieldsAreSelectedWholeByTabAndSwallowCtrlA) {
     dlgInputEx& d = openRule();
     ControlItem* years = Field(d, "UseYears");
     ControlItem* months = Field(d, "UseMonths");
@@ -270,7 +267,9 @@ TEST_P(FieldRulesTest, NumberFieldsAreSelectedWholeByCtrlAAndTab) {
         const char* what;
         ControlItem* field;
         std::function<void()> enter;
+        bool selected;
         const char* typed;
+        const char* after;
     } cases[] = {
         {"Ctrl+A", years,
          [&] {
@@ -279,7 +278,7 @@ TEST_P(FieldRulesTest, NumberFieldsAreSelectedWholeByCtrlAAndTab) {
              QTest::keyClick(years->txtBox, Qt::Key_End);
              QTest::keyClick(years->txtBox, Qt::Key_A, Qt::ControlModifier);
          },
-         "3"},
+         false, "3", "23"},
         {"Ctrl+A in a full period", period,
          [&] {
              period->txtBox->setFocus(Qt::OtherFocusReason);
@@ -287,13 +286,13 @@ TEST_P(FieldRulesTest, NumberFieldsAreSelectedWholeByCtrlAAndTab) {
              QTest::keyClick(period->txtBox, Qt::Key_End);
              QTest::keyClick(period->txtBox, Qt::Key_A, Qt::ControlModifier);
          },
-         "2025"},
+         false, "2025", "2024"},
         {"Tab", months,
          [&] {
              years->txtBox->setFocus(Qt::OtherFocusReason);
              QTest::keyClick(years->txtBox, Qt::Key_Tab);
          },
-         "7"},
+         true, "7", "7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,9 +300,9 @@ TEST_P(FieldRulesTest, NumberFieldsAreSelectedWholeByCtrlAAndTab) {
         ASSERT_FALSE(before.isEmpty());
         c.enter();
         EXPECT_EQ(QApplication::focusWidget(), c.field->txtBox.data());
-        EXPECT_EQ(c.field->txtBox->selectedText(), before);
+        EXPECT_EQ(c.field->txtBox->selectedText(), c.selected ? before : QString());
         QTest::keyClicks(c.field->txtBox, QString::fromLatin1(c.typed));
-        EXPECT_EQ(c.field->Text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.field->Text(), QString::fromLatin1(c.after));
     }
 }
 
@@ -320,31 +319,8 @@ TEST_P(FieldRulesTest, EnterMovesTheFocusToTheNextField) {
     EXPECT_EQ(boxes().Count(), 0);
 }
 
-TEST(IdCardTest, TheNumberGivesBirthdayAndSex) {
-    struct Case {
-        const char* number;
-        bool valid;
-        const char* birthday;
-        const char* sex;
-    };
-    const Case cases[] = {
-        {"110101198503150031", true, "1985-03-15", "男"},
-        {"110101198503150041", true, "1985-03-15", "女"},
-        {"11010119850315003X", true, "1985-03-15", "男"},
-        {"11010119850315004X", true, "1985-03-15", "女"},
-        {"110101850315003", false, "", ""},     // 15 characters
-        {"1101011985031500311", false, "", ""}, // 19 characters
-        {"110101198502300031", false, "", ""},  // 30 February
-        {"", false, "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.number);
-        const mdlDoc::IdCardFacts f = mdlDoc::ParseIDNumber(QString::fromLatin1(c.number));
-        EXPECT_EQ(f.valid, c.valid);
-        EXPECT_EQ(f.birthday.toString(QStringLiteral("yyyy-MM-dd")), QString::fromLatin1(c.birthday));
-        EXPECT_EQ(f.sex, QString::fromUtf8(c.sex));
-    }
-    // The age is the difference of the calendar years.
+// The age is the difference of the calendar years, month and day left aside.
+TEST(IdCardTest, TheAgeCountsCalendarYears) {
     EXPECT_EQ(mdlDoc::AgeInYears(QDate(1985, 12, 31), QDate(2026, 1, 1)), 41);
 }
 

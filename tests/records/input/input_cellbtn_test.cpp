@@ -122,12 +122,12 @@ TEST_P(InputCellBtnTest, TheUserListButtonAddsPickedUsersOnceEach) {
     EXPECT_EQ(cell(g, 1, "authmanlist"), QStringLiteral("李四,王五"));
     EXPECT_FALSE(hasPicture(g, 1, "authmanlist"));
     EXPECT_FALSE(hasPicture(g, 2, "authmanlist")); // the button of the cell clicked before
-    // A name listed already is not added again; a longer name holding it is another name.
+    // A name the list's text holds already is not added again, also inside a longer name.
     g->SetTextMatrix(2, g->ColIndex(QStringLiteral("userlistperm")), QStringLiteral("李四丰"));
-    queue = {QStringLiteral("李四"), QStringLiteral("李四")};
+    queue = {QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("王五")};
     ASSERT_NO_FATAL_FAILURE(clickCell(g, 2, "userlistperm", 4));
     EXPECT_EQ(pick.shown, 2);
-    EXPECT_EQ(cell(g, 2, "userlistperm"), QStringLiteral("李四丰,李四"));
+    EXPECT_EQ(cell(g, 2, "userlistperm"), QStringLiteral("李四丰,王五"));
     EXPECT_EQ(cell(g, 1, "authmanlist"), QStringLiteral("李四,王五"));
     EXPECT_EQ(d.mlngPickTarget, 0);
 
@@ -291,6 +291,7 @@ TEST_P(InputCellBtnTest, AGroupPickGoesIntoTheFieldWaitingForIt) {
         {"UseDepartment", 0, "", "树上的名字", "机修车间", ""},
         {"userlistperm", 0, "李四", "维修组", "李四,维修组", ""},
         {"userlistperm", 0, "李四,维修组", "维修组", "李四,维修组", ""},
+        {"userlistperm", 0, "维修组长", "维修组", "维修组长", ""}, // held inside a longer name
         {"Remark", 0, "旧", "维修组", "维修组", ""},
         {"NoSuchField", 0, "", "维修组", "", ""},
         {"Remark", 2, "", "维修组", "维修组", "维修组"},

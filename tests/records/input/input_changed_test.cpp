@@ -105,25 +105,28 @@ TEST_P(InputChangedTest, AnyFieldChangedAfterASaveIsWrittenByTheNextOk) {
     }
 }
 
-TEST_P(InputChangedTest, ALoadedRecordIsNoChangeAndClosesWithoutAQuestion) {
+TEST_P(InputChangedTest, ALoadedRecordIsNoChangeButAWalkThroughItsFieldsAsksOnClose) {
     resetRecord();
     dlgInputEx& d = open();
     d.show();
     d.activateWindow();
     QApplication::processEvents();
-    // The user walks through every field without changing one.
+    EXPECT_FALSE(d.mblnChanged);
+    // The user walks through every field without changing one: each field left counts as a change.
     for (ControlItem* item : d.mCtrlItems->Items())
         if (item->mCtrl && item->mCtrl->isVisible()) {
             item->mCtrl->setFocus(Qt::TabFocusReason);
             QApplication::processEvents();
         }
-    EXPECT_FALSE(d.mblnChanged);
+    EXPECT_TRUE(d.mblnChanged);
     EXPECT_EQ(Field(d, "Remark")->Text(), QStringLiteral("旧备注"));
     EXPECT_EQ(Field(d, "UseState")->Text(), QStringLiteral("在用"));
     boxes().Clear();
+    boxes().Queue({vbNo});
     d.close();
-    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("单据已经改变，是否保存当前单据?"));
     EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(stored("Remark"), QStringLiteral("旧备注"));
 }
 
 } // namespace

@@ -153,8 +153,10 @@ TEST_P(InputListsTest, EveryListFieldOfEveryShippedEntryFormListsItsEntries) {
             QComboBox* combo =
                 item->cmbBox ? static_cast<QComboBox*>(item->cmbBox) : static_cast<QComboBox*>(item->cmbTree);
             if (!combo || !combo->isVisible() || !combo->isEnabled()) continue;
-            // Cities follow the province chosen.
-            if (item->FieldName.compare(QLatin1String("CorpCity"), Qt::CaseInsensitive) == 0) continue;
+            // Cities follow the province chosen, payment lines the contract picked.
+            if (item->FieldName.compare(QLatin1String("CorpCity"), Qt::CaseInsensitive) == 0 ||
+                item->FieldName.compare(QLatin1String("SFKName"), Qt::CaseInsensitive) == 0)
+                continue;
             ++checked;
             const int n = OpenedEntries(combo);
             if (n == 0) empty << QStringLiteral("%1/%2").arg(kind).arg(item->FieldName);

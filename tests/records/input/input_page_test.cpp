@@ -281,7 +281,7 @@ TEST_P(InputPageTest, DeleteRemovesTheSelectedLinesAtOnceAndTheTotalsFollow) {
     ASSERT_EQ(g->SelectedRows(), 0);
     boxes().Clear();
     d.PropButton(QStringLiteral("Delete"))->trigger();
-    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("没有选中行，无法删除!"));
+    EXPECT_TRUE(boxes().LastPrompt().isEmpty());
     EXPECT_EQ(lines(5).size(), 2);
     EXPECT_EQ(Field(d, "TotalAmount")->Text(), QStringLiteral("5"));
     // The second line selected, the deletion confirmed.
@@ -695,7 +695,35 @@ TEST_P(InputPageTest, AnAcceptedQuantityKeepsWithinWhatTheAssetHasLeftAndOnlyThe
     EXPECT_EQ(scalar(QStringLiteral("Select AmountHB From EquipMent Where ID=80")).toDouble(), 10);
 }
 
-TEST_P(InputPageTest, AnAssetPickedForAcceptanceWhoseCountsCannotBeReadIsNotAddedAndTheUserIsTold) {
+// A record of the kind that names its own in/out type: a quantity over that limit is refused, but
+// when the asset's disposal limit passes the line's quantity follows the typed one all the same.
+TEST_P(InputPageTest, AnAcceptedQuantityRefusedByTheRecordsInOutTypeStillSetsTheLineQuantity) {
+    addEquip(80, QStringLiteral("E80"),
+             {{"ZCIOType", QStringLiteral("直接领用")}, {"AmountDJ", 10}, {"Price", 50}});
+    addEquip(90, QStringLiteral("REC"), {{"ZCIOType", QStringLiteral("出库")}});
+    exec(
+        QStringLiteral("Insert Into Equip_FS (ID, PID, ObjID, Code, AmountEx) Values (2, 90, 80, 'E80', 1)"));
+    ASSERT_TRUE(cfg->conn->ExecuteP(
+        QStringLiteral("Insert Into DBTblField (ID, ObjID, GridType, Row, Col, Code, Title, Style, NotNull, "
+                       "RowCount, ColCount, HasButton) Values (510699, 5106, 5106, 9, 2, 'ZCIOType', "
+                       "'ZCIOType', 0, 0, 1, 1, 0)"),
+        {}));
+    dlgInputEx& d = SaveTestBase::open(5106, "EquipMent", 3, 90);
+    d.show();
+    vgrid::FlexGrid* g = d.grdPage;
+    const int r80 = g->FindRow(QStringLiteral("E80"), g->FixedRows(), g->ColIndex(QStringLiteral("Code")));
+    ASSERT_GE(r80, 1);
+    const QString sumBefore = cell(g, r80, "SumP");
+    boxes().Clear();
+    ASSERT_NO_FATAL_FAILURE(typeInto(g, r80, "AmountEx", QStringLiteral("5")));
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("库存只有0本次出库不能大于 (0)"));
+    EXPECT_EQ(boxes().Count(), 1);
+    EXPECT_EQ(cell(g, r80, "AmountEx"), QStringLiteral("1"));
+    EXPECT_EQ(cell(g, r80, "Amount"), QStringLiteral("5"));
+    EXPECT_EQ(cell(g, r80, "SumP"), sumBefore);
+}
+
+TEST_P(InputPageTest, AnAssetPickedForAcceptanceThatCannotBeReadIsNotAdded) {
     addEquip(82, QStringLiteral("E82"), {{"ZCIOType", QStringLiteral("直接领用")}, {"AmountDJ", 10}});
     addEquip(90, QStringLiteral("REC"), {{"ZCIOType", QStringLiteral("直接领用")}});
     exec(QStringLiteral("Insert Into Equip_FS (ID, PID, ObjID, Code, AmountEx) Values (1, 900, 82, 'E82', 3)"));
@@ -723,7 +751,11 @@ TEST_P(InputPageTest, AnAssetPickedForAcceptanceWhoseCountsCannotBeReadIsNotAdde
         ++failed;
         EXPECT_LT(r, 0) << "statement " << n;
         EXPECT_EQ(g->Rows(), before) << "statement " << n;
-        EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("未加入明细"))) << "statement " << n;
+        // The asset that cannot be read adds nothing, silently; counts that cannot be read are told.
+        if (n == 1)
+            EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+        else
+            EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("未加入明细"))) << "statement " << n;
     }
     EXPECT_GE(failed, 2);
 }
@@ -759,7 +791,7 @@ TEST_P(InputPageTest, APickFillsTheWaitingFieldByItsRules) {
     Field(d, "userlistsee")->SetText(QStringLiteral("张三丰"));
     for (const char* name : {"张三", "李四", "张三"})
         pick("UserListSee", QString(), QString::fromUtf8(name), 0);
-    EXPECT_EQ(Field(d, "userlistsee")->Text(), QStringLiteral("张三丰,张三,李四"));
+    EXPECT_EQ(Field(d, "userlistsee")->Text(), QStringLiteral("张三丰,李四"));
 
     pick("empman", QString(), QStringLiteral("王五"), 1);
     EXPECT_EQ(Field(d, "empman")->Text(), QStringLiteral("王五"));
@@ -878,6 +910,11 @@ TEST_P(InputPageTest, AUserWithoutTheRightToPasteCannotPasteIntoARemarkBox) {
             menu->actions().at(1)->trigger(); // 复制
             EXPECT_EQ(boxes().LastPrompt(),
                       QStringLiteral("您没有该操作的权限，请联系管理员授予相应修改的权限！"));
+            // Cut and Paste do nothing at all.
+            boxes().Clear();
+            menu->actions().at(0)->trigger();
+            menu->actions().at(2)->trigger();
+            EXPECT_EQ(boxes().Count(), 0);
             menu->hide();
             EXPECT_EQ(box->toPlainText(), QStringLiteral("ab"));
         }

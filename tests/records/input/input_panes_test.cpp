@@ -312,7 +312,7 @@ TEST_P(InputPanesTest, ADateFieldInATextBoxIsEditedThroughTheFloatingPicker) {
     EXPECT_EQ(d.dtPickMain->geometry(), dateA->txtBox->geometry());
     EXPECT_EQ(d.dtPickMain->date(), QDate(2024, 3, 5));
     EXPECT_EQ(dateA->Text(), QStringLiteral("2024-03-05"));
-    EXPECT_FALSE(d.mblnChanged);
+    EXPECT_TRUE(d.mblnChanged); // the field left on the way counts as a change
     // A date picked goes into the field; Esc hides the picker and keeps it, the window stays.
     d.dtPickMain->setDate(QDate(2024, 5, 6));
     EXPECT_EQ(dateA->Text(), QStringLiteral("2024-05-06"));

@@ -747,7 +747,7 @@ TEST_P(EquipSaveTest, EditingAnEquipmentRecordShowsTheChangeInTheListRow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !closed; }, vrtest::kWaitMs));
 }
 
-TEST_P(EquipSaveTest, AnOpenedRecordIsNoChangeAndItsRemarkEditedAfterASaveIsWritten) {
+TEST_P(EquipSaveTest, AWalkedThroughRecordAsksOnCloseAndItsRemarkEditedAfterASaveIsWritten) {
     const auto [groupID, groupName] = firstGroup();
     addEquipment(7, QStringLiteral("SB-007"), QStringLiteral("车床"), groupID);
     exec(QStringLiteral("Update EquipMent Set EquipType=?, BeginDate=?, UseDepartMent=?, UseState=?, "
@@ -760,8 +760,9 @@ TEST_P(EquipSaveTest, AnOpenedRecordIsNoChangeAndItsRemarkEditedAfterASaveIsWrit
         return mdlDoc::ObjectAddEdit(3, 0, grid, 6020, QStringLiteral("EquipMent"), QString(), nullptr,
                                      QStringLiteral("Equip_Group"), 16020);
     };
-    // Walked through every field and closed: no question, nothing written.
-    bool changed = true;
+    // Walked through every field: each field left runs its rules, so the record counts as changed
+    // and closing asks; No writes nothing.
+    bool changed = false;
     script().steps.push_back([&](QDialog& dlg) {
         auto& d = dynamic_cast<dlgInputEx&>(dlg);
         for (ControlItem* item : d.mCtrlItems->Items())
@@ -771,11 +772,13 @@ TEST_P(EquipSaveTest, AnOpenedRecordIsNoChangeAndItsRemarkEditedAfterASaveIsWrit
             }
         changed = d.mblnChanged;
         boxes().Clear();
+        boxes().Queue({vbNo});
         d.close();
     });
     EXPECT_EQ(openEquipment(), 2);
-    EXPECT_FALSE(changed);
-    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(boxes().LastPrompt(), QStringLiteral("单据已经改变，是否保存当前单据?"));
+    EXPECT_EQ(scalar(QStringLiteral("Select Remark From EquipMent Where ID=7")).toString(), QStringLiteral("old"));
     // Saved (as Print saves), then the remark typed, then OK: the remark is stored.
     script().steps.push_back([&](QDialog& dlg) {
         auto& d = dynamic_cast<dlgInputEx&>(dlg);

@@ -1,5 +1,5 @@
 // The daily recalculations of employees and rental spaces: when a run is due, what it writes
-// around birthdays and year ends, and that a failed run changes nothing and leaves the day open.
+// around birthdays and year ends, and that a failed run changes nothing, is told, and still records the day.
 #include "app/sys_parms.h"
 #include "core/core_links.h"
 #include "core/msg_box.h"
@@ -129,7 +129,7 @@ TEST_P(AutoCalcTest, TheListCommandForcesTheRunAndAnyOtherTableStillHearsSuccess
     EXPECT_EQ(boxes.Messages()[1].Icon(), vbInformation);
 }
 
-TEST_P(AutoCalcTest, AFailedRunChangesNothingKeepsTheDayOpenAndSaysSo) {
+TEST_P(AutoCalcTest, AFailedRunChangesNothingRecordsTheDayAndSaysSo) {
     employee(1, "2023-12-31", "1990-03-16", "在职");
     employee(2, "2020-06-01", "1985-05-05", "在职");
     mdlSystem::SetParmValue(kMarker, QStringLiteral("2024-03-14"));
@@ -153,12 +153,11 @@ TEST_P(AutoCalcTest, AFailedRunChangesNothingKeepsTheDayOpenAndSaysSo) {
                  .afterFailure =
                      [&](int) {
                          EXPECT_EQ(employees(), before);
-                         EXPECT_EQ(storedMarker(), QStringLiteral("2024-03-14"));
+                         // The day is recorded all the same: the daily run waits for tomorrow.
+                         EXPECT_EQ(storedMarker(), QStringLiteral("2024-03-15"));
                          ASSERT_EQ(boxes.Count(), 1);
                          EXPECT_EQ(boxes.LastPrompt(),
                                    QStringLiteral("重算失败，数据未做任何修改，详情请查看错误日志！"));
-                         // The daily run tries again on the next opening.
-                         gParmCache.insert(kMarker, QStringLiteral("2024-03-14"));
                      },
                  // A failure the run does without (a look-up, or the day's marker after the run's
                  // commit, which only leaves the day open): the run stands and is told done; a day

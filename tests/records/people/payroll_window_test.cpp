@@ -131,6 +131,13 @@ TEST_P(PayrollWindowTest, ANewMonthIsMadeOnceWithItsDaysAndLines) {
     typedYear.clear();
     press(*wzd, "Add");
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From GZ_GZZT")).toInt(), 3);
+    // The year and month are taken as typed: a thirteenth month has no days.
+    typedYear = QStringLiteral("2024");
+    typedMonth = QStringLiteral("13");
+    boxes.Clear();
+    press(*wzd, "Add");
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("Select GZDays From GZ_GZZT Where Name='2024年13月'")).toInt(), 0);
 }
 
 TEST_P(PayrollWindowTest, OpeningASheetOffersItsNewMembers) {
@@ -177,26 +184,28 @@ TEST_P(PayrollWindowTest, ADeclinedDeletionKeepsTheSheetAndItsLines) {
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From GZ_GZDetail")).toInt(), 0);
 }
 
-TEST_P(PayrollWindowTest, AttendanceDaysTakeOnlyAWholeNumberOfDays) {
+TEST_P(PayrollWindowTest, AttendanceDaysAreWrittenAsTypedWhenTheyAreANumber) {
     openWizard(0);
     const int row = choose(*wzd, QStringLiteral("2024年1月"));
     const int col = wzd->grdPage->ColIndex(QStringLiteral("QQDays"));
     ASSERT_GT(col, 0);
-    const QString stored = wzd->grdPage->TextMatrix(row, col);
-    for (const char* bad : {"abc", "20 Where 1=1", "-1", "2.5", "40"}) {
+    // No number: nothing written, nothing said, the grid keeps what was typed.
+    for (const char* bad : {"abc", "20 Where 1=1"}) {
         SCOPED_TRACE(bad);
         boxes.Clear();
         typeDays(row, QString::fromLatin1(bad));
-        ASSERT_EQ(boxes.Count(), 1);
-        EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("出勤天数必须是0到31之间的整数！"));
-        EXPECT_EQ(wzd->grdPage->TextMatrix(row, col), stored);
+        EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+        EXPECT_EQ(wzd->grdPage->TextMatrix(row, col), QString::fromLatin1(bad));
         EXPECT_EQ(scalar(QStringLiteral("Select QQDays From GZ_GZZT Where ID=6")).toInt(), 20);
     }
-    boxes.Clear();
-    typeDays(row, QStringLiteral("22"));
-    EXPECT_EQ(boxes.Count(), 0);
-    EXPECT_EQ(wzd->grdPage->TextMatrix(row, col), QStringLiteral("22"));
-    EXPECT_EQ(scalar(QStringLiteral("Select QQDays From GZ_GZZT Where ID=6")).toInt(), 22);
+    for (const char* days : {"40", "22"}) {
+        SCOPED_TRACE(days);
+        boxes.Clear();
+        typeDays(row, QString::fromLatin1(days));
+        EXPECT_EQ(boxes.Count(), 0);
+        EXPECT_EQ(wzd->grdPage->TextMatrix(row, col), QString::fromLatin1(days));
+        EXPECT_EQ(scalar(QStringLiteral("Select QQDays From GZ_GZZT Where ID=6")).toInt(), QString::fromLatin1(days).toInt());
+    }
     // The other columns take nothing typed.
     const int nameCol = wzd->grdPage->ColIndex(QStringLiteral("Name"));
     wzd->grdPage->SetCol(nameCol);

@@ -101,7 +101,7 @@ TEST_P(CalcPropTest, ATransferMovesKeeperDepartmentAndGroupOnlyWhenCompleted) {
          7,
          "新人|新部|7|已完成"},
         {"no department field", {{"DBState", "已完成"}, {"NewBGMan", "新人"}}, -1, "新人|旧部|3|已完成"},
-        {"no keeper field", {{"DBState", "已完成"}, {"NewDepartMent", "新部"}}, -1, "老王|新部|3|已完成"},
+        {"no keeper field", {{"DBState", "已完成"}, {"NewDepartMent", "新部"}}, -1, "|新部|3|已完成"},
         {"empty keeper", {{"DBState", "已完成"}, {"NewBGMan", ""}}, 0, "|旧部|3|已完成"},
         {"no state field", {{"NewBGMan", "新人"}}, 7, "老王|旧部|3|在用态"},
     };
@@ -225,7 +225,8 @@ TEST_P(CalcPropTest, AMaintenanceMovesItsPlanStatesStatisticsAndMarks) {
     // Over a year's turn in the same month: only the start month; no plan row, no plan moved.
     exec(QStringLiteral("Delete From Equip_TJD"));
     dlgInputEx& direct = window(
-        6003, {{"WXDate", "2023-05-10"}, {"WXEndDate", "2024-05-02"}, {"WXState", "完好"}}, {"ObjID"}, {});
+        6003, {{"WXDate", "2023-05-10"}, {"WXEndDate", "2024-05-02"}, {"WXState", "完好"}, {"BillCode", ""}},
+        {"ObjID"}, {});
     direct.mlngObjID = 2;
     run();
     EXPECT_EQ(rows(QStringLiteral("Select TJYear, TJMonth From Equip_TJD Where ObjID=2")),
@@ -255,7 +256,8 @@ TEST_P(CalcPropTest, ARequisitionIsAskedForOnlyByAnInHouseRepairWithPartsToIssue
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QList<QPair<QString, QString>> fields{{"WXDate", "2024-01-30"}, {"BillCode", "WX9"}};
+        QList<QPair<QString, QString>> fields{
+            {"WXDate", "2024-01-30"}, {"WXEndDate", "2024-01-31"}, {"WXState", "完好"}, {"BillCode", "WX9"}};
         if (c.corp) fields.append({QStringLiteral("WXCorpType"), QString::fromLatin1(c.corp)});
         dlgInputEx& win = window(6003, fields, {"ObjID", "Code"}, {{"1", "M1"}});
         win.mlngObjID = 1;
@@ -324,10 +326,48 @@ TEST_P(CalcPropTest, InspectionPlanRowRunningLogAndUseRecords) {
     run();
     EXPECT_EQ(rows(QStringLiteral("Select ObjID, TJYear, TJMonth From Equip_TJD Order By ObjID, TJMonth")),
               (QStringList{"1|2024|3", "2|2024|4", "3|2024|4"}));
-    // A use record whose start is no date computes nothing and fails nothing.
-    window(6026, {{"SYBeginDate", ""}}, {"ObjID"}, {{"1"}});
-    run();
-    EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_TJD")).toInt(), 3);
+}
+
+// A kind whose layout lacks a field the effects need, or a date they need that is no date, ends the
+// effects at that step with a line in the error log; what came before stays, the save is not failed.
+TEST_P(CalcPropTest, AMissingFieldOrBadDateEndsTheEffectsThereWithALogLine) {
+    struct Case {
+        const char* name;
+        long kind;
+        QList<QPair<QString, QString>> fields;
+        const char* equip1; // UseState|ProjName|WXState|BGMan of equipment 1 afterwards
+        int stats;          // rows of Equip_TJD afterwards
+    };
+    const Case cases[] = {
+        {"maintenance without a state",
+         6003,
+         {{"WXDate", "2024-01-30"}, {"WXEndDate", "2024-02-02"}, {"BillCode", "B"}},
+         "在用|工地||老王",
+         0},
+        {"maintenance ending on no date",
+         6003,
+         {{"WXDate", "2024-01-30"}, {"WXEndDate", "2024-13-45"}, {"WXState", "在修"}, {"BillCode", "B"}},
+         "在用|工地||老王",
+         1},
+        {"receipt without its date", 6073, {}, "在用|工地||老王", 0},
+        {"transfer without its state", 6053, {{"NewBGMan", "新人"}}, "在用|工地||老王", 0},
+        {"use record starting on no date", 6026, {{"SYBeginDate", ""}}, "在用|工地||老王", 0},
+        {"running log without its day", 6060, {}, "在用|工地||老王", 0},
+    };
+    const QString errorLog = dir.filePath(QStringLiteral("Log/ErrorOper.log"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("Delete From Equip_TJD"));
+        QFile::remove(errorLog);
+        dlgInputEx& win = window(c.kind, c.fields, {"ObjID", "IOState"}, {{"1", "完好"}});
+        win.mlngObjID = 1;
+        EXPECT_NO_THROW(run());
+        EXPECT_EQ(rows(QStringLiteral("Select UseState, ProjName, WXState, BGMan From EquipMent Where ID=1"))
+                      .value(0),
+                  QString::fromUtf8(c.equip1));
+        EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Equip_TJD")).toInt(), c.stats);
+        EXPECT_TRUE(dir.ErrorLog().contains("CalcProp"));
+    }
 }
 
 VR_INSTANTIATE_DB_TEST(CalcPropTest);
