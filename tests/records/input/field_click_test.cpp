@@ -279,11 +279,11 @@ TEST_P(ShippedFormsTest, TheEquipmentFormKeepsItsValuesConsistent) {
          {firstGroup().first});
     dlgInputEx& d = openShown(6020, "EquipMent", 3, 31);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("设备台账_修改"));
-    // Walking through the empty quantity and the price recomputes from them: the original value
-    // stays, and the record counts as changed.
+    // Walking through the empty quantity and the price runs their rule as any leave does: quantity
+    // × price sets the original value, here 0, and the record counts as changed.
     ASSERT_NO_FATAL_FAILURE(leave(Field(d, "Amount"), Field(d, "Price")));
     ASSERT_NO_FATAL_FAILURE(leave(Field(d, "Price"), Field(d, "Name")));
-    EXPECT_EQ(text(d, "OriginValue"), QStringLiteral("10000"));
+    EXPECT_EQ(text(d, "OriginValue"), QStringLiteral("0"));
     EXPECT_TRUE(d.mblnChanged);
     struct Step {
         const char* field;
