@@ -371,21 +371,22 @@ TEST_P(PreviewWindowTest, GridKindsWithoutAGridShowTheTemplateUnfilled) {
     EXPECT_EQ(w.ExcelRpt->GetCellUserValue(1, 1), 1000);
 }
 
-TEST_P(PreviewWindowTest, OpeningNeverWritesTheTemplate) {
+TEST_P(PreviewWindowTest, ATemplateWithoutTheOptionIsSavedWithItOnceOnOpening) {
     const QString tpl = makeTemplate(1, 0, QStringLiteral("旧.tab"), false);
-    QFile f(tpl);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray before = f.readAll();
-    f.close();
-    QFile::setPermissions(tpl, QFile::ReadOwner);
-    frmPreview w;
-    w.Init(0, tpl, record(), lines(1));
-    w.Load();
-    EXPECT_TRUE(w.Usable());
-    EXPECT_TRUE(boxes.Messages().empty()) << "a read-only template previews without a word";
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
-    QFile::setPermissions(tpl, QFile::ReadOwner | QFile::WriteOwner);
+    auto stored = [&] {
+        vrpt::ChinaExcel ctl;
+        EXPECT_TRUE(ctl.OpenFile(tpl));
+        return ctl.TemplateFlag();
+    };
+    ASSERT_FALSE(stored());
+    {
+        frmPreview w;
+        w.Init(0, tpl, record(), lines(1));
+        w.Load();
+        EXPECT_TRUE(w.Usable());
+    }
+    EXPECT_TRUE(stored());
+    EXPECT_TRUE(boxes.Messages().empty());
 }
 
 TEST_P(PreviewWindowTest, KindsShowTheMainSubBoxAndTheBoxWarnsBeforeItChangesTheKind) {
