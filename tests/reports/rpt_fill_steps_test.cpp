@@ -226,8 +226,9 @@ TEST_P(RptFillDb, SubReportsLayOutTheirRowsLastEntryFirst) {
     EXPECT_EQ(ctl.GetCellText(3, 2), "4");
     EXPECT_EQ(ctl.GetCellFormula(2, 3), "") << "the template row's formulas are cleared";
     EXPECT_EQ(ctl.GetCellText(6, 2), "Nope") << "a missing field leaves its cells";
-    ASSERT_EQ(boxes.Count(), 1) << "one warning per missing field";
-    EXPECT_TRUE(boxes.LastPrompt().contains("[Nope]"));
+    ASSERT_EQ(boxes.Count(), 3) << "one warning for each of the three records at the missing field";
+    for (const auto& box : boxes.Messages())
+        EXPECT_EQ(box.prompt, QStringLiteral("从表字段名[Nope]不存在，请在报表设计状态下仔细核对一下报表的字段名"));
     const QByteArray log = program.ErrorLog();
     EXPECT_TRUE(log.contains("7099") && log.contains("1234")) << "unknown kinds are logged";
     EXPECT_TRUE(log.contains("bad")) << "an entry without a comma is logged";
