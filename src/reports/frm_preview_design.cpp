@@ -152,8 +152,8 @@ void frmPreview::setupDesignBars() {
     auto* formatMenu = new QMenu(this);
     formatMenu->setObjectName(QStringLiteral("FormatMenu"));
     QAction* wrap = formatMenu->addAction(QStringLiteral("文本自动换行"));
+    // The item is offered but changes nothing: wrapping is the main toolbar's button.
     wrap->setObjectName(QStringLiteral("AutoWrap"));
-    connect(wrap, &QAction::triggered, this, [this] { tbToolBar_ButtonClick(QStringLiteral("AutoWrap")); });
     format->setMenu(formatMenu);
     if (auto* b = qobject_cast<QToolButton*>(tbRptEx->widgetForAction(format)))
         b->setPopupMode(QToolButton::MenuButtonPopup);

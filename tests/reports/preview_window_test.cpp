@@ -889,6 +889,18 @@ public:
     frmPreview w;
 };
 
+TEST_P(PreviewWindowTest, TheWrapItemOfTheReportSettingsButtonChangesNothing) {
+    DesignWindow d(makeTemplate());
+    d.select(2, 1, 2, 1);
+    const bool before = d.w.ExcelRpt->AutoWrap();
+    auto* item = d.w.findChild<QMenu*>(QStringLiteral("FormatMenu"))->findChild<QAction*>(QStringLiteral("AutoWrap"));
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(d.w.ExcelRpt->AutoWrap(), before);
+    EXPECT_FALSE(d.w.ExcelRpt->Modified());
+}
+
 // A workbook opened as the form: cells on a diagonal span rows by columns of their own number
 // squared; past the cells a workbook may hold it is refused before the grid is built, and the
 // designer's file stays the one it had.
