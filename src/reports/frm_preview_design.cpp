@@ -216,7 +216,7 @@ void frmPreview::setOnTop(bool on) {
 
 void frmPreview::saveTemplate() {
     const QString& f = m_fileName;
-    if (QFileInfo(f).fileName().startsWith(QStringLiteral("表格"))) {
+    if (f.startsWith(QStringLiteral("表格"))) {
         ExcelRpt->SaveAsDialog();
         return;
     }
@@ -236,8 +236,6 @@ void frmPreview::saveTemplateAs() {
         MsgBox(ExcelRpt->LastError(), vbExclamation);
         return;
     }
-    // The window keeps editing its own template: a later Save writes that file again.
-    ExcelRpt->SetModified(true);
     MsgBox(QStringLiteral("另存为文件【") + p + QStringLiteral("】成功！"), vbInformation);
 }
 

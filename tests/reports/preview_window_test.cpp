@@ -1244,6 +1244,22 @@ TEST_P(PreviewWindowTest, SaveWritesTheTemplateAndSaveAsAnotherFileOnly) {
     boxes.Clear();
     d.click(d.w.tbToolBar, "SaveAs");
     EXPECT_EQ(boxes.Count(), 0);
+
+    // Saved as: the sheet counts as saved, so leaving the design page asks nothing.
+    dialogs->path = dir.filePath(QStringLiteral("另存3.tab"));
+    d.select(5, 1, 5, 1);
+    x.SetCellText(5, 1, QStringLiteral("第三次"));
+    d.click(d.w.tbToolBar, "SaveAs");
+    boxes.Clear();
+    clickTab(d.w, 0);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+
+    // A template in a folder whose name begins with "表格" is saved to its file like any other.
+    const QString named = makeTemplate(1, 0, QStringLiteral("表格1.tab"));
+    DesignWindow t(named);
+    t.w.ExcelRpt->SetCellText(5, 1, QStringLiteral("表格"));
+    t.click(t.w.tbToolBar, "Save");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("保存文件【") + named + QStringLiteral("】成功！"));
     gSettings.DftPathRpt.clear();
 }
 
