@@ -1316,14 +1316,22 @@ TEST_P(PreviewWindowTest, LayoutPromptsRoundHalvesToEvenAndRefuseWhatIsNoNumber)
         {"SetMinRows", "3000000000", [&] { return x.GetCellUserValue(1, 2); }, 5, true},
         {"SetPageFooterRows", "2", [&] { return x.PageFooterRows(); }, 2, false},
         {"SetPagePreFooterRows", "1", [&] { return x.PagePreFooterRows(); }, 1, false},
-        {"SetPagePreFooterRows", "-1", [&] { return x.PagePreFooterRows(); }, 1, true},
+        {"SetPagePreFooterRows", " ", [&] { return x.PagePreFooterRows(); }, 1, true},
+        {"SetPagePreFooterRows", "-1", [&] { return x.PagePreFooterRows(); }, 0, false},
+        {"SetPageFooterRows", "-40000", [&] { return x.PageFooterRows(); }, 2, true},
+    };
+    auto logged = [] {
+        QFile log(QDir(mdlFile::LogFolder()).filePath(QStringLiteral("ErrorOper.log")));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("tbToolBarEx_ButtonMenuClick")) : 0;
     };
     for (const Case& c : cases) {
         boxes.Clear();
+        const int before = logged();
         InputBoxScript answer({QString::fromUtf8(c.answer)});
         d.menuItem("CommonMenu", c.key);
         EXPECT_EQ(c.read(), c.expected) << c.key << " " << c.answer;
-        EXPECT_EQ(boxes.Count(), c.refused ? 1 : 0) << c.key << " " << c.answer;
+        EXPECT_EQ(boxes.Count(), 0) << c.key << " " << c.answer << ": a refused answer is only logged";
+        EXPECT_EQ(logged() - before, c.refused ? 1 : 0) << c.key << " " << c.answer;
         EXPECT_EQ(answer.asked, 1);
     }
     {
