@@ -12,6 +12,7 @@
 #include "reports/kind_rows.h"
 
 #include <cmath>
+#include <limits>
 
 namespace mdlRpt {
 
@@ -68,9 +69,13 @@ void BuildSubRptList(vrpt::ChinaExcel& report, vdb::Recordset* mainRs) {
                                        QStringLiteral("子表设置缺少逗号，已跳过"));
                 continue;
             }
+            // A whole number as a conversion reads it: blanks around it, a fraction rounded half to even.
             bool ok = false;
-            const int row = it->left(comma).trimmed().toInt(&ok);
+            const double rowNumber = std::nearbyint(it->left(comma).trimmed().toDouble(&ok));
             if (!ok) throw vb::VbError(13, QStringLiteral("类型不匹配"));
+            if (rowNumber < std::numeric_limits<qint32>::min() || rowNumber > std::numeric_limits<qint32>::max())
+                throw vb::VbError(6, QStringLiteral("溢出"));
+            const int row = int(rowNumber);
             double kind = 0;
             vrpt::TextToNumber(it->mid(comma + 1), &kind);
             BuildSubRpt(report, row, int(std::lround(kind)), mainRs);

@@ -235,6 +235,24 @@ TEST_P(RptFillDb, SubReportsLayOutTheirRowsLastEntryFirst) {
     EXPECT_TRUE(conn().IsExistTable("Equip")) << "a table name from configuration never runs as SQL";
 }
 
+TEST_P(RptFillDb, SubReportRowsAreReadAsWholeNumbers) {
+    const struct {
+        const char* list;
+        int filledRow; // 0: the walk ends before any list is laid out
+    } cases[] = {{" 2 ,7010", 2}, {"2.5,7010", 2}, {"2.6,7010", 3}, {"x,7010", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        ChinaExcel ctl;
+        MakeSheet(ctl, 4, 2);
+        for (int r = 2; r <= 4; ++r) ctl.SetCellText(r, 1, "PartName");
+        ctl.SetCellUserString(2, 2, 2, 2, c.list);
+        auto main = equips("Where ID=12");
+        mdlRpt::BuildSubRptList(ctl, main.get());
+        for (int r = 2; r <= 4; ++r)
+            EXPECT_EQ(ctl.GetCellText(r, 1), r == c.filledRow ? QStringLiteral("零件4") : QStringLiteral("PartName")) << r;
+    }
+}
+
 // A user who may not see the kind's table is told so, and its rows are not laid out.
 TEST_P(RptFillDb, ASubReportOfAKindTheUserMayNotSeeIsRefused) {
     gSession.IsAdmin = false;
