@@ -476,13 +476,11 @@ void frmPreview::AdjustRptChange(long view) {
             elcRpt->setSizes({std::max(400, width() - 350), 350});
             tbToolBar->setVisible(true);
             tbRptEx->setVisible(true);
-            tbToolBarEx->setVisible(true);
             setWindowTitle(QStringLiteral("报表设计"));
         } else if (view == 0) {
             picProp->setVisible(false);
             tbToolBar->setVisible(false);
             tbRptEx->setVisible(false);
-            tbToolBarEx->setVisible(false);
             setWindowTitle(QStringLiteral("报表预览"));
         } else {
             return;

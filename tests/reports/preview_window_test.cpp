@@ -470,6 +470,23 @@ TEST_P(PreviewWindowTest, PageSwitchAsksToSaveDropsOrKeepsEditsAndStartsFromTheS
     EXPECT_EQ(w.ExcelRpt->GetCellText(5, 2), QStringLiteral("再改"));
 }
 
+TEST_P(PreviewWindowTest, ThePagesShowTheDesignToolbarsAndCaptionOfTheirView) {
+    frmPreview w;
+    w.Init(0, makeTemplate(), record(), lines(1));
+    w.Load();
+    w.show();
+    QTest::qWait(10);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("报表预览"));
+    EXPECT_FALSE(w.tbToolBar->isVisible());
+    EXPECT_FALSE(w.tbRptEx->isVisible());
+    EXPECT_TRUE(w.tbToolBarEx->isVisible()) << "the layout toolbar is not one the view switch hides";
+    clickTab(w, 1);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("报表设计"));
+    EXPECT_TRUE(w.tbToolBar->isVisible());
+    EXPECT_TRUE(w.tbRptEx->isVisible());
+    EXPECT_TRUE(w.tbToolBarEx->isVisible());
+}
+
 TEST_P(PreviewWindowTest, SwitchingWithoutATemplateChangesThePageOnly) {
     frmPreview w;
     w.Init(0, QString(), nullptr, nullptr);
