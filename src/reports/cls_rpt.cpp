@@ -96,8 +96,8 @@ void clsRpt::Init(const QString& folder) {
 
 void clsRpt::Add(std::unique_ptr<clsRpt> cRpt) {
     if (IsExist(cRpt->FileName)) RemoveByFileName(cRpt->FileName);
-    // By the node itself: a child put in by AddNew is stored under another collection key.
-    if (const int i = indexOfNodeKey(cRpt->key); i >= 0) m_children.erase(m_children.begin() + i);
+    // By the key as collection key: a child that AddNew stored under its key and "K" fails here.
+    if (IsExistEx(cRpt->key)) Remove(cRpt->key);
     if (indexOfKey(cRpt->key) >= 0) throw vb::VbError(457, QStringLiteral("模板树中已有该键：") + cRpt->key);
     cRpt->Parent = this;
     const QString k = cRpt->key;
@@ -158,7 +158,7 @@ void clsRpt::RemoveByFileName(const QString& sFileName) {
     for (size_t i = 0; i < m_children.size(); ++i) {
         clsRpt& child = *m_children[i].second;
         if (child.FileName == sFileName) {
-            m_children.erase(m_children.begin() + std::ptrdiff_t(i));
+            Remove(child.key);
             return;
         }
         if (child.IsFolder) child.RemoveByFileName(sFileName);

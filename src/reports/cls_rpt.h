@@ -39,7 +39,8 @@ public:
     qint32 GetRptKey() const;
     // The folder's ".tab" files and sub-folders, recursively. Stops at the first failure.
     void Init(const QString& folder);
-    // Appends a child, first removing a child with the same file name and one with the same key.
+    // Appends a child, first removing a child with the same file name and one with the same key
+    // (removed by the key as collection key, so a child put in by AddNew fails the call).
     void Add(std::unique_ptr<clsRpt> cRpt);
     // Inserts before iBefore, else after iAfter (positions from 1), else at the end; refused (null)
     // when the key exists. Stored under the key followed by "K".

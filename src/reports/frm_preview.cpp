@@ -312,8 +312,11 @@ void frmPreview::OpenRptFile(const QString& sFileName, long lOpentype) {
         m_showingChkMainSub = false;
         if (gSession.DbConn) ExcelRpt->SetDatabaseSource(gSession.DbConn);
         PreviewDoEvents();
-        // Opening never writes the template: the option is set here and saved with the next save.
-        if (!ExcelRpt->Sheet().isTemplate) ExcelRpt->Sheet().isTemplate = true;
+        // The template on disk carries the option from now on.
+        if (!ExcelRpt->TemplateFlag()) {
+            ExcelRpt->SetTemplateFlag(true);
+            ExcelRpt->SaveFile(m_fileName);
+        }
         m_snapshot = ExcelRpt->SaveSnapshot();
         PrintPreviewEx(false, lOpentype);
         if (!m_usable) return;
@@ -473,13 +476,11 @@ void frmPreview::AdjustRptChange(long view) {
             elcRpt->setSizes({std::max(400, width() - 350), 350});
             tbToolBar->setVisible(true);
             tbRptEx->setVisible(true);
-            tbToolBarEx->setVisible(true);
             setWindowTitle(QStringLiteral("报表设计"));
         } else if (view == 0) {
             picProp->setVisible(false);
             tbToolBar->setVisible(false);
             tbRptEx->setVisible(false);
-            tbToolBarEx->setVisible(false);
             setWindowTitle(QStringLiteral("报表预览"));
         } else {
             return;

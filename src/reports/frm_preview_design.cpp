@@ -152,8 +152,8 @@ void frmPreview::setupDesignBars() {
     auto* formatMenu = new QMenu(this);
     formatMenu->setObjectName(QStringLiteral("FormatMenu"));
     QAction* wrap = formatMenu->addAction(QStringLiteral("文本自动换行"));
+    // The item is offered but changes nothing: wrapping is the main toolbar's button.
     wrap->setObjectName(QStringLiteral("AutoWrap"));
-    connect(wrap, &QAction::triggered, this, [this] { tbToolBar_ButtonClick(QStringLiteral("AutoWrap")); });
     format->setMenu(formatMenu);
     if (auto* b = qobject_cast<QToolButton*>(tbRptEx->widgetForAction(format)))
         b->setPopupMode(QToolButton::MenuButtonPopup);
@@ -216,7 +216,7 @@ void frmPreview::setOnTop(bool on) {
 
 void frmPreview::saveTemplate() {
     const QString& f = m_fileName;
-    if (QFileInfo(f).fileName().startsWith(QStringLiteral("表格"))) {
+    if (f.startsWith(QStringLiteral("表格"))) {
         ExcelRpt->SaveAsDialog();
         return;
     }
@@ -236,8 +236,6 @@ void frmPreview::saveTemplateAs() {
         MsgBox(ExcelRpt->LastError(), vbExclamation);
         return;
     }
-    // The window keeps editing its own template: a later Save writes that file again.
-    ExcelRpt->SetModified(true);
     MsgBox(QStringLiteral("另存为文件【") + p + QStringLiteral("】成功！"), vbInformation);
 }
 
@@ -407,17 +405,12 @@ void frmPreview::tbToolBarEx_ButtonMenuClick(const QString& k) {
         x.GetSelection(r1, c1, r2, c2);
         constexpr double kMax32 = std::numeric_limits<qint32>::max(),
                          kMin32 = std::numeric_limits<qint32>::min();
-        // A prompt with the current value; an empty answer writes nothing, a bad one is refused.
+        // A prompt with the current value; an empty answer writes nothing, a bad one ends the item.
         auto prompt = [&](const QString& text, const char* title, int current, double lo, double hi,
                           const std::function<void(int)>& write) {
             const QString answer = InputBox(text, QString::fromUtf8(title), QString::number(current));
-            if (answer.trimmed().isEmpty()) return;
-            try {
-                write(LayoutNumber(answer, lo, hi));
-            } catch (const vb::VbError& e) {
-                MsgBox(e.Description(), vbExclamation);
-                throw;
-            }
+            if (answer.isEmpty()) return;
+            write(LayoutNumber(answer, lo, hi));
         };
         auto formula = [&](int r, int c, const QString& f) {
             x.SetCellFormula(r, c, f.mid(1));
@@ -450,7 +443,7 @@ void frmPreview::tbToolBarEx_ButtonMenuClick(const QString& k) {
             prompt(QStringLiteral("说明：打印时每页显示的行数,不包括表头和表尾页脚、页前脚的行数(如果为0行,"
                                   "则表示没有设置每页打印的行数,"
                                   "系统按缺省进行分页)。 请输入每页打印的行数："),
-                   "设置每页打印的行数", x.DetailRowsPerPage(), 0, 32767,
+                   "设置每页打印的行数", x.DetailRowsPerPage(), -32768, 32767,
                    [&](int n) { x.SetDetailRowsPerPage(n); });
         else if (k == QLatin1String("SetMinRows"))
             prompt(
@@ -463,7 +456,7 @@ void frmPreview::tbToolBarEx_ButtonMenuClick(const QString& k) {
             prompt(QStringLiteral("说明：页脚的行从报表最后一行向上算起。   "
                                   "如:报表共有20行,设置页脚行数是2行,则属于页脚的是第19,20行。"
                                   "                 请输入设置为打印页脚行数："),
-                   "设置打印页脚行数", x.PageFooterRows(), 0, 32767, [&](int n) { x.SetPageFooterRows(n); });
+                   "设置打印页脚行数", x.PageFooterRows(), -32768, 32767, [&](int n) { x.SetPageFooterRows(n); });
         else if (k == QLatin1String("SetPagePreFooterRows"))
             prompt(QStringLiteral("说明：页前脚的行是从报表页脚前一行开始向上算起,如果没有页脚,"
                                   "则从最后一行开始。 如:报表共有20行,"
@@ -471,7 +464,7 @@ void frmPreview::tbToolBarEx_ButtonMenuClick(const QString& k) {
                                   "报表共有20行,设置的页脚行数是2行,"
                                   "设置的页前脚是2行,则属于页脚的是第19,20行,属于页前脚的是第17,18行。       "
                                   "  请输入设置为打印页前脚行数："),
-                   "设置打印页前脚行数", x.PagePreFooterRows(), 0, 32767,
+                   "设置打印页前脚行数", x.PagePreFooterRows(), -32768, 32767,
                    [&](int n) { x.SetPagePreFooterRows(n); });
         else if (k == QLatin1String("SetSubRptList")) {
             const QString answer = InputBox(

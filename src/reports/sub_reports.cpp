@@ -11,8 +11,8 @@
 #include "platform/vb/vb_error.h"
 #include "reports/kind_rows.h"
 
-#include <QSet>
 #include <cmath>
+#include <limits>
 
 namespace mdlRpt {
 
@@ -29,28 +29,30 @@ QStringList SubRptFieldNames(vrpt::ChinaExcel& report, int row, bool clearFormul
 }
 
 // Lays the records out from the template row down: the row keeps its place, rows for the other
-// records follow it. A field the records lack is named once in a warning and its cells are left.
+// records follow it. A field the records lack is named in a warning for each record and its cells
+// are left.
 void LayOutSubRptRows(vrpt::ChinaExcel& report, int row, vdb::Recordset& rs, const QStringList& names,
                       bool skipMarks) {
     const int count = rs.RecordCount();
     if (count <= 0) return;
     report.InsertRows(row, count - 1, row, row);
-    QSet<QString> warned;
-    std::vector<int> fieldOf(names.size(), -1);
+    constexpr int kLeft = -2; // a column no field fills
+    std::vector<int> fieldOf(names.size(), kLeft);
     for (int c = 0; c < names.size(); ++c) {
         const QString& name = names[c];
         if (name.isEmpty() || (skipMarks && (name == QLatin1String("0") || name == QLatin1String("%")))) continue;
         fieldOf[c] = rs.FieldIndex(name);
-        if (fieldOf[c] < 0 && !warned.contains(name)) {
-            warned.insert(name);
-            MsgBox(QStringLiteral("从表字段名[") + name + QStringLiteral("]不存在，请在报表设计状态下仔细核对一下报表的字段名"),
-                   vbExclamation);
-        }
     }
     rs.MoveFirst();
     for (int n = 0; !rs.EOF_(); ++n, rs.MoveNext())
-        for (int c = 0; c < names.size(); ++c)
-            if (fieldOf[c] >= 0) report.SetCellText(row + n, c + 1, mdlControl::ValueText(rs.Value(fieldOf[c])));
+        for (int c = 0; c < names.size(); ++c) {
+            if (fieldOf[c] >= 0)
+                report.SetCellText(row + n, c + 1, mdlControl::ValueText(rs.Value(fieldOf[c])));
+            else if (fieldOf[c] != kLeft)
+                MsgBox(QStringLiteral("从表字段名[") + names[c] +
+                           QStringLiteral("]不存在，请在报表设计状态下仔细核对一下报表的字段名"),
+                       vbExclamation);
+        }
 }
 
 } // namespace
@@ -67,9 +69,13 @@ void BuildSubRptList(vrpt::ChinaExcel& report, vdb::Recordset* mainRs) {
                                        QStringLiteral("子表设置缺少逗号，已跳过"));
                 continue;
             }
+            // A whole number as a conversion reads it: blanks around it, a fraction rounded half to even.
             bool ok = false;
-            const int row = it->left(comma).trimmed().toInt(&ok);
+            const double rowNumber = std::nearbyint(it->left(comma).trimmed().toDouble(&ok));
             if (!ok) throw vb::VbError(13, QStringLiteral("类型不匹配"));
+            if (rowNumber < std::numeric_limits<qint32>::min() || rowNumber > std::numeric_limits<qint32>::max())
+                throw vb::VbError(6, QStringLiteral("溢出"));
+            const int row = int(rowNumber);
             double kind = 0;
             vrpt::TextToNumber(it->mid(comma + 1), &kind);
             BuildSubRpt(report, row, int(std::lround(kind)), mainRs);

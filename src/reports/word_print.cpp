@@ -10,6 +10,7 @@
 #include "app/sys_db.h"
 #include "app/user_settings.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/file_dialogs.h"
 #include "core/file_paths.h"
 #include "core/msg_box.h"
@@ -204,6 +205,7 @@ QString PrintWord(vdb::Recordset* rs, vdb::Recordset* rsDetail, const QString&) 
             if (!ok) {
                 written.clear();
                 MsgBox(error, vbExclamation);
+                mdlFile::WriteErrorLog("mdlRpt", QStringLiteral("PrintWord"), QString(), error);
                 return;
             }
         }

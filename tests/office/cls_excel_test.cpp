@@ -156,7 +156,8 @@ TEST_F(ExcelObjectTest, SheetsAndMargins) {
     EXPECT_EQ(x.SheetName(1), QStringLiteral("封面"));
     EXPECT_EQ(x.SheetName(3), QStringLiteral("Sheet2"));
     EXPECT_TRUE(x.SheetName(4).isEmpty());
-    EXPECT_TRUE(x.DeleteSheet(1)) << "a deleted sheet is reported";
+    EXPECT_FALSE(x.DeleteSheet(1)) << "a deleted sheet is not reported";
+    EXPECT_EQ(x.SheetName(1), QStringLiteral("Sheet1"));
     EXPECT_FALSE(x.DeleteSheet(7));
     EXPECT_FALSE(x.SetPageBreakByRow(1, 10).isValid());
     EXPECT_FALSE(x.SetPageBreakByCol(1, 3).isValid());

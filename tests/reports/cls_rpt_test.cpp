@@ -75,7 +75,7 @@ TEST(RptTree, AddReplacesByFileNameOrKeyAndAppends) {
     EXPECT_EQ(root.Item(2).Parent, &root);
 }
 
-TEST(RptTree, AddNewPlacesRefusesKnownKeysAndStaysRemovable) {
+TEST(RptTree, AddNewPlacesAndRefusesKnownKeysAndItsNodesFailRemovalByKey) {
     clsRpt root;
     root.Add(RptNode("1", "a.tab"));
     root.Add(RptNode("2", "b.tab"));
@@ -95,11 +95,12 @@ TEST(RptTree, AddNewPlacesRefusesKnownKeysAndStaysRemovable) {
         EXPECT_EQ(RptKeys(root), c.order) << c.key;
     }
     EXPECT_EQ(root.Item(QStringLiteral("9K")).key, QStringLiteral("9")) << "stored under its key and K";
-    // Removing by file name reaches a node that AddNew put in.
-    root.RemoveByFileName(QStringLiteral("8.tab"));
-    EXPECT_FALSE(root.IsExist(QStringLiteral("8.tab")));
-    root.Add(RptNode("9", "neu.tab"));
-    EXPECT_FALSE(root.IsExist(QStringLiteral("9.tab"))) << "Add replaces an AddNew node of the same key";
+    // Removal uses the node's key as collection key: a node that AddNew put in cannot be reached.
+    EXPECT_THROW(root.RemoveByFileName(QStringLiteral("8.tab")), vb::VbError);
+    EXPECT_TRUE(root.IsExist(QStringLiteral("8.tab")));
+    EXPECT_THROW(root.Add(RptNode("9", "neu.tab")), vb::VbError);
+    EXPECT_TRUE(root.IsExist(QStringLiteral("9.tab")));
+    EXPECT_FALSE(root.IsExist(QStringLiteral("neu.tab")));
 }
 
 TEST(RptTree, LookUpsRemovalAndFailures) {

@@ -371,21 +371,22 @@ TEST_P(PreviewWindowTest, GridKindsWithoutAGridShowTheTemplateUnfilled) {
     EXPECT_EQ(w.ExcelRpt->GetCellUserValue(1, 1), 1000);
 }
 
-TEST_P(PreviewWindowTest, OpeningNeverWritesTheTemplate) {
+TEST_P(PreviewWindowTest, ATemplateWithoutTheOptionIsSavedWithItOnceOnOpening) {
     const QString tpl = makeTemplate(1, 0, QStringLiteral("旧.tab"), false);
-    QFile f(tpl);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray before = f.readAll();
-    f.close();
-    QFile::setPermissions(tpl, QFile::ReadOwner);
-    frmPreview w;
-    w.Init(0, tpl, record(), lines(1));
-    w.Load();
-    EXPECT_TRUE(w.Usable());
-    EXPECT_TRUE(boxes.Messages().empty()) << "a read-only template previews without a word";
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
-    QFile::setPermissions(tpl, QFile::ReadOwner | QFile::WriteOwner);
+    auto stored = [&] {
+        vrpt::ChinaExcel ctl;
+        EXPECT_TRUE(ctl.OpenFile(tpl));
+        return ctl.TemplateFlag();
+    };
+    ASSERT_FALSE(stored());
+    {
+        frmPreview w;
+        w.Init(0, tpl, record(), lines(1));
+        w.Load();
+        EXPECT_TRUE(w.Usable());
+    }
+    EXPECT_TRUE(stored());
+    EXPECT_TRUE(boxes.Messages().empty());
 }
 
 TEST_P(PreviewWindowTest, KindsShowTheMainSubBoxAndTheBoxWarnsBeforeItChangesTheKind) {
@@ -467,6 +468,23 @@ TEST_P(PreviewWindowTest, PageSwitchAsksToSaveDropsOrKeepsEditsAndStartsFromTheS
     EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("无法保存"))) << boxes.LastPrompt().toStdString();
     EXPECT_EQ(w.tabRpt->currentIndex(), 1);
     EXPECT_EQ(w.ExcelRpt->GetCellText(5, 2), QStringLiteral("再改"));
+}
+
+TEST_P(PreviewWindowTest, ThePagesShowTheDesignToolbarsAndCaptionOfTheirView) {
+    frmPreview w;
+    w.Init(0, makeTemplate(), record(), lines(1));
+    w.Load();
+    w.show();
+    QTest::qWait(10);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("报表预览"));
+    EXPECT_FALSE(w.tbToolBar->isVisible());
+    EXPECT_FALSE(w.tbRptEx->isVisible());
+    EXPECT_TRUE(w.tbToolBarEx->isVisible()) << "the layout toolbar is not one the view switch hides";
+    clickTab(w, 1);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("报表设计"));
+    EXPECT_TRUE(w.tbToolBar->isVisible());
+    EXPECT_TRUE(w.tbRptEx->isVisible());
+    EXPECT_TRUE(w.tbToolBarEx->isVisible());
 }
 
 TEST_P(PreviewWindowTest, SwitchingWithoutATemplateChangesThePageOnly) {
@@ -888,6 +906,18 @@ public:
     frmPreview w;
 };
 
+TEST_P(PreviewWindowTest, TheWrapItemOfTheReportSettingsButtonChangesNothing) {
+    DesignWindow d(makeTemplate());
+    d.select(2, 1, 2, 1);
+    const bool before = d.w.ExcelRpt->AutoWrap();
+    auto* item = d.w.findChild<QMenu*>(QStringLiteral("FormatMenu"))->findChild<QAction*>(QStringLiteral("AutoWrap"));
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(d.w.ExcelRpt->AutoWrap(), before);
+    EXPECT_FALSE(d.w.ExcelRpt->Modified());
+}
+
 // A workbook opened as the form: cells on a diagonal span rows by columns of their own number
 // squared; past the cells a workbook may hold it is refused before the grid is built, and the
 // designer's file stays the one it had.
@@ -1231,6 +1261,22 @@ TEST_P(PreviewWindowTest, SaveWritesTheTemplateAndSaveAsAnotherFileOnly) {
     boxes.Clear();
     d.click(d.w.tbToolBar, "SaveAs");
     EXPECT_EQ(boxes.Count(), 0);
+
+    // Saved as: the sheet counts as saved, so leaving the design page asks nothing.
+    dialogs->path = dir.filePath(QStringLiteral("另存3.tab"));
+    d.select(5, 1, 5, 1);
+    x.SetCellText(5, 1, QStringLiteral("第三次"));
+    d.click(d.w.tbToolBar, "SaveAs");
+    boxes.Clear();
+    clickTab(d.w, 0);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+
+    // A template in a folder whose name begins with "表格" is saved to its file like any other.
+    const QString named = makeTemplate(1, 0, QStringLiteral("表格1.tab"));
+    DesignWindow t(named);
+    t.w.ExcelRpt->SetCellText(5, 1, QStringLiteral("表格"));
+    t.click(t.w.tbToolBar, "Save");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("保存文件【") + named + QStringLiteral("】成功！"));
     gSettings.DftPathRpt.clear();
 }
 
@@ -1287,14 +1333,22 @@ TEST_P(PreviewWindowTest, LayoutPromptsRoundHalvesToEvenAndRefuseWhatIsNoNumber)
         {"SetMinRows", "3000000000", [&] { return x.GetCellUserValue(1, 2); }, 5, true},
         {"SetPageFooterRows", "2", [&] { return x.PageFooterRows(); }, 2, false},
         {"SetPagePreFooterRows", "1", [&] { return x.PagePreFooterRows(); }, 1, false},
-        {"SetPagePreFooterRows", "-1", [&] { return x.PagePreFooterRows(); }, 1, true},
+        {"SetPagePreFooterRows", " ", [&] { return x.PagePreFooterRows(); }, 1, true},
+        {"SetPagePreFooterRows", "-1", [&] { return x.PagePreFooterRows(); }, 0, false},
+        {"SetPageFooterRows", "-40000", [&] { return x.PageFooterRows(); }, 2, true},
+    };
+    auto logged = [] {
+        QFile log(QDir(mdlFile::LogFolder()).filePath(QStringLiteral("ErrorOper.log")));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("tbToolBarEx_ButtonMenuClick")) : 0;
     };
     for (const Case& c : cases) {
         boxes.Clear();
+        const int before = logged();
         InputBoxScript answer({QString::fromUtf8(c.answer)});
         d.menuItem("CommonMenu", c.key);
         EXPECT_EQ(c.read(), c.expected) << c.key << " " << c.answer;
-        EXPECT_EQ(boxes.Count(), c.refused ? 1 : 0) << c.key << " " << c.answer;
+        EXPECT_EQ(boxes.Count(), 0) << c.key << " " << c.answer << ": a refused answer is only logged";
+        EXPECT_EQ(logged() - before, c.refused ? 1 : 0) << c.key << " " << c.answer;
         EXPECT_EQ(answer.asked, 1);
     }
     {

@@ -226,12 +226,31 @@ TEST_P(RptFillDb, SubReportsLayOutTheirRowsLastEntryFirst) {
     EXPECT_EQ(ctl.GetCellText(3, 2), "4");
     EXPECT_EQ(ctl.GetCellFormula(2, 3), "") << "the template row's formulas are cleared";
     EXPECT_EQ(ctl.GetCellText(6, 2), "Nope") << "a missing field leaves its cells";
-    ASSERT_EQ(boxes.Count(), 1) << "one warning per missing field";
-    EXPECT_TRUE(boxes.LastPrompt().contains("[Nope]"));
+    ASSERT_EQ(boxes.Count(), 3) << "one warning for each of the three records at the missing field";
+    for (const auto& box : boxes.Messages())
+        EXPECT_EQ(box.prompt, QStringLiteral("从表字段名[Nope]不存在，请在报表设计状态下仔细核对一下报表的字段名"));
     const QByteArray log = program.ErrorLog();
     EXPECT_TRUE(log.contains("7099") && log.contains("1234")) << "unknown kinds are logged";
     EXPECT_TRUE(log.contains("bad")) << "an entry without a comma is logged";
     EXPECT_TRUE(conn().IsExistTable("Equip")) << "a table name from configuration never runs as SQL";
+}
+
+TEST_P(RptFillDb, SubReportRowsAreReadAsWholeNumbers) {
+    const struct {
+        const char* list;
+        int filledRow; // 0: the walk ends before any list is laid out
+    } cases[] = {{" 2 ,7010", 2}, {"2.5,7010", 2}, {"2.6,7010", 3}, {"x,7010", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        ChinaExcel ctl;
+        MakeSheet(ctl, 4, 2);
+        for (int r = 2; r <= 4; ++r) ctl.SetCellText(r, 1, "PartName");
+        ctl.SetCellUserString(2, 2, 2, 2, c.list);
+        auto main = equips("Where ID=12");
+        mdlRpt::BuildSubRptList(ctl, main.get());
+        for (int r = 2; r <= 4; ++r)
+            EXPECT_EQ(ctl.GetCellText(r, 1), r == c.filledRow ? QStringLiteral("零件4") : QStringLiteral("PartName")) << r;
+    }
 }
 
 // A user who may not see the kind's table is told so, and its rows are not laid out.

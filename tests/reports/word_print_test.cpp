@@ -6,6 +6,7 @@
 #include "app/user_settings.h"
 #include "core/core_links.h"
 #include "core/file_dialogs.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "office/soffice_convert.h"
 #include "platform/db/recordset.h"
@@ -319,6 +320,31 @@ TEST_P(WordPrintTest, PrintFromTheRecordWindowsLink) {
         EXPECT_EQ(desktop.asked, QStringList{folder});
         // Whether or not the desktop opens it, nothing more is said.
         EXPECT_EQ(boxes.Count(), 1);
+    }
+
+    // A template the fill cannot read is told and logged; nothing is printed.
+    {
+        const QString doc = dir.filePath(QStringLiteral("旧.doc"));
+        QFile f(doc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        dialogs->path = doc;
+        QFile log(QDir(mdlFile::LogFolder()).filePath(QStringLiteral("ErrorOper.log")));
+        auto logged = [&] {
+            const int n = log.open(QIODevice::ReadOnly) ? int(log.readAll().count("PrintWord")) : 0;
+            log.close();
+            return n;
+        };
+        const int before = logged();
+        boxes.Clear();
+        RecordPrintJob old;
+        old.viewType = RecordPrintJob::Word;
+        old.main = record(7);
+        mdlLinks::Records().printPreview(nullptr, old);
+        EXPECT_FALSE(old.printed);
+        EXPECT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(logged() - before, 1);
     }
 
     // The preview mode goes to the preview window, which names a missing template and prints nothing.

@@ -138,10 +138,11 @@ void clsExcel::AddSheet(const QString& sName) {
 }
 
 bool clsExcel::DeleteSheet(int sNum) {
+    // Reports nothing: False also when the sheet went.
     if (!sheet(sNum)) return false;
     m_book.sheets.erase(m_book.sheets.begin() + (sNum - 1));
     m_changed = true;
-    return true;
+    return false;
 }
 
 void clsExcel::CopySheet(const QString& sFileName, bool bReName) {

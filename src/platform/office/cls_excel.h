@@ -43,7 +43,7 @@ public:
     QVariant SetPageBreakByCol(int SheetNumber, int Col);
     void* FindCell(const QString& strFind) const { return nullptr; }
     void AddSheet(const QString& sName);
-    // True when the sheet was deleted.
+    // Deletes the sheet; the result is False in every case.
     bool DeleteSheet(int sNum);
     void CopySheet(const QString& sFileName, bool bReName = true);
     [[noreturn]] void RunMarco(const QString& MarcoName);
