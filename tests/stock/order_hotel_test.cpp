@@ -1183,6 +1183,8 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
     } cases[] = {
         {"cash", "", "", "", "", "70", "", nullptr, "20", "已结账", "现金", "3", 2, nullptr},
         {"cash, no cleaning", "", "", "", "", "70", "", nullptr, "", "已结账", "现金", "0", 2, nullptr},
+        {"cash, minutes with their unit", "", "", "", "", "70", "", nullptr, "15分钟", "已结账", "现金", "3", 2,
+         nullptr},
         {"on account", "挂账", "支票", "", "", "0", "70", nullptr, "0", "挂账", "支票", "0", 2, nullptr},
         {"free", "免费", "", "", "老客户", "0", "", nullptr, "0", "免费", "免费", "0", 2, nullptr},
         {"cancelled", "退单", "", "", "走错房", "0", "", nullptr, "0", "退单", "退单", "0", 0, nullptr},
@@ -1199,7 +1201,7 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
         exec(QStringLiteral("Delete From Hotel_YJGL"));
         openBillOnA01();
         exec(QStringLiteral("Update Member Set TotalJE='70', TotalXFCZK=0 Where Code='M1'"));
-        gJFSet[8] = QString::fromLatin1(c.cleanMinutes);
+        gJFSet[8] = QString::fromUtf8(c.cleanMinutes);
         auto w = checkOut();
         ASSERT_TRUE(w);
         w->Hotel()->JSState = QString::fromUtf8(c.state);

@@ -333,9 +333,8 @@ void write1166(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
     h.BillDate = review ? old.BillDate : nowText();
     h.Serial(false, *rs);
     addRow(conn, *rs);
-    bool minutes = false;
-    const double clean = gJFSet[8].trimmed().toDouble(&minutes);
-    const int freed = s.placeTable.toUpper() == QLatin1String("YL_SP") ? 0 : (minutes && clean > 0 ? 3 : 0);
+    const double clean = mdlConvert::ValOf(gJFSet[8]);
+    const int freed = s.placeTable.toUpper() == QLatin1String("YL_SP") ? 0 : (clean > 0 ? 3 : 0);
     vgrid::FlexGrid* left = w.grdLeft;
     for (int r = left->FixedRows(); r < left->Rows(); ++r) {
         const QString code = cell(left, r, "Code");
