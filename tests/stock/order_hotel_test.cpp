@@ -1186,6 +1186,8 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
         {"cash, minutes with their unit", "", "", "", "", "70", "", nullptr, "15分钟", "已结账", "现金", "3", 2,
          nullptr},
         {"on account", "挂账", "支票", "", "", "0", "70", nullptr, "0", "挂账", "支票", "0", 2, nullptr},
+        {"on account, amount with its unit", "挂账", "支票", "", "", "0", "70元", nullptr, "0", "挂账", "支票", "0",
+         2, nullptr},
         {"free", "免费", "", "", "老客户", "0", "", nullptr, "0", "免费", "免费", "0", 2, nullptr},
         {"cancelled", "退单", "", "", "走错房", "0", "", nullptr, "0", "退单", "退单", "0", 0, nullptr},
         {"card", "", "储值卡扣除", "M1", "", "70", "", nullptr, "0", "已结账", "储值卡扣除", "0", 2,
@@ -1210,7 +1212,7 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
         setField(*w, "Remark", QString::fromUtf8(c.remark));
         setField(*w, "BKZFMoney", QString::fromLatin1(c.paid));
         if (auto* gz = w->findChild<QLineEdit*>(QStringLiteral("txtGZMoney")))
-            gz->setText(QString::fromLatin1(c.onAccount));
+            gz->setText(QString::fromUtf8(c.onAccount));
         if (c.password) answerPassword(QString::fromLatin1(c.password), true);
         boxes().Clear();
         clickOK(*w);

@@ -8,6 +8,7 @@
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "core/text_convert.h"
 #include "data/data_links.h"
 #include "data/dlg_input.h"
 #include "data/record_ids.h"
@@ -84,9 +85,7 @@ bool checkOut(dlgOrder& w, clsHotel& h) {
     else if ((h.JSState == QStringLiteral("已结账") || h.JSState.isEmpty()) && h.SKMode.isEmpty())
         h.SKMode = QStringLiteral("现金");
     auto* box = w.findChild<QLineEdit*>(QStringLiteral("txtGZMoney"));
-    bool ok = false;
-    double g = box ? box->text().trimmed().toDouble(&ok) : 0;
-    if (!ok) g = 0;
+    const double g = box ? mdlConvert::ValOf(box->text()) : 0;
     if (h.JSState == QStringLiteral("挂账") && g <= 0)
         return warn(QStringLiteral("挂账金额必须大于0，否则没必要挂账操作!"));
     if (g + h.GetZLMoney() < 0) return warn(QStringLiteral("付款金额不足!"));
