@@ -480,18 +480,28 @@ TEST_P(OrderHotelTest, TwoWindowsNeverOpenOnePlaceTwiceAndNeverShareANumber) {
     EXPECT_EQ(one(QStringLiteral("Select Count(Distinct BillCode) From Hotel_BKKD")).toInt(), 2);
 }
 
-TEST_P(OrderHotelTest, AHeaderNumberThatIsNotANumberRefusesTheSaveNamingTheField) {
+TEST_P(OrderHotelTest, AHeaderDepositIsReadAsTheNumberItsTextBeginsWith) {
     gSoftID = 21;
     kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
          kPlaceGrid, {"Code", "YJMoney"});
-    auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
-    setField(*w, "YJMoney", QStringLiteral("三百"));
-    const QString before = snapshot();
-    clickOK(*w);
-    EXPECT_EQ(w->mRet, 2);
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("【YJMoney】")))
-        << boxes().LastPrompt().toStdString();
-    EXPECT_EQ(snapshot(), before);
+    struct Case {
+        const char* typed;
+        double deposit;
+    } cases[] = {{"300元", 300}, {"三百", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"})
+            exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+        exec(QStringLiteral("Update Hotel Set State=0, BillCode=''"));
+        auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
+        setField(*w, "YJMoney", QString::fromUtf8(c.typed));
+        boxes().Clear();
+        clickOK(*w);
+        ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(one(QStringLiteral("Select YJMoney From Hotel_BKKD Where Code='A01'")).toDouble(), c.deposit);
+        EXPECT_EQ(count(QStringLiteral("Hotel_YJGL")), c.deposit > 0 ? 1 : 0);
+    }
 }
 
 TEST_P(OrderHotelTest, ABookingReservesEachAvailablePlaceUnderANumberOfItsOwn) {

@@ -51,25 +51,9 @@ QString headerText(dlgOrder& w, const QString& field) {
     return item ? item->Text() : QString();
 }
 
-// The header into the working bill. A number field whose text is not a number refuses the save,
-// naming the field, before anything of the bill is changed.
+// The header into the working bill; each field's text is read as the exchange defines it.
 bool copyHeader(dlgOrder& w) {
-    ControlItems* items = w.CtrlItems();
-    clsHotel& h = *w.Hotel();
-    if (!items) return true;
-    for (ControlItem* item : items->Items()) {
-        const QVariant now = h.Value(item->FieldName);
-        const QString text = item->Text().trimmed();
-        if (!now.isValid() || text.isEmpty()) continue;
-        const int type = now.typeId();
-        if (type != QMetaType::Int && type != QMetaType::Double && type != QMetaType::Bool) continue;
-        bool ok = false;
-        text.toDouble(&ok);
-        if (!ok)
-            return warn(QStringLiteral("【%1】的值[%2]不是有效的数字，请重新输入！")
-                            .arg(item->Caption.isEmpty() ? item->FieldName : item->Caption, text));
-    }
-    h.SerialControls(false, items);
+    if (ControlItems* items = w.CtrlItems()) w.Hotel()->SerialControls(false, items);
     return true;
 }
 
