@@ -162,6 +162,16 @@ TEST_P(HotelServicesTest, LinesLoadInTheirOrderMarkedSavedAndOneBillsLinesCanBeS
     EXPECT_FALSE(g->RowHidden(1));
     EXPECT_FALSE(g->RowHidden(2));
     EXPECT_TRUE(g->RowHidden(5)) << "rows after the subtotal are left alone";
+
+    // A row without a line ends the pass there: it and the rows after it stay as they are.
+    g->SetRows(4);
+    g->SetRowHidden(3, true);
+    mdlGridEx::SetRowRecord(g.get(), 1, nullptr);
+    EXPECT_FALSE(errorLog().contains("UpdateGridShow"));
+    mdlHotel::UpdateGridShow(g.get(), QStringLiteral("B2"));
+    EXPECT_FALSE(g->RowHidden(1));
+    EXPECT_TRUE(g->RowHidden(3));
+    EXPECT_TRUE(errorLog().contains("UpdateGridShow"));
 }
 
 TEST_P(HotelServicesTest, APlaceIsFoundByItsBoundCodeInATableOrASelectAndNothingWhenMissing) {

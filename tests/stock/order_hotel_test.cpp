@@ -169,6 +169,10 @@ protected:
     QString one(const QString& sql, const QVariantList& params = {}) {
         return conn().Scalar(sql, params).toString();
     }
+    QByteArray errorLog() const {
+        QFile f(folder->bin + QStringLiteral("/Log/ErrorOper.log"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     int count(const QString& table) { return one(QStringLiteral("Select Count(*) From ") + table).toInt(); }
     QString placeState(const QString& table, const QString& code) {
         return one(QStringLiteral("Select State & '|' & BillCode & '|' & ParentID & '|' & "
@@ -342,7 +346,8 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
     gSoftID = 24;
     kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
          kPlaceGrid, {"Code"});
-    // A grid without the hourly and discount columns: a day room at the bill's own discount.
+    // A grid without the hourly and discount columns: the hourly test counts as passed, the
+    // discount is the bill's own.
     grid(99104, {"Code", "Name", "GroupName", "OriginPrice", "Price"});
     kind(2402, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), 99104,
          {"Code"});
@@ -354,7 +359,7 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
         {2102, "0.8", "200", "160", "主房间费|200|160|0.8"},
         {2102, "1", "0", "150", "主房间费|150|150|1"},
         {2102, "0.9", "100", "0", "主房间费|0|0|0.9"},
-        {2402, nullptr, "200", "180", "主房间费|200|200|1"},
+        {2402, nullptr, "200", "180", "钟点房|200|200|1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -381,19 +386,42 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
                       "Select CLName & '|' & OriginPrice & '|' & CJPrice & '|' & Agio From Hotel_XFMX")),
                   QString::fromUtf8(c.line));
     }
-    // A discount that is not a number stops the whole save; it is logged, not said.
+    // A discount that is not a number, or an hourly flag that is neither yes/no nor a number, stops
+    // the whole save; it is logged, not said.
+    for (const auto& [key, text] : {std::pair{"Agio", ""}, std::pair{"HourJF", "是"}}) {
+        SCOPED_TRACE(key);
+        for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"})
+            exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+        exec(QStringLiteral("Update Hotel Set State=0, BillCode=''"));
+        auto bill = place(QStringLiteral("A01"));
+        ASSERT_TRUE(bill);
+        bill->IsHotel = 1;
+        auto w = openKD(bill, 2102, 1162);
+        w->grdPage->SetTextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex(QString::fromLatin1(key)),
+                                  QString::fromUtf8(text));
+        const QString before = snapshot();
+        boxes().Clear();
+        clickOK(*w);
+        EXPECT_EQ(w->mRet, 2);
+        EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(snapshot(), before);
+    }
+    // The rate type is the number the cell begins with.
     for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"})
         exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
     exec(QStringLiteral("Update Hotel Set State=0, BillCode=''"));
-    auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
-    w->grdPage->SetTextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex(QStringLiteral("Agio")),
-                              QString());
-    const QString before = snapshot();
-    boxes().Clear();
+    grid(99105, {"Code", "Name", "GroupName", "Agio", "OriginPrice", "Price", "HourJF", "RateType"});
+    kind(2502, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"), 99105,
+         {"Code"});
+    auto bill = place(QStringLiteral("A01"));
+    ASSERT_TRUE(bill);
+    bill->IsHotel = 1;
+    auto w = openKD(bill, 2502, 1162);
+    w->grdPage->SetTextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex(QStringLiteral("RateType")),
+                              QStringLiteral("2档"));
     clickOK(*w);
-    EXPECT_EQ(w->mRet, 2);
-    EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
-    EXPECT_EQ(snapshot(), before);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(one(QStringLiteral("Select RateType From Hotel_XFMX")).toInt(), 2);
 }
 
 TEST_P(OrderHotelTest, AHandTagOpensWithoutARoomFeeLine) {
@@ -452,18 +480,28 @@ TEST_P(OrderHotelTest, TwoWindowsNeverOpenOnePlaceTwiceAndNeverShareANumber) {
     EXPECT_EQ(one(QStringLiteral("Select Count(Distinct BillCode) From Hotel_BKKD")).toInt(), 2);
 }
 
-TEST_P(OrderHotelTest, AHeaderNumberThatIsNotANumberRefusesTheSaveNamingTheField) {
+TEST_P(OrderHotelTest, AHeaderDepositIsReadAsTheNumberItsTextBeginsWith) {
     gSoftID = 21;
     kind(2102, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
          kPlaceGrid, {"Code", "YJMoney"});
-    auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
-    setField(*w, "YJMoney", QStringLiteral("三百"));
-    const QString before = snapshot();
-    clickOK(*w);
-    EXPECT_EQ(w->mRet, 2);
-    EXPECT_TRUE(boxes().LastPrompt().contains(QStringLiteral("【YJMoney】")))
-        << boxes().LastPrompt().toStdString();
-    EXPECT_EQ(snapshot(), before);
+    struct Case {
+        const char* typed;
+        double deposit;
+    } cases[] = {{"300元", 300}, {"三百", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"})
+            exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
+        exec(QStringLiteral("Update Hotel Set State=0, BillCode=''"));
+        auto w = openKD(place(QStringLiteral("A01")), 2102, 1162);
+        setField(*w, "YJMoney", QString::fromUtf8(c.typed));
+        boxes().Clear();
+        clickOK(*w);
+        ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
+        EXPECT_EQ(one(QStringLiteral("Select YJMoney From Hotel_BKKD Where Code='A01'")).toDouble(), c.deposit);
+        EXPECT_EQ(count(QStringLiteral("Hotel_YJGL")), c.deposit > 0 ? 1 : 0);
+    }
 }
 
 TEST_P(OrderHotelTest, ABookingReservesEachAvailablePlaceUnderANumberOfItsOwn) {
@@ -529,6 +567,9 @@ TEST_P(OrderHotelTest, PlacesAreJoinedToAMainPlaceAndTakenOutAgain) {
     EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("1||11|A01"));
     EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("B01")), QStringLiteral("1||11|A01"));
     auto split = openKD(place(QStringLiteral("A01")), 2107, 1168);
+    // Splitting keeps ">>" and takes "<<" away again.
+    EXPECT_TRUE(split->cmdSelect[0]->isVisibleTo(split.get()));
+    EXPECT_FALSE(split->cmdSelect[1]->isVisibleTo(split.get()));
     rowsOf(*split, "'A02'");
     clickOK(*split);
     ASSERT_EQ(split->mRet, 1) << boxes().LastPrompt().toStdString();
@@ -1041,6 +1082,51 @@ TEST_P(OrderHotelCheckOutTest, TheWindowListsThePlaceAndItsLinesWithTheTotal) {
     EXPECT_NE(w->Hotel()->BillCode, QStringLiteral("KD1"));
 }
 
+TEST_P(OrderHotelCheckOutTest, AFailedTotalIsLoggedAndTheWindowStillOpensTheBill) {
+    kind(2103, QStringLiteral("Hotel_BKKD"), QStringLiteral("Hotel_XFMX"), QStringLiteral("v_Hotel"),
+         kLineGrid, {"Code", "Customer"});
+    exec(QStringLiteral("Drop View v_HotelXF"));
+    auto bill = place(QStringLiteral("A01"));
+    ASSERT_TRUE(bill);
+    bill->IsHotel = 1;
+    auto add = openKD(bill, 2103, 1164);
+    EXPECT_TRUE(errorLog().contains("CalcHotel"));
+    EXPECT_EQ(column(add->grdPage, "CLName"), (QStringList{QStringLiteral("茶"), QStringLiteral("果盘")}));
+    EXPECT_EQ(add->txtCode->text(), QStringLiteral("KD1"));
+    EXPECT_EQ(add->txtBillMan->text(), QStringLiteral("张三"));
+
+    auto w = checkOut();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(errorLog().contains("CalcHotels"));
+    EXPECT_EQ(column(w->grdLeft, "Code"), QStringList{QStringLiteral("A01")});
+    EXPECT_TRUE(w->lblFlag->text().startsWith(QStringLiteral("消费金额："))) << w->lblFlag->text().toStdString();
+    EXPECT_FALSE(w->Hotel()->BillCode.isEmpty());
+    EXPECT_NE(w->Hotel()->BillCode, QStringLiteral("KD1"));
+    EXPECT_EQ(w->txtCode->text(), w->Hotel()->BillCode);
+}
+
+TEST_P(OrderHotelCheckOutTest, AFailedMemberTotalIsLoggedAndTheCheckOutStands) {
+    const QString refuse =
+        isPg() ? QStringLiteral("CREATE FUNCTION refuse_member() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                "RAISE EXCEPTION 'member locked'; END $f$;\n"
+                                "CREATE TRIGGER t_member BEFORE UPDATE ON member FOR EACH ROW EXECUTE FUNCTION "
+                                "refuse_member();")
+               : QStringLiteral("CREATE TRIGGER t_member BEFORE UPDATE ON Member BEGIN "
+                                "SELECT RAISE(ABORT, 'member locked'); END;");
+    ASSERT_TRUE(conn().ExecuteScript(refuse)) << conn().LastError().toStdString();
+    gJFSet[8].clear();
+    auto w = checkOut();
+    ASSERT_TRUE(w);
+    setField(*w, "CustomerCode", QStringLiteral("M1"));
+    setField(*w, "BKZFMoney", QStringLiteral("70"));
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_TRUE(errorLog().contains("SavePropEx"));
+    EXPECT_EQ(one(QStringLiteral("Select JSState From Hotel_SFB Where BillCode=?"), {w->Hotel()->BillCode}),
+              QStringLiteral("已结账"));
+    EXPECT_TRUE(placeState(QStringLiteral("Hotel"), QStringLiteral("A01")).startsWith(QStringLiteral("0||")));
+}
+
 TEST_P(OrderHotelCheckOutTest, EveryRefusalLeavesTheBillOpen) {
     struct Case {
         const char* name;
@@ -1107,7 +1193,11 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
     } cases[] = {
         {"cash", "", "", "", "", "70", "", nullptr, "20", "已结账", "现金", "3", 2, nullptr},
         {"cash, no cleaning", "", "", "", "", "70", "", nullptr, "", "已结账", "现金", "0", 2, nullptr},
+        {"cash, minutes with their unit", "", "", "", "", "70", "", nullptr, "15分钟", "已结账", "现金", "3", 2,
+         nullptr},
         {"on account", "挂账", "支票", "", "", "0", "70", nullptr, "0", "挂账", "支票", "0", 2, nullptr},
+        {"on account, amount with its unit", "挂账", "支票", "", "", "0", "70元", nullptr, "0", "挂账", "支票", "0",
+         2, nullptr},
         {"free", "免费", "", "", "老客户", "0", "", nullptr, "0", "免费", "免费", "0", 2, nullptr},
         {"cancelled", "退单", "", "", "走错房", "0", "", nullptr, "0", "退单", "退单", "0", 0, nullptr},
         {"card", "", "储值卡扣除", "M1", "", "70", "", nullptr, "0", "已结账", "储值卡扣除", "0", 2,
@@ -1123,7 +1213,7 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
         exec(QStringLiteral("Delete From Hotel_YJGL"));
         openBillOnA01();
         exec(QStringLiteral("Update Member Set TotalJE='70', TotalXFCZK=0 Where Code='M1'"));
-        gJFSet[8] = QString::fromLatin1(c.cleanMinutes);
+        gJFSet[8] = QString::fromUtf8(c.cleanMinutes);
         auto w = checkOut();
         ASSERT_TRUE(w);
         w->Hotel()->JSState = QString::fromUtf8(c.state);
@@ -1132,7 +1222,7 @@ TEST_P(OrderHotelCheckOutTest, EachKindOfPaymentSettlesTheBillAndFreesThePlace) 
         setField(*w, "Remark", QString::fromUtf8(c.remark));
         setField(*w, "BKZFMoney", QString::fromLatin1(c.paid));
         if (auto* gz = w->findChild<QLineEdit*>(QStringLiteral("txtGZMoney")))
-            gz->setText(QString::fromLatin1(c.onAccount));
+            gz->setText(QString::fromUtf8(c.onAccount));
         if (c.password) answerPassword(QString::fromLatin1(c.password), true);
         boxes().Clear();
         clickOK(*w);

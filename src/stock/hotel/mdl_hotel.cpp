@@ -178,13 +178,9 @@ void UpdateGridShow(vgrid::FlexGrid* grid, const QString& billCode) {
         const int last = grid->Rows() - 1;
         for (int r = grid->FixedRows(); r <= last; ++r) {
             if (grid->IsSubtotal(r)) break;
-            if (billCode.isEmpty()) {
-                grid->SetRowHidden(r, false);
-                continue;
-            }
             auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grid, r));
-            // A row without a line belongs to no bill: it is hidden like another bill's.
-            grid->SetRowHidden(r, !line || line->BillCode != billCode);
+            if (!line) vb::Err().Raise(91, QStringLiteral("第%1行没有消费明细").arg(r));
+            grid->SetRowHidden(r, !billCode.isEmpty() && line->BillCode != billCode);
         }
     });
 }

@@ -52,6 +52,7 @@ void LoadPropMtlRs(vgrid::FlexGrid* grid, const QString& tableOrView, const QStr
                    vdb::Vollex11Conn* conn = nullptr);
 
 // Shows only the lines of one bill (every line for an empty code), down to the first subtotal row.
+// A row without a line ends the pass there (logged).
 void UpdateGridShow(vgrid::FlexGrid* grid, const QString& billCode);
 
 // The place whose field equals value, read from a table or appended (" And field = value") to a

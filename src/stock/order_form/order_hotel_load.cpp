@@ -253,10 +253,11 @@ void open1164(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     show(w.tbrProp, false);
     show(w.tbrRelOper, true);
     setFlag(w, s.placeWord + QStringLiteral("号：") + h.Code, 11);
-    // The add-consumption window starts from the bill without its top-up line.
+    // The add-consumption window starts from the bill without its top-up line. A failed total is
+    // logged by the total itself; the window goes on.
     vdb::RunInTransaction(db(), [&] {
         if (gSoftID == 21 || gSoftID == 22 || gSoftID == 24) mdlHotel::DelMinConsumeLine(h, &db());
-        if (!mdlHotel::CalcHotel(h.BillCode, &h, &db())) vb::Err().Raise(5, QStringLiteral("账单合计失败"));
+        mdlHotel::CalcHotel(h.BillCode, &h, &db());
     });
     headerLoad(w);
     mdlHotel::LoadPropMtlRs(w.grdPage, s.tableProp, h.BillCode, true);
@@ -306,20 +307,18 @@ void open1166(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     if (h.JSState != QStringLiteral("挂账") && h.FlagF != 3) {
         loadCheckOutPlaces(w, s, h);
         const QString view = s.tableGroupEx;
+        // A failed total is logged by the total itself; the window goes on.
         vdb::RunInTransaction(db(), [&] {
-            if (!mdlHotel::CalcHotels(&h, true, view, &db()))
-                vb::Err().Raise(5, QStringLiteral("账单合计失败"));
+            mdlHotel::CalcHotels(&h, true, view, &db());
             if (gSoftID == 21 || gSoftID == 22 || gSoftID == 24 || gSoftID == 29) {
                 if (h.TotalPrice > h.MinConsume) {
                     mdlHotel::DelMinConsumeLine(h, &db());
                     // The totals without the removed line, so the window never shows the old amount.
-                    if (!mdlHotel::CalcHotels(&h, true, view, &db()))
-                        vb::Err().Raise(5, QStringLiteral("账单合计失败"));
+                    mdlHotel::CalcHotels(&h, true, view, &db());
                 }
                 if (h.TotalPrice < h.MinConsume) {
                     mdlHotel::SaveMinConsumeLine(h, &db());
-                    if (!mdlHotel::CalcHotels(&h, true, view, &db()))
-                        vb::Err().Raise(5, QStringLiteral("账单合计失败"));
+                    mdlHotel::CalcHotels(&h, true, view, &db());
                 }
             }
         });
@@ -389,7 +388,7 @@ void openJoin(dlgOrder& w, HotelBillState& s, clsHotel& h, bool merge) {
                           QStringLiteral(" Where State=1 And ParentID=0 Order By ObjID,OrderNo "),
                       {}, QStringLiteral("Select * From ") + s.tableGroupEx);
         mdlGridEx::GridDelNoChild(w.grdLeft);
-        show(w.cmdSelect, false);
+        show(w.cmdSelect[1], false);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/error_block.h"
 #include "core/msg_box.h"
 #include "core/settings_store.h"
+#include "core/text_convert.h"
 #include "data/data_links.h"
 #include "data/dlg_input.h"
 #include "data/record_ids.h"
@@ -50,25 +51,9 @@ QString headerText(dlgOrder& w, const QString& field) {
     return item ? item->Text() : QString();
 }
 
-// The header into the working bill. A number field whose text is not a number refuses the save,
-// naming the field, before anything of the bill is changed.
+// The header into the working bill; each field's text is read as the exchange defines it.
 bool copyHeader(dlgOrder& w) {
-    ControlItems* items = w.CtrlItems();
-    clsHotel& h = *w.Hotel();
-    if (!items) return true;
-    for (ControlItem* item : items->Items()) {
-        const QVariant now = h.Value(item->FieldName);
-        const QString text = item->Text().trimmed();
-        if (!now.isValid() || text.isEmpty()) continue;
-        const int type = now.typeId();
-        if (type != QMetaType::Int && type != QMetaType::Double && type != QMetaType::Bool) continue;
-        bool ok = false;
-        text.toDouble(&ok);
-        if (!ok)
-            return warn(QStringLiteral("【%1】的值[%2]不是有效的数字，请重新输入！")
-                            .arg(item->Caption.isEmpty() ? item->FieldName : item->Caption, text));
-    }
-    h.SerialControls(false, items);
+    if (ControlItems* items = w.CtrlItems()) w.Hotel()->SerialControls(false, items);
     return true;
 }
 
@@ -84,9 +69,7 @@ bool checkOut(dlgOrder& w, clsHotel& h) {
     else if ((h.JSState == QStringLiteral("已结账") || h.JSState.isEmpty()) && h.SKMode.isEmpty())
         h.SKMode = QStringLiteral("现金");
     auto* box = w.findChild<QLineEdit*>(QStringLiteral("txtGZMoney"));
-    bool ok = false;
-    double g = box ? box->text().trimmed().toDouble(&ok) : 0;
-    if (!ok) g = 0;
+    const double g = box ? mdlConvert::ValOf(box->text()) : 0;
     if (h.JSState == QStringLiteral("挂账") && g <= 0)
         return warn(QStringLiteral("挂账金额必须大于0，否则没必要挂账操作!"));
     if (g + h.GetZLMoney() < 0) return warn(QStringLiteral("付款金额不足!"));

@@ -7,6 +7,7 @@
 
 #include "app/session.h"
 #include "core/dates.h"
+#include "core/text_convert.h"
 #include "data/material_line.h"
 #include "data/record_ids.h"
 #include "forms/control_items.h"
@@ -53,13 +54,21 @@ void readNumber(vgrid::FlexGrid* g, int row, const char* key, const char* captio
     value = v;
 }
 
-// A Boolean cell: "True" or a number other than 0; a missing column or any other text is false.
+// A Boolean cell: "True", "False" or a number (true when not 0). A grid without the column counts
+// as true, as the test it governs is passed over; any other text stops the save.
 bool readBool(vgrid::FlexGrid* g, int row, const char* key) {
-    const QString text = cell(g, row, key).trimmed();
+    bool has = false;
+    const QString text = cell(g, row, key, &has).trimmed();
+    if (!has) return true;
     if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
     bool ok = false;
     const double v = text.toDouble(&ok);
-    return ok && v != 0;
+    if (!ok)
+        vb::Err().Raise(13, QStringLiteral("第%1行的【%2】[%3]不是是否值")
+                                .arg(row - g->FixedRows() + 1)
+                                .arg(QString::fromLatin1(key), text));
+    return v != 0;
 }
 
 int newID(vdb::Vollex11Conn& conn, const QString& table) {
@@ -190,11 +199,8 @@ void write1162(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
         copy.RZState = QStringLiteral("正在消费");
         copy.BillDate = copy.BeginDate = nowText();
         copy.OrderCaption = QStringLiteral("消费");
-        if (g->ColIndex(QStringLiteral("RateType")) > 0) {
-            double rate = copy.RateType;
-            readNumber(g, r, "RateType", "计费方式", rate);
-            copy.RateType = int(std::lround(rate));
-        }
+        if (g->ColIndex(QStringLiteral("RateType")) > 0)
+            copy.RateType = int(std::lround(mdlConvert::ValOf(cell(g, r, "RateType"))));
         if (!opened) copy.BillCode = drawNumber(w, s, s.tableName);
         copy.ID = newID(conn, s.tableName);
         conn.ExecuteOrRaise(QStringLiteral("Delete From Hotel_Order Where Code=? And BillCode=?"),
@@ -224,8 +230,8 @@ void write1162(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
             if (h.YJMoney > 0 && !mdlHotel::HotelAddYJ(h, copy.BillCode, &conn))
                 vb::Err().Raise(5, QStringLiteral("押金未能记录"));
         }
-        if (!mdlHotel::CalcHotel(copy.BillCode, nullptr, &conn))
-            vb::Err().Raise(5, QStringLiteral("账单合计失败"));
+        // A failed total is logged by the total itself; the next one repairs it.
+        mdlHotel::CalcHotel(copy.BillCode, nullptr, &conn);
     }
 }
 
@@ -327,9 +333,8 @@ void write1166(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
     h.BillDate = review ? old.BillDate : nowText();
     h.Serial(false, *rs);
     addRow(conn, *rs);
-    bool minutes = false;
-    const double clean = gJFSet[8].trimmed().toDouble(&minutes);
-    const int freed = s.placeTable.toUpper() == QLatin1String("YL_SP") ? 0 : (minutes && clean > 0 ? 3 : 0);
+    const double clean = mdlConvert::ValOf(gJFSet[8]);
+    const int freed = s.placeTable.toUpper() == QLatin1String("YL_SP") ? 0 : (clean > 0 ? 3 : 0);
     vgrid::FlexGrid* left = w.grdLeft;
     for (int r = left->FixedRows(); r < left->Rows(); ++r) {
         const QString code = cell(left, r, "Code");
@@ -380,9 +385,9 @@ void write1166(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
         line->Serial(false, *newLines);
         addRow(conn, *newLines);
     }
-    if (old.JSState.isEmpty() && !h.CustomerCode.isEmpty() &&
-        !mdlHotel::SavePropEx(QStringLiteral("jxc_iock"), h.CustomerCode, &conn))
-        vb::Err().Raise(5, QStringLiteral("会员合计未能更新"));
+    // The member's totals are recomputed from their sources each time; a failure is logged there.
+    if (old.JSState.isEmpty() && !h.CustomerCode.isEmpty())
+        mdlHotel::SavePropEx(QStringLiteral("jxc_iock"), h.CustomerCode, &conn);
 }
 
 } // namespace hotelwrite
