@@ -230,8 +230,14 @@ void PropPane::showPage(int controlType) {
 
 // ---- set-up ----
 
+mdlFile::LogSource PropPane::tabSetUpLogSource() const {
+    // The second form logs its tab set-up under its own name.
+    if (m_doc.FormName() == QLatin1String("dlgCustomer")) return mdlFile::LogSource::Object(m_doc.FormName());
+    return "mdlControl";
+}
+
 void PropPane::InitTabProp() {
-    ErrorBlock("mdlControl", "InitTabProp", {}, [&] {
+    ErrorBlock(tabSetUpLogSource(), "InitTabProp", {}, [&] {
         mlngPropID = EffectivePropID(m_doc.PropID(), m_doc.SoftID());
         mlngHasPropM = 0;
         vdb::RecordsetPtr rs;
@@ -298,7 +304,7 @@ void PropPane::setUpTurn(int turn) {
 }
 
 void PropPane::InitTabPropEx(long lObjID) {
-    ErrorBlock("mdlControl", "InitTabPropEx", {}, [&] {
+    ErrorBlock(tabSetUpLogSource(), "InitTabPropEx", {}, [&] {
         mColProp.reset();
         mcurPropIndex = -1;
         const auto st = KindTabStatement(mstrPropTable, mlngPropID, lObjID, m_doc.mstrPropIDList);

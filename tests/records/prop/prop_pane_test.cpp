@@ -363,9 +363,17 @@ TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
     ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Update DBTblList Set HasToolBar=Null Where ID=6021")));
     auto n = openLedger(-1, QStringLiteral("6021,6003"));
     EXPECT_EQ(n->TabPropEx->count(), 0);
-    // A kind list that is not a list of numbers gives no tabs and writes nothing.
+    // A kind list that is not a list of numbers gives no tabs and writes nothing; the failure is
+    // logged under the form that set its tabs up.
+    const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+    QFile::remove(log);
     auto bad = openLedger(-1, QStringLiteral("6003) Or (1=1"));
     EXPECT_FALSE(pane(*bad)->mColProp.has_value());
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray logged = f.readAll();
+    const QByteArray source = listtest::OnSecondForm() ? " dlgCustomer.InitTabPropEx(" : " mdlControlInitTabPropEx(";
+    EXPECT_TRUE(logged.contains(source)) << logged.toStdString();
 }
 
 // A tab without a toolbar folds the toolbar row, unless the session shows run information: then the
