@@ -336,8 +336,10 @@ void PropPane::LoadProp(int page, qint64 recordID, bool show) {
         const QString source = m_doc.ViewName().isEmpty() ? m_doc.GetTableName() : m_doc.ViewName();
         vdb::SkipFailure(
             [&] { m_doc.mAdoRs = mdlJxc::OpenRsByID(int(std::max<qint64>(recordID, 0)), nullptr, source); });
+        if (!mColProp || page >= mColProp->size()) return;
+        // A position before the first tab names no tab: the lookup fails and is logged.
         clsProp* prop = PropAt(page);
-        if (!prop) return;
+        if (!prop) vb::Err().Raise(vb::ErrNo::ItemNotFound, QStringLiteral("没有第%1个属性页").arg(page));
         mcurPropType = prop->TabData;
         mcurPropIndex = page;
         if (show) LoadPropDisp(*prop);

@@ -143,6 +143,29 @@ TEST_P(PropPaneTest, TheLedgerShowsItsTabsAndTheSelectedEquipmentsRowsAndTotals)
     EXPECT_EQ(again->TabPropEx->currentIndex(), remark);
 }
 
+TEST_P(PropPaneTest, ARowChosenWithNoTabCurrentLogsTheMissingTabAndLoadsNothing) {
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    ASSERT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+    QFile::remove(log);
+    pane(*w)->mcurPropPage = -1; // a position before the first tab
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+    EXPECT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    EXPECT_EQ(w->mAdoRs->Value(QStringLiteral("ID")).toLongLong(), 2); // the record is read all the same
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].contains(".LoadProp(")) << lines[0].toStdString();
+    // Past the last tab nothing is looked up and nothing logged.
+    QFile::remove(log);
+    pane(*w)->mcurPropPage = w->TabPropEx->count();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    EXPECT_FALSE(QFile::exists(log));
+}
+
 TEST_P(PropPaneTest, TheRemarkTabSavesWhatTheUserTyped) {
     auto w = openLedger();
     QApplication::setActiveWindow(w.get());
