@@ -164,8 +164,7 @@ QString PictureRowsStatement(const QString& table, bool withDates, bool memo, co
 
 std::optional<ChildRowsQuery> ChildRowsStatement(const clsProp& tab, const QString& rowCode,
                                                  const QString& rowID, const QString& orderLineTable) {
-    if (tab.OrderType != 0) {
-        if (tab.TabData != 7 && tab.TabData != 8) return std::nullopt;
+    if (tab.OrderType != 0 && (tab.TabData == 7 || tab.TabData == 8)) {
         if (orderLineTable.isEmpty()) return std::nullopt;
         return ChildRowsQuery{QStringLiteral("Select * From ") + orderLineTable +
                                   QStringLiteral(" Where BillCode=? "),
