@@ -92,6 +92,9 @@ void frmDocument::connectEvents() {
             [](const QUrl& link) { mdlSystem::OpenTarget(link.toString(QUrl::FullyEncoded)); });
     connect(chkShowPropSum, &QCheckBox::toggled, this, [this](bool on) {
         ShowPropSum = on ? 1 : 0;
+        // With the totals row the tab's grid keeps its vertical bar only.
+        if (PageMade(mdlDoc::LatePage::Grid))
+            grdProp->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
         if (mFormLoaded) ApplyPaneLayout();
     });
     connect(chkSqlUnion, &QCheckBox::toggled, this, [this](bool on) { SqlUnion = on ? 1 : 0; });

@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QCheckBox>
 #include <QToolBar>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -626,6 +627,15 @@ TEST_P(PropPaneTest, TheTabsTotalsRowAddsUpQuantitiesAndAmountsOnly) {
     ASSERT_TRUE(column(w->grdProp, "JYMan").isEmpty());
     for (const auto& c : cases)
         EXPECT_EQ(sumOf(*w, c.key), QString::fromUtf8(c.withoutRows)) << c.key;
+
+    // With the totals row the tab's grid keeps its vertical bar only; without it, both.
+    QCheckBox* totals = w->chkShowPropSum;
+    ASSERT_TRUE(totals->isVisible());
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(totals, Qt::LeftButton, {}, QPoint(6, totals->height() / 2));
+        EXPECT_EQ(w->grdProp->horizontalScrollBarPolicy(),
+                  totals->isChecked() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    }
 }
 
 // Receives the addresses the desktop would open.
