@@ -273,7 +273,8 @@ void PropPropCopy(PropPane& pane) {
         const QList<qint64> targets = doc.SelectedRecordIDs();
         if (targets.isEmpty()) return;
         // No tab row selected is a failure of the copy: logged, nothing said.
-        CopyPropRows(*gSession.DbConn, tab->TableName, ids, targets, doc.CurRecordID());
+        CopyPropRows(*gSession.DbConn, tab->TableName, ids, targets, doc.CurRecordID(),
+                     [](int value) { mdlMainWnd::SetProgressValue(value); });
         MsgBox(QStringLiteral("拷贝成功!"), vbInformation);
     });
     mdlMainWnd::SetProgressOff();

@@ -310,7 +310,7 @@ TEST_P(PropPaneTest, CopyingTabRowsShowsAndClosesItsProgressCaption) {
         QStringList calls;
         QWidget* Window() override { return nullptr; }
         void SetProgressOn(const QString& c) override { calls << QStringLiteral("on:") + c; }
-        void SetProgressValue(int) override {}
+        void SetProgressValue(int v) override { calls << QString::number(v); }
         void SetProgressOff(const QString&) override { calls << QStringLiteral("off"); }
         bool OpenFile(int) override { return false; }
     } progress;
@@ -334,7 +334,12 @@ TEST_P(PropPaneTest, CopyingTabRowsShowsAndClosesItsProgressCaption) {
         else
             w->grdProp->SetRow(0);
         w->WinCmdMsg(14);
-        EXPECT_EQ(progress.calls, onAndOff);
+        // Each of the three selected records moves the progress on, the master itself too.
+        const QStringList expected =
+            chosen ? QStringList{onAndOff[0], QStringLiteral("0"), QStringLiteral("33"), QStringLiteral("67"),
+                                 onAndOff[1]}
+                   : onAndOff;
+        EXPECT_EQ(progress.calls, expected);
         EXPECT_EQ(boxes.Count(), chosen ? 1 : 0) << boxes.LastPrompt().toStdString();
     }
 }
