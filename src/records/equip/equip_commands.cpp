@@ -142,7 +142,13 @@ void ProcEquipScrap(frmDocument& w) {
         MsgBox(QStringLiteral("请选定要报废的资产设备！"), vbExclamation);
         return;
     }
-    if (mdlSystem::IsOperDeniedMsg(rightID(w), 4)) return;
+    if (w.FormName() == QLatin1String("dlgCustomer")) {
+        // The second form asks the record commands' right first, then the window's own.
+        if (mdlSystem::IsOperDeniedMsg(kRecordCommandID, 4)) return;
+        if (w.GetMsgID() != 0 && mdlSystem::IsOperDeniedMsg(w.GetMsgID(), 4)) return;
+    } else if (mdlSystem::IsOperDeniedMsg(rightID(w), 4)) {
+        return;
+    }
     if (w.mCurGroupIndex == -1) w.mCurGroupIndex = 0;
     // Each save of the form files the asset's row as saved; a form left without saving files nothing.
     std::shared_ptr<vdb::Vollex11Conn> conn = gSession.DbConn;

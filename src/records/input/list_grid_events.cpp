@@ -340,13 +340,13 @@ bool CheckMemberPwd(frmDocument& doc) {
         box.exec();
     if (box.mRet != 1) return false;
     const QString typed = box.txtEdit->text();
-    // A card without a password of its own takes the operator's login password; an empty entry
-    // never passes by itself.
-    QString stored = ValueText(rs.Value(QStringLiteral("pwd")));
-    if (stored.isEmpty() && gSession.DbConn)
-        stored = ValueText(gSession.DbConn->Scalar(QStringLiteral("Select Pwd From Sys_Users Where ID=?"),
-                                                   {gSession.UserID}));
-    if (!stored.isEmpty() && mdlPassword::VerifyPassword(stored, typed)) return true;
+    // An empty entry stands for the operator, who has logged in already. A card's password kept
+    // as a hash is compared through it; a plain one exactly, letter case included.
+    const QString stored = ValueText(rs.Value(QStringLiteral("pwd")));
+    if (typed.isEmpty()) return true;
+    if (mdlPassword::FormOf(stored) == mdlPassword::StoredForm::Hash ? mdlPassword::VerifyPassword(stored, typed)
+                                                                    : typed == stored)
+        return true;
     MsgBox(QStringLiteral("密码错误，请重新输入！"), vbExclamation, QStringLiteral(" "));
     return false;
 }

@@ -88,13 +88,13 @@ void frmDocument::connectEvents() {
     });
     connect(WebBrowser1, &QTextBrowser::sourceChanged, this, [this] { WebBrowser1_DocumentComplete(); });
     // A gallery link opens the attachment's address with the desktop's browser, as a new window would.
-    connect(WebBrowser1, &QTextBrowser::anchorClicked, this, [](const QUrl& link) {
-        const QString address = link.toString(QUrl::FullyEncoded);
-        if (!mdlSystem::OpenTarget(address))
-            MsgBox(QStringLiteral("无法打开附件地址：") + address, vbExclamation);
-    });
+    connect(WebBrowser1, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& link) { mdlSystem::OpenTarget(link.toString(QUrl::FullyEncoded)); });
     connect(chkShowPropSum, &QCheckBox::toggled, this, [this](bool on) {
         ShowPropSum = on ? 1 : 0;
+        // With the totals row the tab's grid keeps its vertical bar only.
+        if (PageMade(mdlDoc::LatePage::Grid))
+            grdProp->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
         if (mFormLoaded) ApplyPaneLayout();
     });
     connect(chkSqlUnion, &QCheckBox::toggled, this, [this](bool on) { SqlUnion = on ? 1 : 0; });

@@ -346,6 +346,7 @@ void frmDocument::makeGridPage() {
     auto* propSum = grid("grdPropSum");
     propSum->SetFixedRows(0);
     propSum->setMinimumHeight(1);
+    prop->setHorizontalScrollBarPolicy(ShowPropSum == 1 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     elcGrid->addWidget(prop);
     elcGrid->addWidget(propEx);
     elcGrid->addWidget(propSum);

@@ -5,6 +5,7 @@
 #include "app/sys_parms.h"
 #include "app/user_settings.h"
 #include "core/error_block.h"
+#include "core/error_log.h"
 #include "core/msg_box.h"
 #include "core/not_available.h"
 #include "data/data_scope.h"
@@ -90,7 +91,11 @@ void tabColumnSettings(frmDocument& doc, vgrid::FlexGrid* grid, int gridType, in
 void ProcProp(PropPane& pane, long operation, const QVariant& wParam) {
     frmDocument& doc = pane.Doc();
     clsProp* tabPtr = pane.PropAt(pane.mcurPropPage);
-    if (!tabPtr) return;
+    if (!tabPtr) {
+        mdlFile::WriteErrorLog(&doc, QStringLiteral("ProcProp"), QString(),
+                               QStringLiteral("没有第%1个属性页").arg(pane.mcurPropPage));
+        return;
+    }
     const clsProp tab = *tabPtr;
     const long perm = mdlSystem::GetPropPermID(tab);
     if (mdlSystem::IsOperDeniedMsg(perm, operation)) return;
@@ -258,7 +263,7 @@ void PropPropCopy(PropPane& pane) {
     clsProp* tab = pane.CurProp();
     if (!tab || !gSession.DbConn) return;
     mdlMainWnd::SetProgressOn(QStringLiteral("开始拷贝属性内容"));
-    ErrorBlock(&doc, "PropPropCopy", {}, [&] {
+    ErrorBlock(&doc, "ProcProp", {}, [&] {
         QList<qint64> ids;
         for (int r : selectedRows(doc.grdProp)) {
             bool ok = false;
@@ -268,7 +273,8 @@ void PropPropCopy(PropPane& pane) {
         const QList<qint64> targets = doc.SelectedRecordIDs();
         if (targets.isEmpty()) return;
         // No tab row selected is a failure of the copy: logged, nothing said.
-        CopyPropRows(*gSession.DbConn, tab->TableName, ids, targets, doc.CurRecordID());
+        CopyPropRows(*gSession.DbConn, tab->TableName, ids, targets, doc.CurRecordID(),
+                     [](int value) { mdlMainWnd::SetProgressValue(value); });
         MsgBox(QStringLiteral("拷贝成功!"), vbInformation);
     });
     mdlMainWnd::SetProgressOff();

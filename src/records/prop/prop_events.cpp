@@ -232,8 +232,12 @@ void PropPane::grdProp_AfterRowColChange(int oldRow, int newRow) {
         if (tab->OrderType != 0)
             if (const auto& table = mdlLinks::Records().orderDetailTable)
                 lines = table(tab->OrderType == 3651 ? 51 : tab->OrderType);
+        // A tab with neither order lines nor a child grid leaves the child grid as it is.
+        const bool orderLines = tab->OrderType != 0 && (tab->TabData == 7 || tab->TabData == 8);
+        if (!orderLines && tab->GridChild == 0) return;
         const auto q = ChildRowsStatement(*tab, cellOf("Code"), cellOf("ID"), lines);
         if (!q) {
+            // A row whose lines cannot be read shows none rather than another row's.
             m_doc.grdPropEx->SetRows(m_doc.grdPropEx->FixedRows());
             return;
         }
@@ -247,16 +251,9 @@ void PropPane::LinkClick(vgrid::FlexGrid* grid, int row, int col) {
         grid->ColKey(col).compare(QLatin1String("opergcjd"), Qt::CaseInsensitive) == 0)
         return;
     vdb::SkipFailure([&] {
-        long kind = m_doc.GetGridTye();
-        qint64 planID = m_doc.CurRecordID();
-        if (grid == m_doc.grdProp) {
-            // A link in a tab runs the clicked plan row under the tab's kind.
-            clsProp* tab = CurProp();
-            if (!tab) return;
-            kind = tab->GridType;
-            const int idCol = grid->ColIndex(QStringLiteral("ID"));
-            planID = idCol < 0 ? 0 : qint64(grid->TextMatrix(row, idCol).trimmed().toDouble());
-        }
+        // A link, in the list or in a tab, runs the plan of the list's current record.
+        const long kind = m_doc.GetGridTye();
+        const qint64 planID = m_doc.CurRecordID();
         if (planID < 1) return;
         if (mdlDoc::ExecEquipPlan(*gSession.DbConn, kind, long(planID))) {
             ReloadCurrent();

@@ -230,8 +230,14 @@ void PropPane::showPage(int controlType) {
 
 // ---- set-up ----
 
+mdlFile::LogSource PropPane::tabSetUpLogSource() const {
+    // The second form logs its tab set-up under its own name.
+    if (m_doc.FormName() == QLatin1String("dlgCustomer")) return mdlFile::LogSource::Object(m_doc.FormName());
+    return "mdlControl";
+}
+
 void PropPane::InitTabProp() {
-    ErrorBlock("mdlControl", "InitTabProp", {}, [&] {
+    ErrorBlock(tabSetUpLogSource(), "InitTabProp", {}, [&] {
         mlngPropID = EffectivePropID(m_doc.PropID(), m_doc.SoftID());
         mlngHasPropM = 0;
         vdb::RecordsetPtr rs;
@@ -298,7 +304,7 @@ void PropPane::setUpTurn(int turn) {
 }
 
 void PropPane::InitTabPropEx(long lObjID) {
-    ErrorBlock("mdlControl", "InitTabPropEx", {}, [&] {
+    ErrorBlock(tabSetUpLogSource(), "InitTabPropEx", {}, [&] {
         mColProp.reset();
         mcurPropIndex = -1;
         const auto st = KindTabStatement(mstrPropTable, mlngPropID, lObjID, m_doc.mstrPropIDList);
@@ -330,8 +336,10 @@ void PropPane::LoadProp(int page, qint64 recordID, bool show) {
         const QString source = m_doc.ViewName().isEmpty() ? m_doc.GetTableName() : m_doc.ViewName();
         vdb::SkipFailure(
             [&] { m_doc.mAdoRs = mdlJxc::OpenRsByID(int(std::max<qint64>(recordID, 0)), nullptr, source); });
+        if (!mColProp || page >= mColProp->size()) return;
+        // A position before the first tab names no tab: the lookup fails and is logged.
         clsProp* prop = PropAt(page);
-        if (!prop) return;
+        if (!prop) vb::Err().Raise(vb::ErrNo::ItemNotFound, QStringLiteral("没有第%1个属性页").arg(page));
         mcurPropType = prop->TabData;
         mcurPropIndex = page;
         if (show) LoadPropDisp(*prop);

@@ -4,6 +4,7 @@
 // list (its fields, its detail text, related rows with totals and child rows, its files, its
 // remark). One pane per window, made at the window's load; the list grid's and the tab grid's
 // events and the tab toolbars are connected here.
+#include "core/error_log.h"
 #include "core/shared_records.h"
 #include "records/prop/prop_rules.h"
 
@@ -177,6 +178,7 @@ private:
     void setCurrentStripTab(int open);
     void saveLeavingTab();
     QString tabKey() const;
+    mdlFile::LogSource tabSetUpLogSource() const;
 };
 
 // Makes the property pane of every list window that loads from now on (once).

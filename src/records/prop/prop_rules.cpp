@@ -8,6 +8,7 @@
 #include "platform/vb/vb_error.h"
 
 #include <QUrl>
+#include <cmath>
 
 namespace mdlDoc {
 
@@ -164,8 +165,7 @@ QString PictureRowsStatement(const QString& table, bool withDates, bool memo, co
 
 std::optional<ChildRowsQuery> ChildRowsStatement(const clsProp& tab, const QString& rowCode,
                                                  const QString& rowID, const QString& orderLineTable) {
-    if (tab.OrderType != 0) {
-        if (tab.TabData != 7 && tab.TabData != 8) return std::nullopt;
+    if (tab.OrderType != 0 && (tab.TabData == 7 || tab.TabData == 8)) {
         if (orderLineTable.isEmpty()) return std::nullopt;
         return ChildRowsQuery{QStringLiteral("Select * From ") + orderLineTable +
                                   QStringLiteral(" Where BillCode=? "),
@@ -267,7 +267,7 @@ QString MailtoUrl(const QString& list) {
 }
 
 int CopyPropRows(vdb::Vollex11Conn& conn, const QString& table, const QList<qint64>& sourceIDs,
-                 const QList<qint64>& targets, qint64 master) {
+                 const QList<qint64>& targets, qint64 master, const std::function<void(int)>& progress) {
     if (sourceIDs.isEmpty())
         vb::Err().Raise(vb::ErrNo::InvalidArgument, QStringLiteral("没有选定要拷贝的属性行"));
     QStringList marks;
@@ -310,14 +310,16 @@ int CopyPropRows(vdb::Vollex11Conn& conn, const QString& table, const QList<qint
                                cols.join(QLatin1Char(',')) + QStringLiteral(") Values (") +
                                qs.join(QLatin1Char(',')) + QStringLiteral(")");
         int next = mdlIndex::GetNewID(conn, table);
-        for (qint64 target : targets) {
-            if (target == master) continue;
-            for (QVariantList v : rows) {
-                v[objField] = target;
-                v[idField] = next++;
-                conn.ExecuteOrRaise(insert, v);
-                ++written;
+        for (int i = 0; i < targets.size(); ++i) {
+            if (targets[i] != master) {
+                for (QVariantList v : rows) {
+                    v[objField] = targets[i];
+                    v[idField] = next++;
+                    conn.ExecuteOrRaise(insert, v);
+                    ++written;
+                }
             }
+            if (progress) progress(int(std::lround(i * 100.0 / targets.size())));
         }
     });
     return written;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 
 namespace vdb {
@@ -101,7 +102,8 @@ QString MailtoUrl(const QString& list);
 // Copies the source rows (IDs, in the given order) of the table to every target record except the
 // master: each copy gets the target's ObjID and the next consecutive ID after the table's highest.
 // One transaction: all copies or none. Returns the number of rows written; raises on failure.
+// progress, when given, gets i * 100 / targets (rounded) after the target at index i.
 int CopyPropRows(vdb::Vollex11Conn& conn, const QString& table, const QList<qint64>& sourceIDs,
-                 const QList<qint64>& targets, qint64 master);
+                 const QList<qint64>& targets, qint64 master, const std::function<void(int)>& progress = {});
 
 } // namespace mdlDoc

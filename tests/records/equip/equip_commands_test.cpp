@@ -276,12 +276,31 @@ TEST_P(EquipCommandsTest, ScrapOpensTheFormAndFilesTheAssetOnlyOnceSaved) {
     EXPECT_EQ(shown, 0);
 
     g->Select(w->FindRecordRow(2), idCol);
-    // Without the delete right: refused, no form.
-    listtest::SetRights(false, {{1133, "AAA0AAA"}, {w->GetMsgID(), "AAA0AAA"}});
-    boxes.Clear();
-    w->WinCmdMsg(1151);
-    EXPECT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(shown, 0);
+    // Without the delete right: refused, no form. The second form asks the record commands' right
+    // and then the window's own; the first asks the window's own alone.
+    const long own = 1801;
+    w->SetMsgID(own);
+    struct RightCase {
+        const char* what;
+        std::map<long, QString> rights;
+        bool refused;
+    };
+    const RightCase rightCases[] = {
+        {"both refused", {{1133, "AAA0AAA"}, {own, "AAA0AAA"}}, true},
+        {"the window's own refused", {{1133, "AAAAAAA"}, {own, "AAA0AAA"}}, true},
+        {"record commands refused", {{1133, "AAA0AAA"}, {own, "AAAAAAA"}}, listtest::OnSecondForm()},
+    };
+    for (const RightCase& c : rightCases) {
+        SCOPED_TRACE(c.what);
+        listtest::SetRights(false, c.rights);
+        boxes.Clear();
+        const int before = shown;
+        w->WinCmdMsg(1151);
+        EXPECT_EQ(boxes.Count(), c.refused ? 1 : 0);
+        EXPECT_EQ(shown - before, c.refused ? 0 : 1);
+        shown = before;
+    }
+    w->SetMsgID(0);
     listtest::SetRights(true, {});
 
     // Left without saving: nothing filed.

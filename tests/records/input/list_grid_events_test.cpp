@@ -278,12 +278,13 @@ TEST_P(ListGridEventsTest, TheTotalsGridFollowsTheColumnWidths) {
     EXPECT_NE(w.grdSum->ColWidth(0), w.grdPage->ColWidth(0));
 }
 
-TEST_P(ListGridEventsTest, AMemberCardPasswordIsCheckedAgainstItsHashOrTheOperatorsOwn) {
+TEST_P(ListGridEventsTest, AMemberCardPasswordIsTheCardsOwnOrLeftEmpty) {
     ASSERT_NO_FATAL_FAILURE(
         MakeSchema("table MemCard\n    ID long key\n    Code text\n    Name text\n    pwd text\n"));
     exec(QStringLiteral("Insert Into MemCard (ID, Code, Name, pwd) Values (1, 'M1', '会员甲', ?)"),
          {mdlPassword::HashPassword(QStringLiteral("1234"))});
-    exec(QStringLiteral("Insert Into MemCard (ID, Code, Name, pwd) Values (2, 'M2', '会员乙', '')"));
+    exec(QStringLiteral("Insert Into MemCard (ID, Code, Name, pwd) Values (2, 'M2', '会员乙', Null)"));
+    exec(QStringLiteral("Insert Into MemCard (ID, Code, Name, pwd) Values (3, 'M3', '会员丙', 'Ab12')"));
     exec(QStringLiteral("Update Sys_Users Set Pwd=? Where ID=2"),
          {mdlPassword::HashPassword(QStringLiteral("op-pw"))});
     frmDocument w(listtest::FormName());
@@ -293,8 +294,9 @@ TEST_P(ListGridEventsTest, AMemberCardPasswordIsCheckedAgainstItsHashOrTheOperat
         const char* typed;
         bool passes;
     };
-    const Case cases[] = {{1, "1234", true},  {1, "", false}, {1, "12345", false},
-                          {2, "op-pw", true}, {2, "", false}, {2, "1234", false}};
+    // An empty entry passes on every card; the operator's own password is no card password.
+    const Case cases[] = {{1, "1234", true}, {1, "", true},      {1, "12345", false}, {2, "", true},
+                          {2, "op-pw", false}, {3, "Ab12", true}, {3, "ab12", false}};
     for (const Case& c : cases) {
         w.mAdoRs = conn().OpenRecordset(QStringLiteral("Select * From MemCard Where ID=%1").arg(c.card));
         QString prompt;

@@ -4,17 +4,21 @@
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
 #include "records/list/search_fixture.h"
+#include "shell/extern_programs.h"
+#include "support/desktop_spy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QUrl>
 #include <climits>
 
@@ -186,6 +190,30 @@ TEST_P(FrmDocumentControlsTest, WebPageIsRefreshedOnceAfterTheWindowLoaded) {
     EXPECT_EQ(w->WebBrowser1->source(), QUrl::fromLocalFile(page));
     EXPECT_EQ(w->WebBrowser1->backwardHistoryCount(), 0); // the refresh is no navigation
     EXPECT_TRUE(w->WebBrowser1->toPlainText().contains(QStringLiteral("图片")));
+}
+
+// A link of the gallery page opens its address with the desktop; an address the desktop cannot
+// open leaves the window silent.
+TEST_P(FrmDocumentControlsTest, AGalleryLinkOpensItsAddressWithoutAWordWhenItCannot) {
+    auto w = openMain();
+    QTextBrowser* page = w->WebBrowser1;
+    page->setParent(nullptr); // on its own, so that the click reaches the link whatever the panes show
+    const auto back = qScopeGuard([&] { delete page; });
+    page->resize(300, 120);
+    page->show();
+    page->setHtml(QStringLiteral("<html><body><a href=\"http://files.example/a.pdf\">附件甲</a></body></html>"));
+    QTextCursor at(page->document());
+    at.setPosition(1);
+    const QPoint onLink = page->cursorRect(at).center();
+    for (bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opened" : "not opened");
+        vrtest::DesktopSpy desktop{mdlSystem::Extern().openTarget};
+        desktop.opens = opens;
+        boxes.Clear();
+        QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, onLink);
+        EXPECT_EQ(desktop.asked, QStringList{"http://files.example/a.pdf"});
+        EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    }
 }
 
 VR_INSTANTIATE_LIST_FORMS_TEST(FrmDocumentControlsTest);

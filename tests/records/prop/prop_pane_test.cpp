@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QCheckBox>
 #include <QToolBar>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -143,6 +144,40 @@ TEST_P(PropPaneTest, TheLedgerShowsItsTabsAndTheSelectedEquipmentsRowsAndTotals)
     EXPECT_EQ(again->TabPropEx->currentIndex(), remark);
 }
 
+TEST_P(PropPaneTest, ARowChosenWithNoTabCurrentLogsTheMissingTabAndLoadsNothing) {
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    w->TabPropEx->setCurrentIndex(tabOf(*w, "维修记录"));
+    ASSERT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+    QFile::remove(log);
+    pane(*w)->mcurPropPage = -1; // a position before the first tab
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+    EXPECT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    EXPECT_EQ(w->mAdoRs->Value(QStringLiteral("ID")).toLongLong(), 2); // the record is read all the same
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].contains(".LoadProp(")) << lines[0].toStdString();
+    // The tab's edit command finds no tab either: logged, nothing said.
+    QFile::remove(log);
+    boxes.Clear();
+    w->WinCmdMsg(1125);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    {
+        QFile again(log);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        const QByteArray logged = again.readAll();
+        EXPECT_TRUE(logged.contains(".ProcProp(")) << logged.toStdString();
+    }
+    // Past the last tab nothing is looked up and nothing logged.
+    QFile::remove(log);
+    pane(*w)->mcurPropPage = w->TabPropEx->count();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    EXPECT_FALSE(QFile::exists(log));
+}
+
 TEST_P(PropPaneTest, TheRemarkTabSavesWhatTheUserTyped) {
     auto w = openLedger();
     QApplication::setActiveWindow(w.get());
@@ -236,12 +271,21 @@ TEST_P(PropPaneTest, CopyingParameterRowsToTheSelectedEquipment) {
     ASSERT_EQ(column(w->grdProp, "CSName"), (QStringList{"电压", "功率"}));
     for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r)
         w->grdPage->SetIsSelected(r, true);
-    // No parameter row chosen: nothing is copied and nothing said.
+    // No parameter row chosen: nothing is copied and nothing said; the failure is logged under
+    // the property command.
+    const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+    QFile::remove(log);
     w->grdProp->SetRow(0);
     boxes.Clear();
     w->WinCmdMsg(14);
     EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_CS")).toInt(), 2);
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray logged = f.readAll();
+        EXPECT_TRUE(logged.contains(".ProcProp(")) << logged.toStdString();
+    }
     // Both parameter rows, onto equipment 1 (the master itself), 2 and 3.
     w->grdProp->Select(w->grdProp->FixedRows(), 1, w->grdProp->Rows() - 1, 1);
     for (int r = w->grdPage->FixedRows(); r < w->grdPage->Rows(); ++r)
@@ -266,7 +310,7 @@ TEST_P(PropPaneTest, CopyingTabRowsShowsAndClosesItsProgressCaption) {
         QStringList calls;
         QWidget* Window() override { return nullptr; }
         void SetProgressOn(const QString& c) override { calls << QStringLiteral("on:") + c; }
-        void SetProgressValue(int) override {}
+        void SetProgressValue(int v) override { calls << QString::number(v); }
         void SetProgressOff(const QString&) override { calls << QStringLiteral("off"); }
         bool OpenFile(int) override { return false; }
     } progress;
@@ -290,7 +334,12 @@ TEST_P(PropPaneTest, CopyingTabRowsShowsAndClosesItsProgressCaption) {
         else
             w->grdProp->SetRow(0);
         w->WinCmdMsg(14);
-        EXPECT_EQ(progress.calls, onAndOff);
+        // Each of the three selected records moves the progress on, the master itself too.
+        const QStringList expected =
+            chosen ? QStringList{onAndOff[0], QStringLiteral("0"), QStringLiteral("33"), QStringLiteral("67"),
+                                 onAndOff[1]}
+                   : onAndOff;
+        EXPECT_EQ(progress.calls, expected);
         EXPECT_EQ(boxes.Count(), chosen ? 1 : 0) << boxes.LastPrompt().toStdString();
     }
 }
@@ -363,9 +412,17 @@ TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
     ASSERT_TRUE(gDbSys->Execute(QStringLiteral("Update DBTblList Set HasToolBar=Null Where ID=6021")));
     auto n = openLedger(-1, QStringLiteral("6021,6003"));
     EXPECT_EQ(n->TabPropEx->count(), 0);
-    // A kind list that is not a list of numbers gives no tabs and writes nothing.
+    // A kind list that is not a list of numbers gives no tabs and writes nothing; the failure is
+    // logged under the form that set its tabs up.
+    const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+    QFile::remove(log);
     auto bad = openLedger(-1, QStringLiteral("6003) Or (1=1"));
     EXPECT_FALSE(pane(*bad)->mColProp.has_value());
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray logged = f.readAll();
+    const QByteArray source = listtest::OnSecondForm() ? " dlgCustomer.InitTabPropEx(" : " mdlControlInitTabPropEx(";
+    EXPECT_TRUE(logged.contains(source)) << logged.toStdString();
 }
 
 // A tab without a toolbar folds the toolbar row, unless the session shows run information: then the
@@ -458,36 +515,55 @@ TEST_P(PropPaneTest, ThePlanLinkOfAPlanListRunsThePlan) {
     EXPECT_NE(w->grdPage->viewport()->cursor().shape(), Qt::PointingHandCursor);
 }
 
-TEST_P(PropPaneTest, APlanLinkInATabRunsTheClickedPlanUnderTheTabsKind) {
+TEST_P(PropPaneTest, APlanLinkInATabRunsThePlanOfTheListsRecord) {
     for (int id : {1, 2})
         ASSERT_TRUE(
             conn().ExecuteP(QStringLiteral("Insert Into Equip_BYJH (ID, BYName, JHType, Period, PeriodUnit) "
                                            "Values (?, ?, '1', 1, ?)"),
                             {id, QStringLiteral("保养") + QString::number(id), QStringLiteral("月")}));
-    auto w = openLedger();
-    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
-    mdlDoc::PropPane* p = pane(*w);
-    // A tab of maintenance plans (kind 6042) showing plans 1 and 2.
-    clsProp plans;
-    plans.GridType = 6042;
-    plans.ControlType = 5;
-    plans.TableName = QStringLiteral("Equip_BYJH");
-    p->mColProp->append(plans);
-    p->mcurPropIndex = p->mcurPropPage = p->mColProp->size() - 1;
-    p->LoadPropDisp(plans);
-    vgrid::FlexGrid* g = w->grdProp;
-    g->SetRows(g->FixedRows() + 2);
-    g->SetTextMatrix(g->FixedRows(), g->ColIndex(QStringLiteral("ID")), QStringLiteral("1"));
-    g->SetTextMatrix(g->FixedRows() + 1, g->ColIndex(QStringLiteral("ID")), QStringLiteral("2"));
-    const int link = g->ColIndex(QStringLiteral("operexec"));
-    ASSERT_GE(link, 0);
-    p->LinkClick(g, g->FixedRows() + 1, link);
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select ObjID From Equip_BYM")).toInt(), 2);
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_BYM")).toInt(), 1);
-    // The cost link does nothing.
-    g->SetColKey(link, QStringLiteral("opergcjd"));
-    p->LinkClick(g, g->FixedRows(), link);
-    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From Equip_BYM")).toInt(), 1);
+    const auto executed = [&] {
+        QStringList out;
+        auto rs = conn().OpenRecordset(QStringLiteral("Select ObjID From Equip_BYM Order By ID"));
+        for (; rs && !rs->EOF_(); rs->MoveNext()) out << rs->Value(0).toString();
+        return out;
+    };
+    // A tab of maintenance plans (kind 6042) whose rows are plans 1 and 2; the link of its second
+    // row is clicked.
+    const auto clickTabLink = [&](frmDocument& w) {
+        mdlDoc::PropPane* p = pane(w);
+        clsProp plans;
+        plans.GridType = 6042;
+        plans.ControlType = 5;
+        plans.TableName = QStringLiteral("Equip_BYJH");
+        if (!p->mColProp) p->mColProp.emplace();
+        p->mColProp->append(plans);
+        p->mcurPropIndex = p->mcurPropPage = p->mColProp->size() - 1;
+        p->LoadPropDisp(plans);
+        vgrid::FlexGrid* g = w.grdProp;
+        g->SetRows(g->FixedRows() + 2);
+        g->SetTextMatrix(g->FixedRows(), g->ColIndex(QStringLiteral("ID")), QStringLiteral("1"));
+        g->SetTextMatrix(g->FixedRows() + 1, g->ColIndex(QStringLiteral("ID")), QStringLiteral("2"));
+        const int link = g->ColIndex(QStringLiteral("operexec"));
+        ASSERT_GE(link, 0);
+        p->LinkClick(g, g->FixedRows() + 1, link);
+        // The cost link does nothing.
+        g->SetColKey(link, QStringLiteral("opergcjd"));
+        p->LinkClick(g, g->FixedRows(), link);
+    };
+    // On the equipment ledger the list's record is no plan: nothing runs.
+    auto ledger = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*ledger, 1));
+    ASSERT_NO_FATAL_FAILURE(clickTabLink(*ledger));
+    EXPECT_EQ(executed(), QStringList{});
+    // On the plan list the plan of the list's current record runs, whichever tab row was clicked.
+    auto planList = std::make_unique<frmDocument>(listtest::FormName());
+    planList->InitEx(6042, QStringLiteral("DBTblList"), nullptr);
+    planList->resize(900, 600);
+    planList->show();
+    listtest::SettleList(*planList);
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*planList, 1));
+    ASSERT_NO_FATAL_FAILURE(clickTabLink(*planList));
+    EXPECT_EQ(executed(), QStringList{"1"});
 }
 
 TEST_P(PropPaneTest, AnOrderSavedFromATabBecomesANewRowOrRefreshesItsOwn) {
@@ -556,6 +632,15 @@ TEST_P(PropPaneTest, TheTabsTotalsRowAddsUpQuantitiesAndAmountsOnly) {
     ASSERT_TRUE(column(w->grdProp, "JYMan").isEmpty());
     for (const auto& c : cases)
         EXPECT_EQ(sumOf(*w, c.key), QString::fromUtf8(c.withoutRows)) << c.key;
+
+    // With the totals row the tab's grid keeps its vertical bar only; without it, both.
+    QCheckBox* totals = w->chkShowPropSum;
+    ASSERT_TRUE(totals->isVisible());
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(totals, Qt::LeftButton, {}, QPoint(6, totals->height() / 2));
+        EXPECT_EQ(w->grdProp->horizontalScrollBarPolicy(),
+                  totals->isChecked() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    }
 }
 
 // Receives the addresses the desktop would open.
@@ -901,6 +986,10 @@ TEST_P(PropPaneTest, ATabRowShowsItsChildRowsAndAMaterialItsStock) {
     EXPECT_EQ(tip->text(), QStringLiteral("配件仓库：5"));
     g->Select(g->FixedRows() + 1, g->ColIndex(QStringLiteral("CLCode")));
     EXPECT_FALSE(tip->isVisible());
+    // This tab has no child grid: a row change leaves the child grid as it is.
+    w->grdPropEx->SetRows(w->grdPropEx->FixedRows() + 1);
+    g->SetRow(g->FixedRows());
+    EXPECT_EQ(w->grdPropEx->Rows(), w->grdPropEx->FixedRows() + 1);
 }
 
 // The grid page is made when first reached; made then, it shows what a page made with the window

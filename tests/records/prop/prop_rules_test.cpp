@@ -248,6 +248,13 @@ TEST(PropRules, ChildRowsOfATabRow) {
     orders.OrderType = 3;
     orders.TabData = 5;
     EXPECT_FALSE(ChildRowsStatement(orders, QStringLiteral("C1"), {}, QStringLiteral("JXC_IOCKCJB")));
+    // An order tab that shows no order lines reads the rows of its child grid, if it has one.
+    orders.GridChild = 6051;
+    orders.ChildTableName = QStringLiteral("Equip_WXMX");
+    q = ChildRowsStatement(orders, QStringLiteral("C1"), QStringLiteral("12"), QStringLiteral("JXC_IOCKCJB"));
+    ASSERT_TRUE(q);
+    EXPECT_TRUE(q->sql.contains(QStringLiteral("Equip_WXMX Where PID=?"))) << q->sql.toStdString();
+    orders.GridChild = 0;
     orders.TabData = 7;
     q = ChildRowsStatement(orders, QStringLiteral("C'1"), {}, QStringLiteral("JXC_IOCKCJB"));
     ASSERT_TRUE(q);
