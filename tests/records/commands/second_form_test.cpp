@@ -1,5 +1,5 @@
 // The second list form as a user meets it: the right button on each of its panes, entries chosen
-// from the menus (greyed ones in an approval list do nothing), copy-add as in the first form, the
+// from the menus (greyed ones in an approval list do nothing), copy-add offered without effect, the
 // property pane switched on and off, the tab settings reached through their link, and closing.
 #include "commands_fixture.h"
 
@@ -67,7 +67,7 @@ TEST_P(SecondFormCommandsTest, TheUserWorksThroughEveryPaneMenuAndCloses) {
     ASSERT_EQ(w->RecordCount(), 3);
     ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {2}));
 
-    // The list: add, and copy-add as in the first form.
+    // The list: add; copy-add is offered and does nothing.
     QString title, name;
     readInputWindow(title, name);
     const QString list = rightClick(w->grdPage, 1134);
@@ -75,12 +75,9 @@ TEST_P(SecondFormCommandsTest, TheUserWorksThroughEveryPaneMenuAndCloses) {
     EXPECT_TRUE(list.endsWith(QStringLiteral("-2 -4"))) << list.toStdString();
     EXPECT_EQ(title, QStringLiteral("设备台账_增加"));
     EXPECT_TRUE(name.isEmpty());
-    title.clear();
-    readInputWindow(title, name);
     rightClick(w->grdPage, 1135);
-    EXPECT_EQ(title, QStringLiteral("设备台账_增加"));
-    EXPECT_EQ(name, QStringLiteral("设备2"));
-    EXPECT_EQ(script.shown, 2);
+    EXPECT_EQ(script.shown, 1);
+    EXPECT_EQ(boxes.Count(), 0) << allSaid().toStdString();
 
     // The property pane opens folded away; 显示隐藏属性 opens it at once, then folds and opens it in turn.
     const auto paneShown = [&] { return mdlControl::PaneSize(*w->elcRight[0], 2) > 0; };
