@@ -36,6 +36,8 @@ constexpr int kCtrlMask = 2;
 } // namespace
 
 void ObjectAddDelEx(frmDocument& w, long operation, long addChild) {
+    // The second form offers copy-add in its menus and toolbar and does nothing with it.
+    if (operation == 18 && w.FormName() == QLatin1String("dlgCustomer")) return;
     if (mdlSystem::IsOperDeniedMsg(RightID(w), OperRightPosition(operation))) return;
     ErrorBlock(&w, "ObjectAddDelEx", {}, [&] {
         if (w.mCurGroupIndex == -1) w.mCurGroupIndex = 0;

@@ -2,6 +2,8 @@
 
 #include "app/session.h"
 #include "core/msg_box.h"
+#include "app/main_window_link.h"
+#include "data/dlg_type_set.h"
 #include "data/grid_order.h"
 #include "data/tree_index.h"
 #include "data/type_lists.h"
@@ -48,15 +50,25 @@ void importTable(frmDocument& w, bool withGroups) {
     link(withGroups ? w.mstrTableGroup : QString(), w.GetTableName(), w.GetTablePropList());
 }
 
-// The equipment issued to the project named in the query box.
-void findProjectEquipment(frmDocument& w) {
-    if (!gSession.DbConn) return;
-    const QList<long> ids = GetProjIODOutIDs(*gSession.DbConn, w.cmbValue->currentText().trimmed());
-    QStringList list;
-    for (long id : ids) list << QString::number(id);
-    w.LoadMainRSToGrid(list.isEmpty() ? ListCond(QStringLiteral("1=0"))
-                                      : ListCond(QStringLiteral("ID In (") + list.join(u',') + QStringLiteral(" )")),
-                       0);
+// 历史工程: the project is picked from its list and comes back as a pick of the field "projname",
+// which lists the equipment issued to it.
+void pickProject(frmDocument& w) {
+    w.mstrPickField = QStringLiteral("projname");
+    const int list = mdlSystem::GetTypeListIDByField(w.mstrPickField);
+    if (list == 0 || !gSession.DbConn) return;
+    dlgTypeSet dlg(mdlMainWnd::Owner());
+    dlg.Init(QString::number(list) + u'K', gSession.DbConn, QStringLiteral("Pub_TypeDetail"), false);
+    dlg.SetParentInfo(&w, nullptr);
+    if (!dlg.Form_Load()) return;
+    if (const auto& run = mdlLinks::Records().runModal)
+        run(dlg);
+    else
+        dlg.exec();
+    if (dlg.ModalResult != 1) return;
+    vgrid::FlexGrid* grid = dlg.grdPage;
+    const int row = grid->Row(), nameCol = grid->ColIndex(QStringLiteral("Name"));
+    if (row >= grid->FixedRows() && row < grid->Rows() && nameCol >= 0)
+        w.SetControlText(QString(), grid->TextMatrix(row, nameCol), 0);
 }
 
 void batchSubmit(frmDocument& w) {
@@ -173,7 +185,7 @@ bool tbrTop_ButtonClick(frmDocument& w, const QString& key) {
         return true;
     }
     if (k == QLatin1String("findprojio")) {
-        findProjectEquipment(w);
+        pickProject(w);
         return true;
     }
     if (k == QLatin1String("impgroup") || k == QLatin1String("imptable")) {

@@ -21,6 +21,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
 #include "records/list/list_opener.h"
 #include "records/list/list_pages.h"
 #include "records/prop/prop_pane.h"
@@ -127,9 +128,9 @@ void frmDocument::Init(long lType, QWidget* frm) {
         step([&] { mViewName = text(*rs, "ViewName"); });
         step([&] { mParentKey = text(*rs, "ParentKey"); });
         step([&] { mGridType = val(*rs, "GridType"); });
-        mTabPropTable = QStringLiteral("TabPropInfo");
         step([&] { mStrNavIndex = text(*rs, "StrNavIndex"); });
     }
+    mTabPropTable = QStringLiteral("TabPropInfo");
     mShowNav = true;
     mShowProp = true;
     mSqlCont = {};
@@ -167,8 +168,8 @@ void frmDocument::InitEx(long lType, const QString& strTable, QWidget* frm) {
         step([&] { mGridType = val(*rs, "GridType"); });
         step([&] { mGridTypeG = val(*rs, "GridTypeG"); });
         step([&] { mstrPropIDList = text(*rs, "PropIDList"); });
-        mTabPropTable = QStringLiteral("TabPropInfo");
     }
+    mTabPropTable = QStringLiteral("TabPropInfo");
     mShowNav = false;
     mShowProp = true;
     mSqlCont = {};
@@ -449,8 +450,22 @@ void frmDocument::InitDftRptList() {
 }
 
 void frmDocument::SetGroupGridType(int option) {
+    // Each step tells its failure and the command goes on, as the display set-up does.
+    const auto shown = [](auto&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            MsgBox(QString::fromUtf8(e.what()), vbExclamation);
+        }
+    };
     QString name;
-    if (QTreeWidgetItem* node = treeGroup->currentItem()) name = node->text(0);
+    shown([&] {
+        QTreeWidgetItem* node = treeGroup->currentItem();
+        if (!node) throw vb::VbError(91, QStringLiteral("对象变量或 With 块变量未设置"));
+        name = node->text(0);
+    });
+    int current = 0;
+    shown([&] { current = mdlSystem::GetGridTypeByID(mstrTableGroup, int(mCurGroupIndex)); });
     if (mdlSystem::IsOperDenied(1073, 1) || mdlSystem::IsOperDenied(1249, 1)) {
         MsgBox(QStringLiteral("用户") + gSession.UserName +
                    QStringLiteral("没有对该操作的权限，请联系管理员为您开通权限！") + QChar(13) + QChar(13) +
@@ -463,16 +478,6 @@ void frmDocument::SetGroupGridType(int option) {
         NotAvailableMsg(QStringLiteral("分组记录格式"));
         return;
     }
-    // Each step tells its failure and the command goes on, as the display set-up does.
-    const auto shown = [](auto&& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            MsgBox(QString::fromUtf8(e.what()), vbExclamation);
-        }
-    };
-    int current = 0;
-    shown([&] { current = mdlSystem::GetGridTypeByID(mstrTableGroup, int(mCurGroupIndex)); });
     std::optional<int> chosen;
     shown([&] {
         chosen = pick(mdlLinks::App().mainWindow ? mdlLinks::App().mainWindow->Window() : this,

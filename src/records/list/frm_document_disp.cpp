@@ -9,6 +9,7 @@
 #include "app/toolbar_keys.h"
 #include "app/window_placement.h"
 #include "core/msg_box.h"
+#include "core/settings_store.h"
 #include "data/data_scope.h"
 #include "data/grid_apply.h"
 #include "data/grid_oper_cols.h"
@@ -17,6 +18,7 @@
 #include "data/tree_index.h"
 #include "forms/combo_loaders.h"
 #include "platform/grid/flex_grid.h"
+#include "platform/vb/vb_error.h"
 #include "records/list/doc_helpers.h"
 #include "records/list/list_display.h"
 #include "security/perm_check.h"
@@ -36,6 +38,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -71,7 +74,7 @@ void frmDocument::InitDispFrame() {
         CryptFieldList = mdlSystem::GetParmValueKept(QStringLiteral("fieldcrypt") + gt, QString()).toString();
         mCryptKeys = cryptKeysOf(CryptFieldList);
     });
-    dispStep([&] { restoreSavedOptions(); });
+    restoreSavedOptions();
     dispStep([&] {
         if (mMsgID == 0) mMsgID = 1133;
     });
@@ -184,21 +187,35 @@ void frmDocument::InitDispGroups() {
 }
 
 void frmDocument::restoreSavedOptions() {
-    const mdlDoc::ListSavedOptions o = mdlDoc::ReadListOptions(FormName(), mGridType, mSoftID);
-    ShowSum = o.showSum;
-    ShowPropSum = o.showPropSum;
-    SqlUnion = o.sqlUnion;
-    GridCollapsed = o.gridCollapsed;
-    txtPageSize->setText(QString::number(o.pageSize));
-    mPageSize = int(o.pageSize);
-    if (!mdlDoc::IsTreeTable(mTableName)) mShowTree = 0;
-    chkShowSum->setChecked(ShowSum != 0);
-    chkShowPropSum->setChecked(ShowPropSum != 0);
-    chkSqlUnion->setChecked(SqlUnion != 0);
-    ShowSelGroup = o.showSelGroup;
-    SelType = o.selType;
-    chkShowSelGroup->setChecked(ShowSelGroup != 0);
-    chkSelType->setChecked(SelType != 0);
+    const QString form = FormName();
+    // A saved option that is no number fails its step: the option and those after it in the step
+    // keep what they held.
+    const auto saved = [](const QString& key, long dft) {
+        bool ok = false;
+        const double v = mdlReg::GetRegSetting(key, qlonglong(dft)).toString().trimmed().toDouble(&ok);
+        if (!ok) throw vb::VbError(vb::ErrNo::TypeMismatch, QStringLiteral("类型不匹配"));
+        return long(std::llround(v));
+    };
+    dispStep([&] {
+        ShowSum = saved(form + QStringLiteral("chkShowSum"), 0);
+        ShowPropSum = saved(form + QStringLiteral("chkShowPropSum"), 0);
+        SqlUnion = saved(form + QStringLiteral("chkSqlUnion"), 0);
+        GridCollapsed = saved(QStringLiteral("GridCollapsed") + QString::number(mGridType), 0);
+        mPageSize = int(saved(form + QStringLiteral("PageSize"), 600));
+        txtPageSize->setText(QString::number(mPageSize));
+    });
+    dispStep([&] {
+        if (!mdlDoc::IsTreeTable(mTableName)) mShowTree = 0;
+    });
+    dispStep([&] {
+        chkShowSum->setChecked(ShowSum != 0);
+        chkShowPropSum->setChecked(ShowPropSum != 0);
+        chkSqlUnion->setChecked(SqlUnion != 0);
+        ShowSelGroup = saved(form + QString::number(mSoftID) + QStringLiteral("chkShowSelGroup"), 0);
+        chkShowSelGroup->setChecked(ShowSelGroup != 0);
+        SelType = saved(form + QStringLiteral("chkSelType"), 1);
+        chkSelType->setChecked(SelType != 0);
+    });
 }
 
 void frmDocument::applyModeRules() {

@@ -116,12 +116,8 @@ void frmDocument::treeNavigate_NodeClick(QTreeWidgetItem* node) {
     click.sqlUnion = SqlUnion == 1;
     click.parentKey = mParentKey;
     click.nodeIndexs = mstrNodeIndexs;
-    QSet<QString> columns;
-    if (click.nodeKind == QLatin1Char('C') && DocConn)
-        vdb::SkipFailure(
-            [&] { columns = mdlDoc::KindColumns(*DocConn, mViewName.isEmpty() ? mTableName : mViewName); });
     QString error;
-    const auto cond = mdlDoc::NavCondition(click, columns, &error);
+    const auto cond = mdlDoc::NavCondition(click, &error);
     mstrNavText = node->text(0);
     UpdateUI();
     if (!cond) {

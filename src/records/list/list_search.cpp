@@ -1,8 +1,7 @@
 #include "records/list/list_search.h"
 
 #include "data/pop_code_list.h"
-#include "platform/db/recordset.h"
-#include "platform/db/vollex11_conn.h"
+#include "platform/db/sql_translate.h"
 
 #include <QRegularExpression>
 
@@ -114,14 +113,15 @@ QString NavEntrySource(const QString& tblName, const QString& contractScope) {
     return QStringLiteral("Select * from ") + tblName;
 }
 
-std::optional<ListCond> NavCondition(const NavClick& c, const QSet<QString>& kindColumns, QString* error) {
+std::optional<ListCond> NavCondition(const NavClick& c, QString* error) {
     ListCond out;
     if (c.nodeKind == QLatin1Char('C')) {
         const QString col = NavColumn(c.tableName, c.listCode);
-        if (col.isEmpty() || !kindColumns.contains(col.toLower())) {
+        // The list's code goes into the statement as a column name: a name only. A name the kind
+        // lacks fails in the list's query, which tells it.
+        if (!vdb::IsPlainName(col)) {
             if (error)
-                *error = QStringLiteral("导航项目的字段“") + col +
-                         QStringLiteral("”不是本类记录的字段，无法按它查询。");
+                *error = QStringLiteral("导航项目的字段“") + col + QStringLiteral("”不是字段名，无法按它查询。");
             return std::nullopt;
         }
         out = ListCond(col + QStringLiteral(" =?"), {c.text});
@@ -144,16 +144,6 @@ ListCond SameRecordsStatement(const QString& table, const QString& field) {
                     QStringLiteral(") In (SELECT ") + field + QStringLiteral(" FROM ") + table +
                     QStringLiteral(" As Tmp GROUP BY ") + field +
                     QStringLiteral(" HAVING Count(*)>1 ))  Order By  ") + field);
-}
-
-QSet<QString> KindColumns(vdb::Vollex11Conn& conn, const QString& source) {
-    QSet<QString> cols;
-    if (source.isEmpty()) return cols;
-    auto rs = conn.OpenRecordset(QStringLiteral("Select * From ") + source + QStringLiteral(" Where 1=0"));
-    if (!rs) return cols;
-    for (int i = 0; i < rs->FieldCount(); ++i)
-        cols.insert(rs->FieldAt(i).Name.toLower());
-    return cols;
 }
 
 } // namespace mdlDoc

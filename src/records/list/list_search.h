@@ -61,13 +61,10 @@ struct NavClick {
     QString parentKey;
     QString nodeIndexs;
 };
-std::optional<ListCond> NavCondition(const NavClick& c, const QSet<QString>& kindColumns, QString* error);
+std::optional<ListCond> NavCondition(const NavClick& c, QString* error);
 
 // The whole statement of the duplicate search: the records whose value in the field occurs twice or
 // more, ordered by it.
 ListCond SameRecordsStatement(const QString& table, const QString& field);
-
-// The column names of a table or view of the account set, in lower case (empty when it cannot be read).
-QSet<QString> KindColumns(vdb::Vollex11Conn& conn, const QString& source);
 
 } // namespace mdlDoc

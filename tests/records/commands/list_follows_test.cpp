@@ -68,10 +68,16 @@ protected:
         return g->TextMatrix(g->Row(), g->ColIndex(QStringLiteral("Code")));
     }
     // The input window's next showing: the name field retyped (code too when given), then OK.
-    void saveInputWindow(const QString& code, const QString& name) {
-        script.steps.push_back([code, name](QDialog& d) {
+    void saveInputWindow(const QString& code, const QString& name,
+                         std::vector<std::pair<QString, QString>> others = {}) {
+        script.steps.push_back([code, name, others](QDialog& d) {
             auto* in = dynamic_cast<dlgInputEx*>(&d);
             ASSERT_TRUE(in);
+            for (const auto& [field, text] : others) {
+                ControlItem* item = in->mCtrlItems->GetItem(field);
+                ASSERT_TRUE(item) << field.toStdString();
+                item->SetText(text);
+            }
             for (auto [field, text] : {std::pair{"Code", code}, std::pair{"Name", name}}) {
                 if (text.isEmpty()) continue;
                 ControlItem* item = in->mCtrlItems->GetItem(QString::fromLatin1(field));
@@ -112,9 +118,17 @@ TEST_P(ListFollowsTest, ThePaneAndThePageLineFollowAddsEditsDeletesAndPages) {
     EXPECT_EQ(scalar(QStringLiteral("Select Name From EquipMent Where ID=11")).toString(), QStringLiteral("锅炉甲"));
     EXPECT_EQ(shown(*w, "Name"), QStringLiteral("锅炉甲"));
 
-    // An add like the current record: the new record is current, the pane and the count show it.
-    saveInputWindow(QStringLiteral("N-21"), QStringLiteral("新设备"));
-    click(w->tbrTop[1], "AddLike");
+    // An add like the current record (a plain add in the second form, whose copy-add does nothing):
+    // the new record is current, the pane and the count show it.
+    const bool plainAdd = listtest::FormName() == QLatin1String("dlgCustomer");
+    std::vector<std::pair<QString, QString>> required;
+    if (plainAdd)
+        required = {{QStringLiteral("EquipType"), QStringLiteral("固定资产")},
+                    {QStringLiteral("BeginDate"), QStringLiteral("2024-03-05")},
+                    {QStringLiteral("UseDepartMent"), QStringLiteral("设备科")},
+                    {QStringLiteral("UseState"), QStringLiteral("在用")}};
+    saveInputWindow(QStringLiteral("N-21"), QStringLiteral("新设备"), required);
+    click(w->tbrTop[1], plainAdd ? "Add" : "AddLike");
     settle();
     ASSERT_EQ(script.shown, 2) << allSaid().toStdString();
     const qint64 added = scalar(QStringLiteral("Select ID From EquipMent Where Code='N-21'")).toLongLong();

@@ -47,6 +47,11 @@ protected:
 
 const QString kAll = QStringLiteral("AAAAAAA");
 
+// The first form adds a copy of the current record; the second offers copy-add and does nothing.
+bool formCopies() {
+    return listtest::FormName() != QLatin1String("dlgCustomer");
+}
+
 } // namespace
 
 TEST_P(RecordCommandsTest, TheUserAddsCopiesAndEditsFromTheToolbar) {
@@ -62,12 +67,19 @@ TEST_P(RecordCommandsTest, TheUserAddsCopiesAndEditsFromTheToolbar) {
 
     ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {2}));
     Shown copied;
-    readInputWindow(copied, {"Name", "BarCode"});
-    click(w->tbrTop[1], "AddLike");
-    EXPECT_EQ(copied.title, QStringLiteral("设备台账_增加"));
-    EXPECT_EQ(copied.fields[QStringLiteral("Name")], QStringLiteral("设备2"));
-    EXPECT_FALSE(copied.fields[QStringLiteral("BarCode")].isEmpty());
-    EXPECT_NE(copied.fields[QStringLiteral("BarCode")], QStringLiteral("690001"));
+    if (formCopies()) {
+        readInputWindow(copied, {"Name", "BarCode"});
+        click(w->tbrTop[1], "AddLike");
+        EXPECT_EQ(copied.title, QStringLiteral("设备台账_增加"));
+        EXPECT_EQ(copied.fields[QStringLiteral("Name")], QStringLiteral("设备2"));
+        EXPECT_FALSE(copied.fields[QStringLiteral("BarCode")].isEmpty());
+        EXPECT_NE(copied.fields[QStringLiteral("BarCode")], QStringLiteral("690001"));
+    } else {
+        boxes.Clear();
+        click(w->tbrTop[1], "AddLike");
+        EXPECT_EQ(script.shown, 1);
+        EXPECT_EQ(boxes.Count(), 0) << allSaid().toStdString();
+    }
 
     ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {3}));
     Shown edited;
@@ -75,7 +87,7 @@ TEST_P(RecordCommandsTest, TheUserAddsCopiesAndEditsFromTheToolbar) {
     click(w->tbrTop[1], "Edit");
     EXPECT_EQ(edited.title, QStringLiteral("设备台账_修改"));
     EXPECT_EQ(edited.fields[QStringLiteral("Code")], QStringLiteral("E3"));
-    EXPECT_EQ(script.shown, 3);
+    EXPECT_EQ(script.shown, formCopies() ? 3 : 2);
     EXPECT_EQ(count(QStringLiteral("EquipMent")), 3); // every window cancelled
 }
 
@@ -102,8 +114,10 @@ TEST_P(RecordCommandsTest, RightsFollowTheOperationNotItsCode) {
         script.shown = 0;
         boxes.Clear();
         w->WinCmdMsg(c.id);
-        EXPECT_EQ(script.shown, c.opens ? 1 : 0);
-        EXPECT_EQ(boxes.Count(), c.opens ? 0 : 1) << allSaid().toStdString();
+        // The second form's copy-add neither opens nor asks for a right.
+        const bool inert = c.id == 1135 && !formCopies();
+        EXPECT_EQ(script.shown, c.opens && !inert ? 1 : 0);
+        EXPECT_EQ(boxes.Count(), c.opens || inert ? 0 : 1) << allSaid().toStdString();
     }
 }
 
@@ -130,9 +144,11 @@ TEST_P(RecordCommandsTest, TheContextMenuDeletesTheSelectedRowsAfterListingThem)
     QAction* copy = menuItem(*menu, 1135);
     ASSERT_TRUE(copy);
     Shown copied;
-    readInputWindow(copied, {"Name"});
+    if (formCopies()) readInputWindow(copied, {"Name"});
+    const int shown = script.shown;
     w->CommandBars_Execute(copy);
-    EXPECT_EQ(copied.fields[QStringLiteral("Name")], QStringLiteral("设备3"));
+    EXPECT_EQ(script.shown, shown + (formCopies() ? 1 : 0));
+    EXPECT_EQ(copied.fields[QStringLiteral("Name")], formCopies() ? QStringLiteral("设备3") : QString());
 }
 
 TEST_P(RecordCommandsTest, InsertAndDownOnTheLastRowAddARowInPlace) {

@@ -1,5 +1,5 @@
 // The second list form as a user meets it: the right button on each of its panes, entries chosen
-// from the menus (greyed ones in an approval list do nothing), copy-add as in the first form, the
+// from the menus (greyed ones in an approval list do nothing), copy-add offered without effect, the
 // property pane switched on and off, the tab settings reached through their link, and closing.
 #include "commands_fixture.h"
 
@@ -8,6 +8,7 @@
 #include "shell/frm_main.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
+#include "data/dlg_type_set.h"
 #include "records/input/dlg_input_ex.h"
 #include "records/commands/toolbar_commands.h"
 #include "records/prop/prop_pane.h"
@@ -67,7 +68,7 @@ TEST_P(SecondFormCommandsTest, TheUserWorksThroughEveryPaneMenuAndCloses) {
     ASSERT_EQ(w->RecordCount(), 3);
     ASSERT_NO_FATAL_FAILURE(selectRecords(*w, {2}));
 
-    // The list: add, and copy-add as in the first form.
+    // The list: add; copy-add is offered and does nothing.
     QString title, name;
     readInputWindow(title, name);
     const QString list = rightClick(w->grdPage, 1134);
@@ -75,12 +76,9 @@ TEST_P(SecondFormCommandsTest, TheUserWorksThroughEveryPaneMenuAndCloses) {
     EXPECT_TRUE(list.endsWith(QStringLiteral("-2 -4"))) << list.toStdString();
     EXPECT_EQ(title, QStringLiteral("设备台账_增加"));
     EXPECT_TRUE(name.isEmpty());
-    title.clear();
-    readInputWindow(title, name);
     rightClick(w->grdPage, 1135);
-    EXPECT_EQ(title, QStringLiteral("设备台账_增加"));
-    EXPECT_EQ(name, QStringLiteral("设备2"));
-    EXPECT_EQ(script.shown, 2);
+    EXPECT_EQ(script.shown, 1);
+    EXPECT_EQ(boxes.Count(), 0) << allSaid().toStdString();
 
     // The property pane opens folded away; 显示隐藏属性 opens it at once, then folds and opens it in turn.
     const auto paneShown = [&] { return mdlControl::PaneSize(*w->elcRight[0], 2) > 0; };
@@ -220,6 +218,52 @@ TEST_P(SecondFormCommandsTest, PicksComeBackIntoTheQueryPageAndAProjectNarrowsTh
     listtest::SettleList(*w);
     EXPECT_EQ(w->RecordCount(), 1);
     EXPECT_GE(w->FindRecordRow(2), w->grdPage->FixedRows());
+}
+
+// 历史工程 picks a project from its list and lists the equipment issued to it.
+TEST_P(SecondFormCommandsTest, TheProjectButtonPicksAProjectAndListsItsEquipment) {
+    ASSERT_NO_FATAL_FAILURE(equipment(3));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Pub_TypeList Where ID=613 Or Code='ProjName'")));
+    ASSERT_TRUE(conn().Execute(
+        QStringLiteral("Insert Into Pub_TypeList (ID, Code, Name, ParentID) Values (613, 'ProjName', '项目', 0)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Delete From Pub_TypeDetail Where ObjID=613")));
+    ASSERT_TRUE(conn().Execute(
+        QStringLiteral("Insert Into Pub_TypeDetail (ID, ObjID, ParentID, Code, Name, OrderNo) Values "
+                       "(9001, 613, 0, 'P1', '一期', 1), (9002, 613, 0, 'P2', '二期', 2)")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip_IOM (ID, Code, ProjName) Values (1, 'C1', '二期')")));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip_IOD (ID, PID, ObjID) Values (1, 1, 2)")));
+    auto w = openSecondForm();
+    QAction* button = frmDocument::Button(w->tbrTop[2], QStringLiteral("FindProjIO"));
+    ASSERT_TRUE(button && button->isVisible());
+    ASSERT_EQ(w->RecordCount(), 3);
+
+    const auto pickRow = [&](const char* name) {
+        script.steps.push_back([name](QDialog& d) {
+            auto* dlg = dynamic_cast<dlgTypeSet*>(&d);
+            ASSERT_TRUE(dlg);
+            vgrid::FlexGrid* g = dlg->grdPage;
+            const int col = g->ColIndex(QStringLiteral("Name"));
+            for (int r = g->FixedRows(); r < g->Rows(); ++r)
+                if (g->TextMatrix(r, col) == QString::fromUtf8(name)) g->SetRow(r);
+            ASSERT_EQ(g->TextMatrix(g->Row(), col), QString::fromUtf8(name));
+            QAction* select = dlg->Button(QStringLiteral("Select"));
+            ASSERT_TRUE(select && select->isVisible());
+            select->trigger();
+        });
+    };
+    // Closed without a choice: the list stays.
+    script.steps.push_back([](QDialog& d) { d.close(); });
+    button->trigger();
+    EXPECT_EQ(script.shown, 1);
+    EXPECT_EQ(w->RecordCount(), 3);
+
+    pickRow("二期");
+    button->trigger();
+    listtest::SettleList(*w);
+    EXPECT_EQ(script.shown, 2);
+    EXPECT_EQ(w->RecordCount(), 1);
+    EXPECT_GE(w->FindRecordRow(2), w->grdPage->FixedRows());
+    EXPECT_EQ(boxes.Count(), 0) << allSaid().toStdString();
 }
 
 // The lists the main window opens in the second form.

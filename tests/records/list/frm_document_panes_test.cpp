@@ -251,6 +251,14 @@ TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
     w.WinCmdMsg(1904);
     EXPECT_EQ(boxes.Count(), 0);
     EXPECT_EQ(layouts(), QStringLiteral("1=5101 2=5101 3=5101 4=5101 5=5101 6=5101"));
+    // No group chosen in the tree: the unreadable name is told, and the designer still asks.
+    w.treeGroup->setCurrentItem(nullptr);
+    boxes.Clear();
+    askedFor = QStringLiteral("-");
+    answer.reset();
+    w.WinCmdMsg(1903);
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("对象变量或 With 块变量未设置"));
+    EXPECT_EQ(askedFor, QString());
     // Cancelled in the designer: nothing.
     answer.reset();
     w.WinCmdMsg(1903);

@@ -168,21 +168,23 @@ TEST_P(FrmDocumentQueryTest, GroupThenNavigationEntry) {
     EXPECT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
 }
 
-// An entry of a navigation list whose field is no column of the kind: the click is written to the
-// error log only, with no message, and the list stays as it was.
-TEST_P(FrmDocumentQueryTest, ANavigationFieldOutsideTheKindIsOnlyLogged) {
+// An entry of a navigation list whose field is no column of the kind: the list's query fails and
+// tells it, as any failing list query does.
+TEST_P(FrmDocumentQueryTest, ANavigationFieldOutsideTheKindFailsAsAListQuery) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update Pub_TypeList Set Code='NoSuchField' Where ID=51")));
     auto w = openMain();
     ASSERT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
     boxes.Clear();
     ASSERT_NO_FATAL_FAILURE(click(w->treeNavigate, QStringLiteral("51K1C")));
-    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
-    EXPECT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Count() > 0; }, vrtest::kWaitMs));
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(
+        QStringLiteral("查询错误，可能是设置自定义排列顺序有错误，长文本字段不能设置为排序字段")))
+        << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("NoSuchField"))) << boxes.LastPrompt().toStdString();
     QFile f(dir.filePath(QStringLiteral("bin/Log/ErrorOper.log")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString logged = vb::FromCP936(f.readAll());
-    EXPECT_TRUE(logged.contains(QStringLiteral("treeNavigate_NodeClick"))) << logged.toStdString();
-    EXPECT_TRUE(logged.contains(QStringLiteral("NoSuchField"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("LoadMainRSToGrid"))) << logged.toStdString();
 }
 
 TEST_P(FrmDocumentQueryTest, NavigationTreeIsBuiltFromTheKindsLists) {

@@ -183,9 +183,6 @@ TEST_P(ListSearchTest, PanelRefusesValuesThatDoNotSuitTheColumn) {
 
 TEST_P(ListSearchTest, NavigationClicks) {
     ASSERT_NO_FATAL_FAILURE(rows());
-    const QSet<QString> cols = mdlDoc::KindColumns(conn(), QStringLiteral("v_EquipMent"));
-    ASSERT_TRUE(cols.contains(QStringLiteral("usedepartment")));
-    ASSERT_TRUE(cols.contains(QStringLiteral("department")));
 
     const auto click = [](QChar kind, const char* code, const char* text) {
         mdlDoc::NavClick c;
@@ -235,7 +232,7 @@ TEST_P(ListSearchTest, NavigationClicks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString error;
-        const auto cond = mdlDoc::NavCondition(c.c, cols, &error);
+        const auto cond = mdlDoc::NavCondition(c.c, &error);
         ASSERT_TRUE(cond) << error.toStdString();
         EXPECT_EQ(cond->text, c.text);
         EXPECT_EQ(found(*cond), c.ids);
@@ -247,14 +244,19 @@ TEST_P(ListSearchTest, NavigationClicks) {
     EXPECT_EQ(mdlDoc::NavColumn(QStringLiteral("Pub_Customer"), QStringLiteral("Department")),
               QStringLiteral("Department"));
 
-    // A list whose code is no column of the kind filters nothing and says so.
+    // A code that names no column of the kind goes to the query as it is; one that is no name at
+    // all never reaches the statement.
     QString error;
-    EXPECT_FALSE(mdlDoc::NavCondition(click(u'C', "NoSuchCol", "x"), cols, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("NoSuchCol")));
-    EXPECT_FALSE(mdlDoc::NavCondition(click(u'C', "", "x"), cols, &error));
+    const auto missing = mdlDoc::NavCondition(click(u'C', "NoSuchCol", "x"), &error);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->text, QStringLiteral("NoSuchCol =?"));
+    for (const char* bad : {"", "Name) Or (1=1", "Name --"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(mdlDoc::NavCondition(click(u'C', bad, "x"), &error));
+    }
     mdlDoc::NavClick badGroups = unionGroup;
     badGroups.nodeIndexs = QStringLiteral("5)--");
-    EXPECT_FALSE(mdlDoc::NavCondition(badGroups, cols, &error));
+    EXPECT_FALSE(mdlDoc::NavCondition(badGroups, &error));
 }
 
 TEST_P(ListSearchTest, IdListsAndEntrySources) {

@@ -19,6 +19,7 @@
 #include "support/wait.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QInputMethodEvent>
@@ -272,6 +273,27 @@ TEST_P(SecondFormTest, PlacementsPerCallingWindowAndKeysOfItsOwn) {
         EXPECT_EQ(again.size(), u.size) << (u.parent ? u.parent->objectName().toStdString() : "none");
         EXPECT_EQ(again.txtPageSize->text(), QStringLiteral("40"));
     }
+}
+
+// A saved option that is no number is told when the window opens; the options read before it in
+// the same step are taken, it and the rest of that step keep what the window held.
+TEST_P(SecondFormTest, ASavedOptionThatIsNoNumberIsToldAndTheOthersStay) {
+    ASSERT_NO_FATAL_FAILURE(equipment(2));
+    mdlReg::SaveRegSetting(QStringLiteral("dlgCustomerchkShowSum"), 1);
+    mdlReg::SaveRegSetting(QStringLiteral("GridCollapsed6020"), QStringLiteral("收起"));
+    mdlReg::SaveRegSetting(QStringLiteral("dlgCustomerPageSize"), 40);
+    mdlReg::SaveRegSetting(QStringLiteral("dlgCustomerchkSelType"), 0);
+    frmDocument w(QStringLiteral("dlgCustomer"));
+    w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+    const QString designed = w.txtPageSize->text();
+    answers.Clear();
+    w.show();
+    ASSERT_TRUE(vrtest::WaitSetUp(w));
+    EXPECT_EQ(answers.Count(), 1);
+    EXPECT_EQ(answers.LastPrompt(), QStringLiteral("类型不匹配"));
+    EXPECT_TRUE(w.chkShowSum->isChecked());
+    EXPECT_EQ(w.txtPageSize->text(), designed); // after the bad option in its step
+    EXPECT_FALSE(w.chkSelType->isChecked());    // a later step
 }
 
 // A user opens the ledger as the navigation does, looks a record up by a query field, clicks a
