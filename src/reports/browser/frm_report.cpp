@@ -264,8 +264,7 @@ void frmReport::setupUi() {
     });
     treeGroup->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeGroup, &QTreeWidget::customContextMenuRequested, this, [this] { ShowPopupMenu(1); });
-    // The right button selects no node: the menu acts on the node already selected.
-    treeGroup->viewport()->installEventFilter(this);
+    mdlIndex::KeepSelectionOnRightButton(treeGroup);
     connect(txtPageSize, &QLineEdit::textChanged, this, [this](const QString& t) {
         const double v = mdlConvert::ValOf(t);
         // A text that reads below 1 would divide the row count by zero: the default page size instead.
@@ -713,11 +712,6 @@ void frmReport::buildPanel() {
 
 bool frmReport::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtSql && event->type() == QEvent::FocusOut && txtSql->document()->isModified()) txtSql_Validate();
-    if (watched == treeGroup->viewport() &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
-         event->type() == QEvent::MouseButtonDblClick) &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
-        return true;
     if (watched == grdPage->viewport() && event->type() == QEvent::MouseMove) {
         const auto* me = static_cast<QMouseEvent*>(event);
         grdPage_MouseMove(0, 0, me->position().toPoint().x(), me->position().toPoint().y());
