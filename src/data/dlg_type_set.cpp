@@ -101,6 +101,7 @@ void dlgTypeSet::setupUi() {
     treeNavigate->setObjectName(QStringLiteral("treeNavigate"));
     treeNavigate->setHeaderHidden(true);
     treeNavigate->setContextMenuPolicy(Qt::CustomContextMenu);
+    mdlIndex::KeepSelectionOnRightButton(treeNavigate);
     auto* right = new QWidget(elcMain);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
@@ -112,6 +113,7 @@ void dlgTypeSet::setupUi() {
     treeRight->setObjectName(QStringLiteral("treeRight"));
     treeRight->setHeaderHidden(true);
     treeRight->setContextMenuPolicy(Qt::CustomContextMenu);
+    mdlIndex::KeepSelectionOnRightButton(treeRight);
     treeRight->hide();
     rightLayout->addWidget(grdPage);
     rightLayout->addWidget(treeRight);

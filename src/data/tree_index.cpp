@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QMultiHash>
 #include <QPointer>
 #include <QSet>
@@ -15,6 +16,23 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+namespace {
+
+// Swallows the right button's presses, releases and double presses on a tree's viewport.
+class RightButtonKeepsSelection : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 namespace mdlIndex {
 
@@ -172,6 +190,10 @@ void SetNodeTag(QTreeWidgetItem* node, const QVariant& tag) {
 }
 int NodeID(const QTreeWidgetItem* node) {
     return int(ReadIDNumber(NodeKey(node)));
+}
+
+void KeepSelectionOnRightButton(QTreeWidget* tree) {
+    if (tree) tree->viewport()->installEventFilter(new RightButtonKeepsSelection(tree));
 }
 
 QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& key, const QString& text,

@@ -43,6 +43,9 @@ void SetNodeKey(QTreeWidgetItem* node, const QString& key);
 QVariant NodeTag(const QTreeWidgetItem* node);
 void SetNodeTag(QTreeWidgetItem* node, const QVariant& tag);
 int NodeID(const QTreeWidgetItem* node); // the leading number of the key
+// The tree's right button selects no node (its menu acts on the node already selected); the
+// context menu still comes.
+void KeepSelectionOnRightButton(QTreeWidget* tree);
 // Adds a node as the last child of parent (or at the end of the first level) with the pictures.
 QTreeWidgetItem* AddNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& key, const QString& text,
                          int image = 1, int selectedImage = 0);

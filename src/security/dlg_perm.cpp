@@ -94,6 +94,7 @@ void dlgPerm::setupUi() {
     treeRole = makeTree(this, "treeRole");
     treeRpt = makeTree(this, "treeRpt");
     treeUser->setContextMenuPolicy(Qt::CustomContextMenu);
+    mdlIndex::KeepSelectionOnRightButton(treeUser);
     mdlIndex::SetTreeTable(treeRole, QStringLiteral("Sys_Roles"));
 
     grdPage = new vgrid::FlexGrid(this);

@@ -167,11 +167,20 @@ TEST_P(ReportResultsTest, RightClicksOpenThePopups) {
         });
     };
     readPopup();
-    const QPoint at = w->treeGroup->visualItemRect(node(*w, QStringLiteral("采购执行明细"))).center();
+    // The right button on another node selects nothing: the menu is the selected node's.
+    QTreeWidgetItem* selected = w->treeGroup->currentItem();
+    ASSERT_EQ(selected, node(*w, QStringLiteral("采购执行明细")));
+    QTreeWidgetItem* other = node(*w, QStringLiteral("部门人数统计"));
+    ASSERT_TRUE(other);
+    w->treeGroup->scrollToItem(other);
+    const QPoint at = w->treeGroup->visualItemRect(other).center();
     QTest::mouseClick(w->treeGroup->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent menuKey(QContextMenuEvent::Mouse, at, w->treeGroup->viewport()->mapToGlobal(at));
     QApplication::sendEvent(w->treeGroup->viewport(), &menuKey);
     ASSERT_TRUE(QTest::qWaitFor([&] { return readings == 1; }, vrtest::kWaitMs));
+    EXPECT_EQ(w->treeGroup->currentItem(), selected);
+    EXPECT_TRUE(selected->isSelected());
+    EXPECT_FALSE(other->isSelected());
     readPopup();
     QTest::mousePress(w->grdPage->viewport(), Qt::RightButton, {}, QPoint(20, 5));
     ASSERT_TRUE(QTest::qWaitFor([&] { return readings == 2; }, vrtest::kWaitMs));

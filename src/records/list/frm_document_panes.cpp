@@ -114,6 +114,7 @@ void frmDocument::connectEvents() {
 void frmDocument::popupOn(QWidget* w, std::function<int()> type) {
     if (!w) return;
     w->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (auto* tree = qobject_cast<QTreeWidget*>(w)) mdlIndex::KeepSelectionOnRightButton(tree);
     connect(w, &QWidget::customContextMenuRequested, this,
             [this, type = std::move(type)](const QPoint&) { ShowPopupMenu(type()); });
 }

@@ -264,6 +264,7 @@ void frmReport::setupUi() {
     });
     treeGroup->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeGroup, &QTreeWidget::customContextMenuRequested, this, [this] { ShowPopupMenu(1); });
+    mdlIndex::KeepSelectionOnRightButton(treeGroup);
     connect(txtPageSize, &QLineEdit::textChanged, this, [this](const QString& t) {
         const double v = mdlConvert::ValOf(t);
         // A text that reads below 1 would divide the row count by zero: the default page size instead.

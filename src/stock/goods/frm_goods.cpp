@@ -101,6 +101,7 @@ void frmGoods::setupUi() {
     treeGroup->setObjectName(QStringLiteral("treeGroup"));
     treeGroup->setHeaderHidden(true);
     treeGroup->setContextMenuPolicy(Qt::CustomContextMenu);
+    mdlIndex::KeepSelectionOnRightButton(treeGroup);
     treeGroup->setAcceptDrops(true);
     treeGroup->viewport()->setAcceptDrops(true);
     treeGroup->viewport()->installEventFilter(this);
