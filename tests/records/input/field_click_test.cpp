@@ -297,7 +297,8 @@ TEST_P(ShippedFormsTest, TheEquipmentFormKeepsItsValuesConsistent) {
         {"JRate", "10", "36000", "10", "3600"},
         {"EndValue", "720", "36000", "2", "720"},
     };
-    for (const Step& s : steps) {
+    // Each step types a field, leaves it, and reads the three values that follow it.
+    const auto run = [&](const Step& s) {
         SCOPED_TRACE(s.field);
         ControlItem* item = Field(d, s.field);
         ASSERT_NO_FATAL_FAILURE(typeOver(item, QString::fromLatin1(s.typed)));
@@ -305,7 +306,8 @@ TEST_P(ShippedFormsTest, TheEquipmentFormKeepsItsValuesConsistent) {
         EXPECT_EQ(text(d, "OriginValue"), QString::fromLatin1(s.origin));
         EXPECT_EQ(text(d, "JRate"), QString::fromLatin1(s.rate));
         EXPECT_EQ(text(d, "EndValue"), QString::fromLatin1(s.residual));
-    }
+    };
+    for (const Step& s : steps) ASSERT_NO_FATAL_FAILURE(run(s));
     // The daily rent over a 360-day year follows the original value.
     EXPECT_EQ(text(d, "DayRent"), QStringLiteral("10"));
     // Quantity and price make the original value, even while the price is still empty.
@@ -313,15 +315,7 @@ TEST_P(ShippedFormsTest, TheEquipmentFormKeepsItsValuesConsistent) {
         {"Amount", "2", "0", "2", "0"},
         {"Price", "4000", "8000", "2", "160"},
     };
-    for (const Step& s : products) {
-        SCOPED_TRACE(s.field);
-        ControlItem* item = Field(d, s.field);
-        ASSERT_NO_FATAL_FAILURE(typeOver(item, QString::fromLatin1(s.typed)));
-        ASSERT_NO_FATAL_FAILURE(leave(item, Field(d, "Name")));
-        EXPECT_EQ(text(d, "OriginValue"), QString::fromLatin1(s.origin));
-        EXPECT_EQ(text(d, "JRate"), QString::fromLatin1(s.rate));
-        EXPECT_EQ(text(d, "EndValue"), QString::fromLatin1(s.residual));
-    }
+    for (const Step& s : products) ASSERT_NO_FATAL_FAILURE(run(s));
 }
 
 TEST_P(ShippedFormsTest, TheEquipmentFormsKeepLifeAndDepreciationCodeInStep) {
