@@ -113,7 +113,7 @@ dlgExport::dlgExport(QWidget* parent) : QDialog(parent) {
     connect(cmbBrowFilePath, &QToolButton::clicked, this, [this] { browseFolder(); });
     connect(cmdBrowFolder, &QPushButton::clicked, this, [this] {
         const QString folder = cmbFilePath->currentText();
-        if (!folder.isEmpty()) mdlSystem::OpenWrittenFolder(folder);
+        if (!folder.isEmpty()) mdlSystem::OpenTarget(folder);
     });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] {

@@ -38,13 +38,13 @@ namespace {
 // is told instead of nothing happening.
 void OfferOpenFile(const QString& file) {
     if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"), vbYesNo + vbQuestion) == vbYes)
-        mdlSystem::OpenWrittenFile(file);
+        mdlSystem::OpenTarget(file);
 }
 
 void OfferOpenFolder(const QString& folder) {
     if (MsgBox(QStringLiteral("已成功导出,是否打开相应的目录? 单击是打开相应的文件夹目录！"), vbYesNo + vbQuestion) ==
         vbYes)
-        mdlSystem::OpenWrittenFolder(folder);
+        mdlSystem::OpenTarget(folder);
 }
 
 // A write that failed ends the export as a run-time error does: logged by the entry point, not told.

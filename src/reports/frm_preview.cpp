@@ -521,7 +521,7 @@ void frmPreview::ExportReport() {
                vbYesNo + vbQuestion) != vbYes)
         return;
     // The workbook is written, so the preview closes even where the desktop cannot show it.
-    mdlSystem::OpenWrittenFile(m_exportFile);
+    mdlSystem::OpenTarget(m_exportFile);
     m_designEdited = false;
     close();
 }

@@ -212,7 +212,7 @@ QString PrintWord(vdb::Recordset* rs, vdb::Recordset* rsDetail, const QString&) 
         const QString folder = QFileInfo(written).absolutePath();
         if (MsgBox(QStringLiteral("已经成功生成新报表Word文档") + written + QStringLiteral(",是否现在打开文档的文件夹？"),
                    vbQuestion + vbYesNo) == vbYes)
-            mdlSystem::OpenWrittenFolder(folder);
+            mdlSystem::OpenTarget(folder);
     });
     mdlMainWnd::SetProgressOff(QString());
     return written;

@@ -47,13 +47,6 @@ bool runInfoIsGuarded() {
 
 } // namespace
 
-bool OpenWrittenFile(const QString& file) {
-    return OpenTarget(file);
-}
-
-bool OpenWrittenFolder(const QString& folder) {
-    return OpenTarget(folder);
-}
 
 void RunToolExe(int id) {
     static const std::pair<int, int> tools[] = {{1104, 1}, {1027, 2}, {1030, 3}, {1028, 4}, {1160, 5}};

@@ -20,10 +20,6 @@ ExternLinks& Extern();
 // Starts a program (no shell between) and opens a document, folder or address, through those links.
 bool StartProgram(const QString& program, const QStringList& arguments);
 bool OpenTarget(const QString& target);
-// Opens a written file or folder through OpenTarget; a desktop that cannot is passed over without a
-// word, as the shell's open is. False when it was not opened.
-bool OpenWrittenFile(const QString& file);
-bool OpenWrittenFolder(const QString& folder);
 
 // The tool program ("ReRade.exe" in the program folder) for 1104, 1027, 1030, 1028 and 1160, with the
 // tool numbers 1 to 5; a missing program is named in a message, one that does not start is passed
