@@ -96,6 +96,9 @@ public:
     ~frmDocument() override;
 
     QString FormName() const { return objectName(); }
+    // The second form has no field controls of its own: no search fields on its query page and none
+    // on a fields tab (that tab shows an empty page, and its save writes nothing).
+    bool MakesFieldControls() const { return FormName() != QLatin1String("dlgCustomer"); }
 
     // ---- set-up (only store values; nothing shows before the form loads) ----
     void Init(long lType, QWidget* frm);
@@ -233,7 +236,8 @@ public:
     void cmbFile_Click();
     // The "Find" button, or one of its date-range items by key: the panel's condition or all.
     void FindClick(const QString& dateKey = QString());
-    // 0: the advanced query window; otherwise the search fields of the "查询条件" page.
+    // 0: the advanced query window; otherwise the search fields of the "查询条件" page (none on the
+    // second form: the list loads with an empty condition).
     void ProcAdvSearch(long lType);
     void FindSameRecords(const QString& field);
     long QueryMode() const { return mQueryMode; }
