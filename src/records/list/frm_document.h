@@ -1,8 +1,8 @@
 #pragma once
 // The record list window: the records of one kind with the group and navigation trees, the query
 // panel, the paged list grid and the property panes. One class serves both forms of the window:
-// "frmDocument" (the main window's documents) and "dlgCustomer" (further lists and pickers); the
-// form name picks the saved-option keys. Nothing in it is specific to a kind: the kind's
+// "frmDocument" (the main window's documents) and "dlgCustomer" (further lists and pickers, made
+// as the subclass of that name at the end); the form name picks the saved-option keys. Nothing in it is specific to a kind: the kind's
 // configuration row and the opener's flags decide.
 //
 // Split by topic: set-up, life cycle and saved options (frm_document.cpp), the list query and
@@ -503,6 +503,13 @@ private:
     std::vector<QTextEdit*> mRemarkBoxes;
     bool mPageMade[2] = {false, false};
     std::vector<std::function<void()>> mPageWaiting[2];
+};
+
+// The second form: the same window under its own class name, which its error-log lines carry.
+class dlgCustomer : public frmDocument {
+    Q_OBJECT
+public:
+    explicit dlgCustomer(QWidget* parent = nullptr) : frmDocument(QStringLiteral("dlgCustomer"), parent) {}
 };
 
 template <class T> T* mdlDoc::LatePart<T>::get() const {

@@ -185,7 +185,9 @@ TEST_P(FrmDocumentQueryTest, ANavigationFieldOutsideTheKindFailsAsAListQuery) {
     QFile f(dir.filePath(QStringLiteral("bin/Log/ErrorOper.log")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString logged = vb::FromCP936(f.readAll());
-    EXPECT_TRUE(logged.contains(QStringLiteral("LoadMainRSToGrid"))) << logged.toStdString();
+    // Under the form's own name: " frmDocument." or " dlgCustomer.".
+    EXPECT_TRUE(logged.contains(u' ' + listtest::FormName() + QStringLiteral(".LoadMainRSToGrid(")))
+        << logged.toStdString();
 }
 
 TEST_P(FrmDocumentQueryTest, NavigationTreeIsBuiltFromTheKindsLists) {
