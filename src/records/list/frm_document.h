@@ -2,8 +2,8 @@
 // The record list window: the records of one kind with the group and navigation trees, the query
 // panel, the paged list grid and the property panes. One class serves both forms of the window:
 // "frmDocument" (the main window's documents) and "dlgCustomer" (further lists and pickers, made
-// as the subclass of that name at the end); the form name picks the saved-option keys. Nothing in it is specific to a kind: the kind's
-// configuration row and the opener's flags decide.
+// as the subclass of that name at the end); the form name picks the saved-option keys. Nothing in
+// it is specific to a kind: the kind's configuration row and the opener's flags decide.
 //
 // Split by topic: set-up, life cycle and saved options (frm_document.cpp), the list query and
 // paging (frm_document_list.cpp), the display set-up (frm_document_disp.cpp), the panes and the

@@ -16,8 +16,8 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QGroupBox>
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>

@@ -15,11 +15,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGroupBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>

@@ -120,9 +120,11 @@ protected:
     static QString fieldsShown(frmDocument& w) {
         mdlDoc::PropPane* p = pane(w);
         if (listtest::OnSecondForm()) {
-            if (p->mCtrlItems || !p->frameFields->findChildren<QWidget*>().isEmpty()) return QStringLiteral("<fields>");
+            if (p->mCtrlItems || !p->frameFields->findChildren<QWidget*>().isEmpty())
+                return QStringLiteral("<fields>");
             vdb::Recordset* rs = w.mAdoRs.get();
-            return rs && !rs->EOF_() ? rs->Value(QStringLiteral("Name")).toString() : QStringLiteral("<no record>");
+            return rs && !rs->EOF_() ? rs->Value(QStringLiteral("Name")).toString()
+                                     : QStringLiteral("<no record>");
         }
         auto* name = p->mCtrlItems
                          ? qobject_cast<QLineEdit*>(p->mCtrlItems->GetItemCtrl(QStringLiteral("Name")))
@@ -895,7 +897,8 @@ TEST_P(PropPaneTest, TheFieldsTabShowsAndSavesTheSelectedRecord) {
             EXPECT_EQ(shown(w->tbrPropEx, key), shownThere) << key;
         ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 3));
         EXPECT_EQ(fieldsShown(*w), QStringLiteral("设备3"));
-        const QString row = QStringLiteral("Select Code, Name, UseDepartMent, Amount From EquipMent Where ID=3");
+        const QString row =
+            QStringLiteral("Select Code, Name, UseDepartMent, Amount From EquipMent Where ID=3");
         const auto stored = [&] {
             vdb::RecordsetPtr rs = conn().OpenRecordset(row);
             QStringList out;
