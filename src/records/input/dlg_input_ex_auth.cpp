@@ -334,7 +334,7 @@ void dlgInputEx::grdAuth_CellButtonClick(int row, int col) {
     Q_UNUSED(row);
     if (grdAuth->ColKey(col) != QLatin1String("authmanlist")) return;
     ErrorBlock(this, "grdAuth_CellButtonClick", {}, [&] {
-        frmDocument picker(QStringLiteral("dlgCustomer"));
+        dlgCustomer picker;
         picker.Init(7, this);
         picker.SetShowProp(false);
         picker.SetMulInsert(1);

@@ -646,7 +646,7 @@ frmDocument* NewDocument(int softID) {
 
 frmDocument* SharedCustomer(QWidget* owner, bool make) {
     static QPointer<frmDocument> shared;
-    if (!shared && make) shared = new frmDocument(QStringLiteral("dlgCustomer"), owner);
+    if (!shared && make) shared = new dlgCustomer(owner);
     return shared;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The record list window: the records of one kind with the group and navigation trees, the query
 // panel, the paged list grid and the property panes. One class serves both forms of the window:
-// "frmDocument" (the main window's documents) and "dlgCustomer" (further lists and pickers); the
-// form name picks the saved-option keys. Nothing in it is specific to a kind: the kind's
-// configuration row and the opener's flags decide.
+// "frmDocument" (the main window's documents) and "dlgCustomer" (further lists and pickers, made
+// as the subclass of that name at the end); the form name picks the saved-option keys. Nothing in
+// it is specific to a kind: the kind's configuration row and the opener's flags decide.
 //
 // Split by topic: set-up, life cycle and saved options (frm_document.cpp), the list query and
 // paging (frm_document_list.cpp), the display set-up (frm_document_disp.cpp), the panes and the
@@ -96,6 +96,9 @@ public:
     ~frmDocument() override;
 
     QString FormName() const { return objectName(); }
+    // The second form has no field controls of its own: no search fields on its query page and none
+    // on a fields tab (that tab shows an empty page, and its save writes nothing).
+    bool MakesFieldControls() const { return FormName() != QLatin1String("dlgCustomer"); }
 
     // ---- set-up (only store values; nothing shows before the form loads) ----
     void Init(long lType, QWidget* frm);
@@ -233,7 +236,8 @@ public:
     void cmbFile_Click();
     // The "Find" button, or one of its date-range items by key: the panel's condition or all.
     void FindClick(const QString& dateKey = QString());
-    // 0: the advanced query window; otherwise the search fields of the "查询条件" page.
+    // 0: the advanced query window; otherwise the search fields of the "查询条件" page (none on the
+    // second form: the list loads with an empty condition).
     void ProcAdvSearch(long lType);
     void FindSameRecords(const QString& field);
     long QueryMode() const { return mQueryMode; }
@@ -499,6 +503,13 @@ private:
     std::vector<QTextEdit*> mRemarkBoxes;
     bool mPageMade[2] = {false, false};
     std::vector<std::function<void()>> mPageWaiting[2];
+};
+
+// The second form: the same window under its own class name, which its error-log lines carry.
+class dlgCustomer : public frmDocument {
+    Q_OBJECT
+public:
+    explicit dlgCustomer(QWidget* parent = nullptr) : frmDocument(QStringLiteral("dlgCustomer"), parent) {}
 };
 
 template <class T> T* mdlDoc::LatePart<T>::get() const {

@@ -237,7 +237,7 @@ void frmDocument::cmbFile_Click() {
 }
 
 void frmDocument::buildSearchItems() {
-    if (mCtrlItems) return;
+    if (mCtrlItems || !MakesFieldControls()) return;
     mCtrlItems = new ControlItems(this);
     mdlControl::InitDynamicControlSql(mCtrlItems, this, FrameParent, int(mGridType), 1);
     // A field's button opens its picker, which answers through SetControlText.
@@ -273,16 +273,19 @@ void frmDocument::ProcAdvSearch(long lType) {
     mdlDoc::ListCond cond;
     if (lType != 0) {
         buildSearchItems();
-        std::shared_ptr<vdb::Recordset> columns;
-        if (DocConn)
-            vdb::SkipFailure([&] {
-                columns = DocConn->OpenRecordset(QStringLiteral("Select * From ") +
-                                                 (mViewName.isEmpty() ? mTableName : mViewName) +
-                                                 QStringLiteral(" Where 1=0"));
-            });
-        const auto sql = mdlControl::GetSearchSql(*mCtrlItems, columns.get(), int(SelType));
-        if (!sql) return; // told and logged there; the list stays as it is
-        cond = mdlDoc::ListCond(*sql);
+        // Without search fields (the second form) the condition stays empty.
+        if (mCtrlItems) {
+            std::shared_ptr<vdb::Recordset> columns;
+            if (DocConn)
+                vdb::SkipFailure([&] {
+                    columns = DocConn->OpenRecordset(QStringLiteral("Select * From ") +
+                                                     (mViewName.isEmpty() ? mTableName : mViewName) +
+                                                     QStringLiteral(" Where 1=0"));
+                });
+            const auto sql = mdlControl::GetSearchSql(*mCtrlItems, columns.get(), int(SelType));
+            if (!sql) return; // told and logged there; the list stays as it is
+            cond = mdlDoc::ListCond(*sql);
+        }
     } else {
         const auto& open = mdlLinks::Records().advancedSearch;
         if (!open) {

@@ -86,7 +86,7 @@ QString OpenListByRecipe(const mdlNav::NavRecipe& recipe, QWidget* owner) {
     frmDocument* w = nullptr;
     if (recipe.newInstance) {
         // One more window each time: several worklists or customer lists can be open at once.
-        w = new frmDocument(QStringLiteral("dlgCustomer"), owner);
+        w = new dlgCustomer(owner);
     } else {
         // The shared window is made again: a loaded list does not set itself up a second time.
         if (frmDocument* old = SharedCustomer(nullptr, false)) {

@@ -50,7 +50,7 @@ private:
 // after runs only when the window was left by a pick rather than closed.
 void runPicker(const std::function<void(frmDocument&)>& setUp, QWidget* owner = nullptr,
                const std::function<void(frmDocument&)>& after = {}) {
-    std::unique_ptr<frmDocument> w(new frmDocument(QStringLiteral("dlgCustomer")));
+    std::unique_ptr<frmDocument> w(new dlgCustomer);
     setUp(*w);
     const bool picked = ShowListModal(*w, owner);
     if (after && picked) after(*w);

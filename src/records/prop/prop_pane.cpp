@@ -280,7 +280,8 @@ void PropPane::setUpTurn(int turn) {
         // The fields tab's controls are made unpainted, a part a turn: they are painted once, with
         // the record, in the turn after the last (making them all and painting them the first time
         // took more than a frame).
-        if (const clsProp* tab = PropAt(mcurPropPage); tab && tab->ControlType == 0 && !mCtrlItems) {
+        if (const clsProp* tab = PropAt(mcurPropPage);
+            tab && tab->ControlType == 0 && !mCtrlItems && m_doc.MakesFieldControls()) {
             frameFields->setUpdatesEnabled(false);
             constexpr int kPartMs = 5;
             bool made = true;
@@ -430,7 +431,7 @@ void PropPane::endFieldControls() {
 }
 
 void PropPane::loadFieldsTab() {
-    if (!makeFieldControls()) return;
+    if (!m_doc.MakesFieldControls() || !makeFieldControls()) return;
     vdb::Recordset* rs = m_doc.mAdoRs.get();
     // Cleared first: a field the record leaves empty must not keep the previous record's value.
     mCtrlItems->ClearText();

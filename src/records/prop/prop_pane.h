@@ -91,11 +91,12 @@ public:
     // ---- the pages the property area shows by content kind ----
     QWidget* pageFields = nullptr;
     QLabel* lblFields = nullptr;
-    // The kind's entry controls on the fields page, built on its first showing (null until then or
-    // when the kind has no layout).
+    // The kind's entry controls on the fields page, built on its first showing (null until then,
+    // when the kind has no layout, and always on the second form).
     QWidget* frameFields = nullptr;
     std::unique_ptr<ControlItems> mCtrlItems;
-    // Writes the fields page into the selected record; false when nothing was written (told). A
+    // Writes the fields page into the selected record; false when nothing was written (told, unless
+    // the page has no controls: then there is nothing to write and nothing to say). A
     // record another user changed since the page showed it is not written over: the user may load
     // it again or keep what he typed.
     bool SaveFields();

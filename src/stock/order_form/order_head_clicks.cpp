@@ -39,14 +39,14 @@ HeaderPickers& HeaderPickerLinks() {
         p.customer = [](QWidget* owner) { mdlDoc::ShowSelCustomer(owner, 0, QString(), 0); };
         p.employee = [](QWidget* owner) { mdlDoc::ShowSelEmp(owner, 0); };
         p.oldCode = [](QWidget* owner) {
-            frmDocument w(QStringLiteral("dlgCustomer"));
+            dlgCustomer w;
             w.Init(4, owner);
             mdlDoc::ShowListModal(w, mdlMainWnd::Owner());
         };
         p.goods = [](QWidget* owner, long modal) { mdlDoc::ShowSelGoods(owner, modal); };
         p.typeDetail = [](ControlItems& items, ControlItem* item) { mdlDoc::ShowSelTypeDetail(items, item); };
         p.technician = [](QWidget* owner) {
-            frmDocument w(QStringLiteral("dlgCustomer"));
+            dlgCustomer w;
             w.InitEx(262, QString(), owner);
             w.SetShowNav(true);
             w.SetLoadAll(1);

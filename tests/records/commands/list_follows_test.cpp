@@ -12,6 +12,7 @@
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
 #include "platform/db/open_hook.h"
+#include "platform/db/recordset.h"
 #include "platform/grid/cell_format.h"
 #include "records/equip/dlg_split.h"
 #include "records/equip/equip_commands.h"
@@ -57,10 +58,20 @@ protected:
         EXPECT_TRUE(listtest::SettleList(*w));
         return w;
     }
-    // The text the 基本信息 pane shows for the field.
-    static QString shown(frmDocument& w, const char* field) {
+    // The text the 基本信息 pane shows for the field. The second form has no field controls: its
+    // pane stays empty, and this is the field of the record the pane loaded (a group by its name).
+    QString shown(frmDocument& w, const char* field) {
         mdlDoc::PropPane* pane = mdlDoc::PropPane::Of(w);
-        ControlItem* item = pane->mCtrlItems ? pane->mCtrlItems->GetItem(QString::fromLatin1(field)) : nullptr;
+        const QString name = QString::fromLatin1(field);
+        if (listtest::OnSecondForm()) {
+            if (pane->mCtrlItems) return QStringLiteral("<fields>");
+            vdb::Recordset* rs = w.mAdoRs.get();
+            if (!rs || rs->EOF_() || rs->BOF()) return QString();
+            const QString text = rs->Value(name).toString().trimmed();
+            if (name != QLatin1String("GroupID") || text.isEmpty()) return text;
+            return scalar(QStringLiteral("Select Name From Equip_Group Where ID=?"), {text}).toString();
+        }
+        ControlItem* item = pane->mCtrlItems ? pane->mCtrlItems->GetItem(name) : nullptr;
         return item ? item->Text().trimmed() : QStringLiteral("<no field>");
     }
     static QString rowCode(frmDocument& w) {

@@ -17,6 +17,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
@@ -197,23 +198,27 @@ TEST_P(SecondFormCommandsTest, SettingsDesignersAndGroupKindsReachTheirWindowsTh
     EXPECT_EQ(boxes.Count(), 0) << allSaid().toStdString();
 }
 
-TEST_P(SecondFormCommandsTest, PicksComeBackIntoTheQueryPageAndAProjectNarrowsTheList) {
+// The query page of the second form has no fields: a department picked changes nothing, a project
+// narrows the list.
+TEST_P(SecondFormCommandsTest, ADepartmentPickChangesNothingAndAProjectNarrowsTheList) {
     ASSERT_NO_FATAL_FAILURE(equipment(3));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip_IOM (ID, Code, ProjName) Values (1, 'C1', '二期')")));
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into Equip_IOD (ID, PID, ObjID) Values (1, 1, 2)")));
     auto w = openSecondForm();
-    w->TabNav->setCurrentIndex(1); // the query page's fields
-    ASSERT_TRUE(w->SearchItems());
-    ControlItem* dept = w->SearchItems()->GetItem(QStringLiteral("UseDepartMent"));
-    ASSERT_TRUE(dept);
+    w->TabNav->setCurrentIndex(1); // the query page
+    EXPECT_FALSE(w->SearchItems());
+    EXPECT_TRUE(w->FrameParent->findChildren<QWidget*>().isEmpty());
     const auto pick = [&](const char* field, const char* text) {
         w->mstrPickField = QString::fromLatin1(field);
         return QMetaObject::invokeMethod(w.get(), "SetControlText", Q_ARG(QString, QStringLiteral("C1")),
                                          Q_ARG(QString, QString::fromUtf8(text)), Q_ARG(int, 1));
     };
+    int loads = 0;
+    QObject::connect(w.get(), &frmDocument::ListLoaded, w.get(), [&] { ++loads; });
     ASSERT_TRUE(pick("UseDepartMent", "车间"));
-    EXPECT_EQ(dept->Text(), QStringLiteral("车间"));
+    EXPECT_EQ(loads, 0);
     EXPECT_EQ(w->RecordCount(), 3);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
     ASSERT_TRUE(pick("ProjName", "二期"));
     listtest::SettleList(*w);
     EXPECT_EQ(w->RecordCount(), 1);

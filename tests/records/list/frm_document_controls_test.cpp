@@ -46,10 +46,15 @@ TEST_P(FrmDocumentControlsTest, PickedValuesComeBackFromThePickers) {
         QStringLiteral("Insert Into Equip_IOD (ID, PID, ObjID) Values (1, 1, 2), (2, 1, 5), (3, 2, 6)")));
     auto w = openMain();
     ASSERT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
-    w->TabNav->setCurrentIndex(1); // the search fields
-    ASSERT_TRUE(w->SearchItems());
-    ControlItem* dept = w->SearchItems()->GetItem(QStringLiteral("UseDepartMent"));
-    ASSERT_TRUE(dept);
+    w->TabNav->setCurrentIndex(1); // the search fields (the second form has none)
+    ControlItem* dept = nullptr;
+    if (listtest::OnSecondForm()) {
+        EXPECT_FALSE(w->SearchItems());
+    } else {
+        ASSERT_TRUE(w->SearchItems());
+        dept = w->SearchItems()->GetItem(QStringLiteral("UseDepartMent"));
+        ASSERT_TRUE(dept);
+    }
 
     // A project: only the equipment issued to it, the name bound as it stands.
     ASSERT_NO_FATAL_FAILURE(pick(*w, "ProjName", "O'Neil 厂房"));
@@ -64,14 +69,21 @@ TEST_P(FrmDocumentControlsTest, PickedValuesComeBackFromThePickers) {
     ASSERT_EQ(loads.count(), 1);
     EXPECT_TRUE(loads.at(0).at(0).toBool());
 
-    // A department fills the picked field; other families change nothing.
+    // A department fills the picked field (on the second form there is none to fill); other
+    // families change nothing. Neither reloads the list.
+    loads.clear();
     ASSERT_NO_FATAL_FAILURE(pick(*w, "UseDepartMent", "车间"));
-    EXPECT_EQ(dept->Text(), QStringLiteral("车间"));
+    if (dept) {
+        EXPECT_EQ(dept->Text(), QStringLiteral("车间"));
+    }
+    EXPECT_EQ(loads.count(), 0);
     for (const char* field : {"ObjID", "ObjName", "Name"}) {
         SCOPED_TRACE(field);
         loads.clear();
         ASSERT_NO_FATAL_FAILURE(pick(*w, field, "设备部"));
-        EXPECT_EQ(dept->Text(), QStringLiteral("车间"));
+        if (dept) {
+            EXPECT_EQ(dept->Text(), QStringLiteral("车间"));
+        }
         EXPECT_EQ(loads.count(), 0);
     }
     EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -184,7 +185,9 @@ TEST_P(FrmDocumentQueryTest, ANavigationFieldOutsideTheKindFailsAsAListQuery) {
     QFile f(dir.filePath(QStringLiteral("bin/Log/ErrorOper.log")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString logged = vb::FromCP936(f.readAll());
-    EXPECT_TRUE(logged.contains(QStringLiteral("LoadMainRSToGrid"))) << logged.toStdString();
+    // Under the form's own name: " frmDocument." or " dlgCustomer.".
+    EXPECT_TRUE(logged.contains(u' ' + listtest::FormName() + QStringLiteral(".LoadMainRSToGrid(")))
+        << logged.toStdString();
 }
 
 TEST_P(FrmDocumentQueryTest, NavigationTreeIsBuiltFromTheKindsLists) {
@@ -372,15 +375,36 @@ TEST_P(FrmDocumentQueryTest, AdvancedDuplicateAndFieldSearches) {
     w->WinCmdMsg(1146);
     EXPECT_EQ(listed(*w), (QList<qint64>{4, 5}));
 
-    // The search fields of the "查询条件" page, built from the kind's search columns.
+    // 按选定条件查询 on the "查询条件" page.
+    if (listtest::OnSecondForm()) {
+        // The second form has no search fields: the button lists what the empty condition lists,
+        // the selected group, in place of the names found alike.
+        ASSERT_NO_FATAL_FAILURE(click(w->treeGroup, QStringLiteral("5K")));
+        EXPECT_EQ(listed(*w), (QList<qint64>{2, 3}));
+        w->WinCmdMsg(1146);
+        ASSERT_EQ(listed(*w), (QList<qint64>{4, 5}));
+    }
     w->TabNav->setCurrentIndex(1);
+    QAction* byFields = frmDocument::Button(w->tbrTop[3], QStringLiteral("AdvSqlFind"));
+    ASSERT_TRUE(byFields);
+    QWidget* button = w->tbrTop[3]->widgetForAction(byFields);
+    ASSERT_TRUE(button && button->isVisible());
+    if (listtest::OnSecondForm()) {
+        boxes.Clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(listed(*w), (QList<qint64>{2, 3}));
+        EXPECT_FALSE(w->SearchItems());
+        EXPECT_TRUE(w->FrameParent->findChildren<QWidget*>().isEmpty());
+        EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+        return;
+    }
+    // The first form's search fields, built from the kind's search columns.
     ASSERT_TRUE(w->SearchItems());
     ControlItem* dept = w->SearchItems()->GetItem(QStringLiteral("UseDepartMent"));
     ASSERT_TRUE(dept);
+    EXPECT_TRUE(w->SearchItems()->GetItemCtrl(QStringLiteral("UseDepartMent"))->isVisible());
     dept->SetText(QStringLiteral("设备部"));
-    QAction* byFields = frmDocument::Button(w->tbrTop[3], QStringLiteral("AdvSqlFind"));
-    ASSERT_TRUE(byFields);
-    byFields->trigger();
+    QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(listed(*w), (QList<qint64>{1, 3}));
 }
 

@@ -64,11 +64,17 @@ inline std::shared_ptr<Vollex11Conn> UseShippedConfig(const QTemporaryDir& dir) 
 
 using vrtest::ProgramLinksForTest;
 
+// A list window of the form named, of the class the program makes that form with.
+inline std::unique_ptr<frmDocument> NewListWindow(const QString& formName = FormName()) {
+    if (formName == QLatin1String("dlgCustomer")) return std::make_unique<dlgCustomer>();
+    return std::make_unique<frmDocument>(formName);
+}
+
 // The equipment ledger's window as the main window sets it up (tab set propID, every row loaded), in
 // the form named (by default the one the test runs on); not shown yet.
 inline std::unique_ptr<frmDocument> LedgerWindow(long propID = 6, QSize size = QSize(1100, 800),
                                                  const QString& formName = FormName()) {
-    auto w = std::make_unique<frmDocument>(formName);
+    auto w = NewListWindow(formName);
     w->SetSoftID(106);
     w->Init(106, nullptr);
     w->SetPropID(propID);

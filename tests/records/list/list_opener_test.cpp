@@ -128,6 +128,7 @@ TEST_P(ListOpenerTest, TheUserRecordsOpenModallyWithTheNavigationPane) {
     vrtest::ModalScript script("dlgCustomer", [&](QWidget* w) {
         auto* d = qobject_cast<frmDocument*>(w);
         ASSERT_TRUE(d);
+        EXPECT_TRUE(qobject_cast<dlgCustomer*>(w)); // the second form's own class, for its log lines
         ++shown;
         EXPECT_TRUE(d->isModal());
         EXPECT_EQ(d->parentWidget(), &owner);

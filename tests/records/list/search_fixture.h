@@ -57,7 +57,7 @@ protected:
 
     // The equipment list as the main window opens it, shown, its first load done.
     std::unique_ptr<frmDocument> openMain() {
-        auto w = std::make_unique<frmDocument>(FormName());
+        auto w = NewListWindow();
         w->SetSoftID(106);
         w->Init(106, nullptr);
         w->SetPropID(6);

@@ -49,6 +49,7 @@ TEST_P(PickersTest, TheParentPickerOffersTopRecordsAndAnswersThePickedID) {
     vrtest::ModalScript pick("dlgCustomer", [&](QWidget* win) {
         auto* list = qobject_cast<frmDocument*>(win);
         ASSERT_TRUE(list);
+        EXPECT_TRUE(qobject_cast<dlgCustomer*>(win));
         ASSERT_GE(RowOf(*list, "Code", QStringLiteral("P1")), 0);
         childShown = picktest::ShowsOnceCounted(*list, "Code", QStringLiteral("C1"));
         PickRow(win, "Code", QStringLiteral("P2"));

@@ -97,6 +97,40 @@ protected:
         QAction* a = frmDocument::Button(bar, QString::fromLatin1(key));
         return a && a->isVisible();
     }
+    // A click on a shown button of a toolbar.
+    static void press(QToolBar* bar, const char* key) {
+        QAction* a = frmDocument::Button(bar, QString::fromLatin1(key));
+        ASSERT_TRUE(a && a->isVisible()) << key;
+        QWidget* button = bar->widgetForAction(a);
+        ASSERT_TRUE(button && button->isVisible()) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // A click on the record-kind tab with that caption.
+    static void clickTab(frmDocument& w, const char* caption) {
+        const int i = tabOf(w, caption);
+        ASSERT_GE(i, 0) << caption;
+        QTabBar* strip = w.TabPropEx;
+        const QRect rect = strip->tabRect(i);
+        ASSERT_TRUE(strip->rect().contains(rect.center())) << caption;
+        QTest::mouseClick(strip, Qt::LeftButton, {}, rect.center());
+        ASSERT_EQ(strip->currentIndex(), i) << caption;
+    }
+    // What the fields tab shows of the current record: its Name field. The second form has no
+    // field controls: its page stays empty and this is the name of the record the tab loaded.
+    static QString fieldsShown(frmDocument& w) {
+        mdlDoc::PropPane* p = pane(w);
+        if (listtest::OnSecondForm()) {
+            if (p->mCtrlItems || !p->frameFields->findChildren<QWidget*>().isEmpty())
+                return QStringLiteral("<fields>");
+            vdb::Recordset* rs = w.mAdoRs.get();
+            return rs && !rs->EOF_() ? rs->Value(QStringLiteral("Name")).toString()
+                                     : QStringLiteral("<no record>");
+        }
+        auto* name = p->mCtrlItems
+                         ? qobject_cast<QLineEdit*>(p->mCtrlItems->GetItemCtrl(QStringLiteral("Name")))
+                         : nullptr;
+        return name ? name->text() : QStringLiteral("<no fields>");
+    }
 };
 
 TEST_P(PropPaneTest, TheLedgerShowsItsTabsAndTheSelectedEquipmentsRowsAndTotals) {
@@ -803,13 +837,7 @@ TEST_P(PropPaneTest, TheTabsComeAfterTheListsFirstSightAndWithoutIt) {
         w->show();
         return w;
     };
-    const auto nameShown = [&](frmDocument& w) {
-        mdlDoc::PropPane* p = pane(w);
-        auto* name = p->mCtrlItems
-                         ? qobject_cast<QLineEdit*>(p->mCtrlItems->GetItemCtrl(QStringLiteral("Name")))
-                         : nullptr;
-        return name ? name->text() : QStringLiteral("<no fields>");
-    };
+    const auto nameShown = [&](frmDocument& w) { return fieldsShown(w); };
     for (bool gridShown : {true, false}) {
         SCOPED_TRACE(gridShown ? "list shown" : "list hidden");
         auto w = open(gridShown);
@@ -838,12 +866,7 @@ TEST_P(PropPaneTest, ARowChosenWhileThePaneSetsUpShowsWhenItIsDone) {
     mdlReg::SaveRegSetting(QStringLiteral("CurTabPropEx106"), 0);
     auto w = openLedger();
     mdlDoc::PropPane* p = pane(*w);
-    const auto nameShown = [&] {
-        auto* name = p->mCtrlItems
-                         ? qobject_cast<QLineEdit*>(p->mCtrlItems->GetItemCtrl(QStringLiteral("Name")))
-                         : nullptr;
-        return name ? name->text() : QStringLiteral("<no fields>");
-    };
+    const auto nameShown = [&] { return fieldsShown(*w); };
     ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
     ASSERT_EQ(nameShown(), QStringLiteral("设备1"));
     p->mSetUpPending = true;
@@ -856,11 +879,42 @@ TEST_P(PropPaneTest, ARowChosenWhileThePaneSetsUpShowsWhenItIsDone) {
     EXPECT_TRUE(p->frameFields->updatesEnabled());
 }
 
+// The first form shows the selected record in the fields tab's controls and 修改 saves them; the
+// second form has no such controls: the tab shows an empty page, and 修改 (like add and delete,
+// which do the same on this tab) writes nothing and says nothing.
 TEST_P(PropPaneTest, TheFieldsTabShowsAndSavesTheSelectedRecord) {
     auto w = openLedger();
     ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
-    w->TabPropEx->setCurrentIndex(tabOf(*w, "基本信息"));
+    ASSERT_NO_FATAL_FAILURE(clickTab(*w, "基本信息"));
     mdlDoc::PropPane* p = pane(*w);
+    EXPECT_EQ(w->TabProp->currentWidget(), p->pageFields);
+    if (listtest::OnSecondForm()) {
+        EXPECT_FALSE(p->mCtrlItems);
+        EXPECT_TRUE(p->frameFields->findChildren<QWidget*>().isEmpty());
+        EXPECT_TRUE(p->lblFields->text().isEmpty());
+        for (auto [key, shownThere] : {std::pair{"Edit", true}, {"Design", true}, {"Add", false},
+                                       {"Delete", false}, {"Export", false}})
+            EXPECT_EQ(shown(w->tbrPropEx, key), shownThere) << key;
+        ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 3));
+        EXPECT_EQ(fieldsShown(*w), QStringLiteral("设备3"));
+        const QString row =
+            QStringLiteral("Select Code, Name, UseDepartMent, Amount From EquipMent Where ID=3");
+        const auto stored = [&] {
+            vdb::RecordsetPtr rs = conn().OpenRecordset(row);
+            QStringList out;
+            for (int i = 0; rs && !rs->EOF_() && i < rs->FieldCount(); ++i)
+                out << rs->Value(i).toString();
+            return out;
+        };
+        const QStringList was = stored();
+        ASSERT_FALSE(was.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(press(w->tbrPropEx, "Edit"));
+        w->WinCmdMsg(1124);
+        w->WinCmdMsg(1126);
+        EXPECT_EQ(stored(), was);
+        EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+        return;
+    }
     ASSERT_TRUE(p->mCtrlItems);
     auto* name = qobject_cast<QLineEdit*>(p->mCtrlItems->GetItemCtrl(QStringLiteral("Name")));
     ASSERT_TRUE(name);
@@ -870,7 +924,7 @@ TEST_P(PropPaneTest, TheFieldsTabShowsAndSavesTheSelectedRecord) {
     EXPECT_TRUE(shown(w->tbrPropEx, "Edit"));
     EXPECT_FALSE(shown(w->tbrPropEx, "Add"));
     name->setText(QStringLiteral("新名称"));
-    w->ToolButtonClick(w->tbrPropEx, QStringLiteral("Edit"));
+    ASSERT_NO_FATAL_FAILURE(press(w->tbrPropEx, "Edit"));
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From EquipMent Where ID=3")).toString(),
               QStringLiteral("新名称"));
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From EquipMent Where ID=2")).toString(),
@@ -882,11 +936,22 @@ TEST_P(PropPaneTest, TheFieldsTabShowsAndSavesTheSelectedRecord) {
 
 // The fields tab shows a record another user then changes: its save is refused and writes nothing;
 // the user keeps what he typed, or has the record as stored shown again.
+// On the second form, which has nothing to save there, 修改 neither asks nor writes.
 TEST_P(PropPaneTest, TheFieldsTabDoesNotWriteOverAnotherUsersChange) {
     auto w = openLedger();
     ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 3));
-    w->TabPropEx->setCurrentIndex(tabOf(*w, "基本信息"));
+    ASSERT_NO_FATAL_FAILURE(clickTab(*w, "基本信息"));
     mdlDoc::PropPane* p = pane(*w);
+    if (listtest::OnSecondForm()) {
+        ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set Name='他人改名' Where ID=3")));
+        MsgBoxCapture box;
+        box.Queue({vbYes});
+        ASSERT_NO_FATAL_FAILURE(press(w->tbrPropEx, "Edit"));
+        EXPECT_EQ(box.Count(), 0) << box.LastPrompt().toStdString();
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Name From EquipMent Where ID=3")).toString(),
+                  QStringLiteral("他人改名"));
+        return;
+    }
     ASSERT_TRUE(p->mCtrlItems);
     auto* name = qobject_cast<QLineEdit*>(p->mCtrlItems->GetItemCtrl(QStringLiteral("Name")));
     ASSERT_TRUE(name);
