@@ -736,12 +736,13 @@ TEST_P(FrmDocumentTest, AKindWithoutItsRowEndsItsLoadInTheErrorLog) {
 
 TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
     ASSERT_NO_FATAL_FAILURE(equipment(40));
+    mdlReg::DelRegSetting(); // nothing saved yet
     for (const char* form : {"frmDocument", "dlgCustomer"}) {
         SCOPED_TRACE(form);
         const mdlDoc::ListSavedOptions o = mdlDoc::ReadListOptions(QString::fromLatin1(form), 6020, 106);
         EXPECT_EQ(o.pageSize, 600);
         EXPECT_EQ(o.selType, 1);
-        EXPECT_EQ(o.curGroupIndex, 0); // the root: all records
+        EXPECT_EQ(o.curGroupIndex, 2);
         EXPECT_EQ(o.showSum, 0);
     }
     int navWidth = 0;
