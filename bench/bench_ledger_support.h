@@ -216,6 +216,9 @@ private:
         mdlReg::SetUserStorePath(dir.filePath(QStringLiteral("user.ini")));
         mdlReg::InitRegPath(QStringLiteral("SOFTWARE\\Bench\\vrequip"), QStringLiteral("Postion"),
                             QStringLiteral("Setting"));
+        // The user left the ledger on the group tree's root: it opens on every record (with nothing
+        // saved it would open on the group with ID 2).
+        mdlReg::SaveRegSetting(QStringLiteral("frmDocumentCurGroupIndex6020"), 0);
         const QString cfg = dir.filePath(QStringLiteral("vrcfg.sys"));
         if (!QFile::copy(vrtest::BinaryPath("/Data/template/vrcfg.sys"), cfg)) {
             error = QStringLiteral("no shipped configuration");

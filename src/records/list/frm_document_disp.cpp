@@ -252,8 +252,10 @@ void frmDocument::readGroupChildren() {
 }
 
 bool frmDocument::opensOnAllRecords() const {
-    // With no group tree, or the root (or none) chosen last, restoreGroup opens every record; a
-    // group chosen last may open its own list instead.
+    // Asked to load at once, with no group tree, or the root (or none) chosen last, restoreGroup
+    // opens every record; a group chosen last, or the group with ID 2 when nothing was saved, may
+    // open its own list instead, which is known only once the tree is there.
+    if (mLoadAll != 1) return false;
     return mHideTreeGroup == 1 || mstrTableGroup.isEmpty() || !DocConn ||
            mdlDoc::ReadListOptions(FormName(), mGridType, mSoftID).curGroupIndex <= 0;
 }

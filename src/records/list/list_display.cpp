@@ -32,8 +32,8 @@ ListSavedOptions ReadListOptions(const QString& formName, long gridType, long so
     o.showSelGroup = whole(formName + QString::number(softID) + QStringLiteral("chkShowSelGroup"), 0);
     o.selType = whole(formName + QStringLiteral("chkSelType"), 1);
     o.fieldIndex = whole(QStringLiteral("cmbField") + gt, 0);
-    // Unsaved: the group tree's root, all records.
-    o.curGroupIndex = whole(formName + QStringLiteral("CurGroupIndex") + gt, 0);
+    // Unsaved: the group with ID 2, where the shipped group tables keep their first group.
+    o.curGroupIndex = whole(formName + QStringLiteral("CurGroupIndex") + gt, 2);
     return o;
 }
 

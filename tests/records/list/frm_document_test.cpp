@@ -348,8 +348,9 @@ TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
     EXPECT_EQ(boxes.Count(), loads);
 }
 
-// Asked for no load at once, the list waits for the user: it opens empty on the root, a group clicked
-// lists its records, and that group, restored at the next opening, lists them at once.
+// Asked for no load at once, the list waits for the user: left on the root last time, it opens empty
+// on the root, a group clicked lists its records, and that group, restored at the next opening, lists
+// them at once.
 TEST_P(FrmDocumentTest, WithoutLoadAllTheListWaitsForAGroupUnlessOneIsRestored) {
     ASSERT_NO_FATAL_FAILURE(equipment(30));
     auto w = openMain(0);
@@ -374,6 +375,73 @@ TEST_P(FrmDocumentTest, WithoutLoadAllTheListWaitsForAGroupUnlessOneIsRestored) 
     ASSERT_TRUE(stored(*again));
     EXPECT_EQ(again->treeGroup->currentItem()->text(0), QStringLiteral("动力设备"));
     EXPECT_EQ(dataRows(*again), 10);
+}
+
+// With nothing saved the list opens on the group with ID 2, selected in the tree, and lists that
+// group's records at once, asked to load at once or not; the whole list read ahead never shows.
+// Without that group it lists every record when asked to load at once, and otherwise waits for a
+// group clicked.
+TEST_P(FrmDocumentTest, WithNothingSavedItOpensOnGroupTwoAndWithoutItWaitsUnlessAskedToLoad) {
+    ASSERT_NO_FATAL_FAILURE(equipment(30));
+    const auto codes = [](const frmDocument& w) {
+        QSet<QString> out;
+        for (int r = 0; r < dataRows(w); ++r) out << cell(w, r, "Code");
+        return out;
+    };
+    QSet<QString> powered; // every third record lies in a sub-group of 动力设备 (ID 2)
+    for (int i = 3; i <= 30; i += 3) powered << QStringLiteral("E%1").arg(i);
+    for (long loadAll : {1, 0}) {
+        SCOPED_TRACE(loadAll);
+        mdlReg::DelRegSetting(); // the user saved nothing
+        auto w = mainList(loadAll);
+        if (loadAll == 1) {
+            w->ReadListAhead(); // as the main window opens it
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->EarlyPageHere(); }, vrtest::kWaitMs));
+        }
+        FirstPaint paint(*w);
+        ASSERT_TRUE(vrtest::ShowSetUp(*w));
+        ASSERT_TRUE(firstRows(*w));
+        ASSERT_TRUE(stored(*w));
+        ASSERT_TRUE(counted(*w));
+        ASSERT_TRUE(w->treeGroup->currentItem());
+        EXPECT_EQ(w->treeGroup->currentItem()->text(0), QStringLiteral("动力设备"));
+        EXPECT_EQ(w->mCurGroupIndex, 2);
+        EXPECT_EQ(w->RecordCount(), 10);
+        EXPECT_EQ(codes(*w), powered);
+        EXPECT_NE(paint.code, QStringLiteral("E1"));
+    }
+
+    // The group is numbered otherwise now: nothing saved names no group of the tree.
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update Equip_Group Set ID=7 Where ID=2")))
+        << conn().LastError().toStdString();
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Update Equip_Group Set ParentID=7 Where ParentID=2")))
+        << conn().LastError().toStdString();
+    mdlReg::DelRegSetting();
+    auto all = openMain(1);
+    ASSERT_TRUE(firstRows(*all));
+    ASSERT_TRUE(counted(*all));
+    EXPECT_EQ(all->RecordCount(), 30);
+    EXPECT_EQ(all->mCurGroupIndex, -1);
+    all->close();
+    all.reset();
+
+    mdlReg::DelRegSetting();
+    auto waiting = openMain(0);
+    EXPECT_EQ(waiting->RecordCount(), 0); // no list asked for
+    EXPECT_EQ(dataRows(*waiting), 0);
+    EXPECT_EQ(waiting->mCurGroupIndex, -1);
+    ASSERT_EQ(waiting->treeGroup->topLevelItemCount(), 1);
+    QTreeWidgetItem* moved = waiting->treeGroup->topLevelItem(0)->child(1);
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->text(0), QStringLiteral("动力设备"));
+    waiting->treeGroup->scrollToItem(moved);
+    QTest::mouseClick(waiting->treeGroup->viewport(), Qt::LeftButton, {},
+                      waiting->treeGroup->visualItemRect(moved).center());
+    ASSERT_TRUE(firstRows(*waiting));
+    ASSERT_TRUE(counted(*waiting));
+    EXPECT_EQ(waiting->mCurGroupIndex, 7);
+    EXPECT_EQ(codes(*waiting), powered);
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
 }
 
 // A group clicked in the tree, and the root after it, read their lists on the list's worker: the
@@ -736,12 +804,13 @@ TEST_P(FrmDocumentTest, AKindWithoutItsRowEndsItsLoadInTheErrorLog) {
 
 TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
     ASSERT_NO_FATAL_FAILURE(equipment(40));
+    mdlReg::DelRegSetting(); // nothing saved yet
     for (const char* form : {"frmDocument", "dlgCustomer"}) {
         SCOPED_TRACE(form);
         const mdlDoc::ListSavedOptions o = mdlDoc::ReadListOptions(QString::fromLatin1(form), 6020, 106);
         EXPECT_EQ(o.pageSize, 600);
         EXPECT_EQ(o.selType, 1);
-        EXPECT_EQ(o.curGroupIndex, 0); // the root: all records
+        EXPECT_EQ(o.curGroupIndex, 2);
         EXPECT_EQ(o.showSum, 0);
     }
     int navWidth = 0;

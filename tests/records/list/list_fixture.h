@@ -28,6 +28,7 @@
 #include "shell/shell_fixture.h"
 #include "shell/shell_links.h"
 #include "support/db_test_support.h"
+#include "support/list_ready.h"
 #include "support/program_links_for_test.h"
 #include "support/test_dirs.h"
 #include "support/user_store.h"
@@ -120,6 +121,8 @@ inline void ShippedAccountSetForMainWindow(apptest::AppFolder& folder, const QSt
         ASSERT_TRUE(c.ExecuteScript(rowsScript)) << c.LastError().toStdString();
     }
     ASSERT_TRUE(UseShippedConfig(folder.dir));
+    // The user left the equipment ledger on the root: it opens on every record.
+    vrtest::RememberRootGroup(QStringLiteral("frmDocument"), 6020);
     gSession.SysVer = 15;
     gSoftID = 106;
     mdlLinks::App().mainWindow = nullptr;
@@ -156,6 +159,9 @@ protected:
         mdlLinks::App().mainWindow = nullptr;
         SetRights(true, {});
         groups();
+        // The user left the equipment ledger on the root in both forms: it opens on every record.
+        for (const char* form : {"frmDocument", "dlgCustomer"})
+            vrtest::RememberRootGroup(QString::fromLatin1(form), 6020);
     }
     void TearDown() override {
         gPermCache.reset();

@@ -72,10 +72,11 @@ TEST_P(ListOpenerTest, TheSharedListIsMadeAgainForEachCommand) {
     EXPECT_FALSE(mdlDoc::SharedCustomer(nullptr, false));
 }
 
-// A module's list with its group tree (资产管理 from the command centre) opens empty, waiting for a
-// group: the root "所有" clicked lists every record.
+// A module's list with its group tree (资产管理 from the command centre), left on the root "所有" last
+// time, opens empty, waiting for a group: the root clicked lists every record.
 TEST_P(ListOpenerTest, AModuleListWithGroupsWaitsForAGroup) {
     ASSERT_NO_FATAL_FAILURE(equipment(12));
+    vrtest::RememberRootGroup(QStringLiteral("dlgCustomer"), 5101);
     QWidget owner;
     owner.show();
     mdlNav::NavRecipe r;
