@@ -79,7 +79,11 @@ void frmDocument::InitDispFrame() {
         if (mMsgID == 0) mMsgID = 1133;
     });
     // The window's place before it is first painted: it never moves after.
-    dispStep([&] { TabNav->setCurrentIndex(0); });
+    dispStep([&] {
+        TabNav->setCurrentIndex(0);
+        // The second form keeps its navigation strip's tabs out of sight.
+        if (FormName() == QLatin1String("dlgCustomer")) TabNav->tabBar()->hide();
+    });
     dispStep([&] {
         // The top toolbars of the main window's list are the main window's own.
         if ((FormName() == QLatin1String("frmDocument") && mShowToolBarTop != 1) || mHideToolBarTop == 1)

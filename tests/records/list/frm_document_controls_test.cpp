@@ -89,11 +89,13 @@ TEST_P(FrmDocumentControlsTest, PickedValuesComeBackFromThePickers) {
     EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
 }
 
-// A click on the navigation strip never changes its page.
+// A click on the navigation strip never changes its page; the second form does not show its tabs.
 TEST_P(FrmDocumentControlsTest, TheNavigationStripStaysOnItsPage) {
     auto w = openMain();
     QTabBar* strip = w->TabNav->tabBar();
     ASSERT_EQ(w->TabNav->currentIndex(), 0);
+    EXPECT_TRUE(w->TabNav->isVisible());
+    EXPECT_EQ(strip->isVisible(), listtest::FormName() == QLatin1String("frmDocument"));
     const QPoint second = strip->tabRect(1).center();
     QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, second);
     QTest::mouseDClick(strip, Qt::LeftButton, Qt::NoModifier, second);
