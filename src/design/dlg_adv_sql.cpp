@@ -212,7 +212,6 @@ void dlgAdvSql::loadListOnFocus(ControlItem& item) {
     if (isField(name, "corpcity")) return; // filled when a province is chosen
     if (item.ControlType != CtrlType::ComboBox || !item.cmbBox || item.IsLoadList) return;
     QComboBox* combo = item.cmbBox;
-    const QString shown = combo->currentText();
     combo->clear();
     if (!item.Tag().toString().isEmpty()) {
         mdlSystem::InitDateRangeCombo(*combo);
@@ -221,8 +220,8 @@ void dlgAdvSql::loadListOnFocus(ControlItem& item) {
         mdlControl::LoadFieldList(*combo, name, false, 0);
     }
     item.IsLoadList = true;
-    // What the field showed stays shown (a preset department, "所有").
-    if (!shown.isEmpty()) mdlControl::SetComboText(combo, shown);
+    // A cleared list shows nothing until the user picks an entry, whatever the panel had preset.
+    combo->setCurrentIndex(-1);
 }
 
 void dlgAdvSql::mCtrlItems_Click(ControlItem* item) {

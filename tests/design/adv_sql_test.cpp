@@ -203,11 +203,14 @@ TEST_P(AdvSqlTest, PresetsFillBothDatesAndListsFillOnFirstFocus) {
     // A list field gets "所有" first, then its values, once.
     ControlItem* state = field(*d, "UseState");
     ASSERT_TRUE(state && state->cmbBox);
+    EXPECT_EQ(state->cmbBox->currentText(), QStringLiteral("所有"));
     state->cmbBox->setFocus(Qt::MouseFocusReason);
     QTest::qWait(1);
     ASSERT_GE(state->cmbBox->count(), 1);
     EXPECT_EQ(state->cmbBox->itemText(0), QStringLiteral("所有"));
     EXPECT_TRUE(state->IsLoadList);
+    // Loading the list clears what the panel had put in the box.
+    EXPECT_EQ(state->cmbBox->currentText(), QString());
     const int count = state->cmbBox->count();
     d->chkSelType->setFocus();
     state->cmbBox->setFocus(Qt::MouseFocusReason);
