@@ -227,11 +227,7 @@ void dlgAdvSql::loadListOnFocus(ControlItem& item) {
 void dlgAdvSql::mCtrlItems_Click(ControlItem* item) {
     if (!item || !mCtrlItems || !m_ready || m_fillingList) return;
     ErrorBlock(this, "mCtrlItems_Click", item->FieldName, [&] {
-        if (item->ControlType == CtrlType::CommandButton) {
-            // A field's "..." button opens its picker, which answers through SetControlText.
-            mdlControl::CtrlItems_Click(*mCtrlItems, *item);
-            return;
-        }
+        // Only lists answer a click here: a field's "..." button is offered and does nothing.
         if (item->ControlType != CtrlType::ComboBox || !item->cmbBox) return;
         const QString range = item->Tag().toString();
         if (range.isEmpty()) {
