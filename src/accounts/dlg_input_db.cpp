@@ -31,6 +31,10 @@ dlgInputDB::dlgInputDB(QWidget* parent) : QDialog(parent) {
     lblCode->setBuddy(txtCode);
     lblName->setBuddy(txtName);
     cmdOK->setDefault(true);
+    // Cancel comes before OK when tabbing, though OK stands to its left.
+    setTabOrder(txtCode, txtName);
+    setTabOrder(txtName, cmdCancel);
+    setTabOrder(cmdCancel, cmdOK);
 
     auto* grid = new QGridLayout;
     grid->addWidget(lblCode, 0, 0);

@@ -108,8 +108,8 @@ dlgInput::dlgInput(QWidget* parent) : QDialog(parent) {
     cmdOK = named(new QPushButton(QStringLiteral("确  定"), this), "cmdOK");
     cmdOK->setDefault(true);
     cmdOK->setAutoDefault(false);
+    // Enter presses the button that has the focus, Cancel included.
     cmdCancel = named(new QPushButton(QStringLiteral("取  消"), this), "cmdCancel");
-    cmdCancel->setAutoDefault(false);
     lblInput->lower(); // beneath every other control
     setTabOrder(txtEdit, cmdCancel);
     setTabOrder(cmdCancel, cmbField);

@@ -52,8 +52,8 @@ dlgInputDate::dlgInputDate(QWidget* parent) : QDialog(parent) {
     cmbPeriod->setInsertPolicy(QComboBox::NoInsert);
     cmdOK = named(new QPushButton(QStringLiteral("确定(&Y)"), this), "cmdOK");
     cmdOK->setDefault(true);
+    // Enter presses the button that has the focus, Cancel included.
     cmdCancel = named(new QPushButton(QStringLiteral("取消(&C)"), this), "cmdCancel");
-    cmdCancel->setAutoDefault(false);
     place(frameSql, 600, 240, 5115, 570);
     place(lblYear, 120, 120, 615, 300);
     place(txtYear, 720, 120, 615, 300);

@@ -212,7 +212,6 @@ void dlgAdvSql::loadListOnFocus(ControlItem& item) {
     if (isField(name, "corpcity")) return; // filled when a province is chosen
     if (item.ControlType != CtrlType::ComboBox || !item.cmbBox || item.IsLoadList) return;
     QComboBox* combo = item.cmbBox;
-    const QString shown = combo->currentText();
     combo->clear();
     if (!item.Tag().toString().isEmpty()) {
         mdlSystem::InitDateRangeCombo(*combo);
@@ -221,18 +220,14 @@ void dlgAdvSql::loadListOnFocus(ControlItem& item) {
         mdlControl::LoadFieldList(*combo, name, false, 0);
     }
     item.IsLoadList = true;
-    // What the field showed stays shown (a preset department, "所有").
-    if (!shown.isEmpty()) mdlControl::SetComboText(combo, shown);
+    // A cleared list shows nothing until the user picks an entry, whatever the panel had preset.
+    combo->setCurrentIndex(-1);
 }
 
 void dlgAdvSql::mCtrlItems_Click(ControlItem* item) {
     if (!item || !mCtrlItems || !m_ready || m_fillingList) return;
     ErrorBlock(this, "mCtrlItems_Click", item->FieldName, [&] {
-        if (item->ControlType == CtrlType::CommandButton) {
-            // A field's "..." button opens its picker, which answers through SetControlText.
-            mdlControl::CtrlItems_Click(*mCtrlItems, *item);
-            return;
-        }
+        // Only lists answer a click here: a field's "..." button is offered and does nothing.
         if (item->ControlType != CtrlType::ComboBox || !item->cmbBox) return;
         const QString range = item->Tag().toString();
         if (range.isEmpty()) {

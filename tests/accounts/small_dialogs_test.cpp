@@ -85,6 +85,21 @@ TEST(DlgInputDB, NameIsRequiredCodeIsNot) {
     }
 }
 
+TEST(DlgInputDB, TabRunsCodeNameCancelOK) {
+    SettingsScope settings;
+    dlgInputDB dlg;
+    dlg.Init(QStringLiteral("分组维护"), QString(), QString());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QApplication::setActiveWindow(&dlg);
+    dlg.txtCode->setFocus();
+    QWidget* const expected[] = {dlg.txtName, dlg.cmdCancel, dlg.cmdOK, dlg.txtCode};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+}
+
 TEST(DlgInputDB, CancelAndInitLeaveModalAtTwo) {
     SettingsScope settings;
     dlgInputDB dlg;

@@ -153,6 +153,12 @@ TEST_F(DlgInputDateTest, EveryOtherWayOutIsCancel) {
     EXPECT_EQ(dlg.Modal, 2);
     run(dlg, [](dlgInputDate& d) { QTest::mouseClick(d.cmdCancel, Qt::LeftButton); });
     EXPECT_EQ(dlg.Modal, 2);
+    // Enter presses the button that has the focus.
+    run(dlg, [](dlgInputDate& d) {
+        d.cmdCancel->setFocus();
+        QTest::keyClick(d.cmdCancel, Qt::Key_Return);
+    });
+    EXPECT_EQ(dlg.Modal, 2);
 }
 
 } // namespace

@@ -393,9 +393,9 @@ TEST_P(DlgInputTest, GroupFieldNeedsAPlainTableName) {
 // OK (button or Enter) gives 1 and hides; Cancel and the close box give 2, also after an earlier
 // OK; Esc leaves the box open.
 TEST_P(DlgInputTest, ReturnValueAfterEachWayOut) {
-    enum Way { Ok, Enter, Cancel, CloseBox, EscThenCancel };
+    enum Way { Ok, Enter, Cancel, CloseBox, EscThenCancel, EnterOnCancel };
     dlgInput box;
-    for (Way way : {Ok, CloseBox, Enter, Cancel, Ok, EscThenCancel}) {
+    for (Way way : {Ok, CloseBox, Enter, Cancel, Ok, EscThenCancel, EnterOnCancel}) {
         SCOPED_TRACE(int(way));
         ASSERT_TRUE(box.Init(13, QStringLiteral("old"), QString()));
         EXPECT_EQ(box.txtEdit->selectedText(), QStringLiteral("old")); // ready to be typed over
@@ -418,6 +418,13 @@ TEST_P(DlgInputTest, ReturnValueAfterEachWayOut) {
             case CloseBox:
                 w->close();
                 break;
+            case EnterOnCancel: {
+                // Enter presses the button that has the focus.
+                auto* cancel = w->findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+                cancel->setFocus();
+                QTest::keyClick(cancel, Qt::Key_Return);
+                break;
+            }
             case EscThenCancel:
                 QTest::keyClick(edit, Qt::Key_Escape);
                 openAfterEsc = w->isVisible();

@@ -8,6 +8,7 @@
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
+#include "forms/forms_links.h"
 #include "platform/db/recordset.h"
 #include "records/list/search_fixture.h"
 #include "records/records_links.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolBar>
 #include <functional>
 #include <gtest/gtest.h>
@@ -120,6 +122,7 @@ protected:
     vdb::RecordsetPtr columns;
     mdlLinks::KeepLinks<CoreLinks> keepCore{mdlLinks::Core()};
     mdlLinks::KeepLinks<RecordsLinks> keepRecords{mdlLinks::Records()};
+    mdlLinks::KeepLinks<FormsLinks> keepForms{mdlLinks::Forms()};
 };
 
 } // namespace
@@ -203,11 +206,14 @@ TEST_P(AdvSqlTest, PresetsFillBothDatesAndListsFillOnFirstFocus) {
     // A list field gets "所有" first, then its values, once.
     ControlItem* state = field(*d, "UseState");
     ASSERT_TRUE(state && state->cmbBox);
+    EXPECT_EQ(state->cmbBox->currentText(), QStringLiteral("所有"));
     state->cmbBox->setFocus(Qt::MouseFocusReason);
     QTest::qWait(1);
     ASSERT_GE(state->cmbBox->count(), 1);
     EXPECT_EQ(state->cmbBox->itemText(0), QStringLiteral("所有"));
     EXPECT_TRUE(state->IsLoadList);
+    // Loading the list clears what the panel had put in the box.
+    EXPECT_EQ(state->cmbBox->currentText(), QString());
     const int count = state->cmbBox->count();
     d->chkSelType->setFocus();
     state->cmbBox->setFocus(Qt::MouseFocusReason);
@@ -239,6 +245,21 @@ TEST_P(AdvSqlTest, AListEntryGivesItsIDAndAPickFillsTheObjectCondition) {
     ControlItem* obj = field(*again, "ObjID");
     ASSERT_TRUE(obj && obj->cmbBox);
     EXPECT_EQ(obj->cmbBox->currentText(), QStringLiteral("AxB 100x"));
+    EXPECT_EQ(obj->cmbBox->currentData().toInt(), 5);
+
+    // The object's "..." button is offered here and a click on it opens no picker.
+    int pickers = 0;
+    mdlLinks::Forms().buttonClick = [&](ControlItems&, ControlItem&, const QString&) { ++pickers; };
+    QPushButton* pick = nullptr;
+    for (ControlItem* item : again->CtrlItems()->Items())
+        if (item->ControlType == CtrlType::CommandButton && item->cmdButton) pick = item->cmdButton;
+    if (!pick)
+        pick = qobject_cast<QPushButton*>(again->CtrlItems()->AddCtrl(
+            CtrlType::CommandButton, QStringLiteral("ObjID"), QStringLiteral("..."), 3200, 120, 350, 300));
+    ASSERT_TRUE(pick);
+    ASSERT_TRUE(pick->isEnabled());
+    QTest::mouseClick(pick, Qt::LeftButton);
+    EXPECT_EQ(pickers, 0);
     EXPECT_EQ(obj->cmbBox->currentData().toInt(), 5);
 }
 
