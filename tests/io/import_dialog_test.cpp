@@ -318,8 +318,11 @@ struct ImpProgressProbe : mdlMainWnd::MainWindowLink {
     QWidget* Window() override { return nullptr; }
     void SetProgressOn(const QString& caption) override { captions << caption; }
     void SetProgressValue(int value) override { onValue(value); }
-    void SetProgressOff(const QString&) override {}
+    void SetProgressOff(const QString&) override {
+        if (onOff) onOff();
+    }
     bool OpenFile(int) override { return false; }
+    std::function<void()> onOff;
 };
 
 TEST_P(ImpDialogTest, ImportIsClosedWhileARunGoesOn) {
@@ -338,6 +341,15 @@ TEST_P(ImpDialogTest, ImportIsClosedWhileARunGoesOn) {
         values << v;
         EXPECT_FALSE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
         d->CheckImpData(); // a second click while the first run goes on
+        EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+                  Qt::WaitCursor);
+    };
+    // The bar and the hourglass stay up until the closing message has been shown.
+    QString shownAtOff;
+    Qt::CursorShape cursorAtOff = Qt::ArrowCursor;
+    probe.onOff = [&] {
+        shownAtOff = boxes.LastPrompt();
+        cursorAtOff = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
     };
     mdlLinks::App().mainWindow = &probe;
     click(d, "Import");
@@ -346,6 +358,9 @@ TEST_P(ImpDialogTest, ImportIsClosedWhileARunGoesOn) {
     EXPECT_EQ(values.size(), 2);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 3);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入2记录！对于重复记录系统会自动加上后缀字母"));
+    EXPECT_EQ(shownAtOff, boxes.LastPrompt());
+    EXPECT_EQ(cursorAtOff, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
 }
 

@@ -217,6 +217,9 @@ TEST_P(ImpWriterTest, MergeUpdatesTheRecordOfTheCodeAndStockRowsFindTheirPair) {
     EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Qty From ImpT Where ID=1")).toDouble(), 5.0);
     EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where ID=1")).toString(), QStringLiteral("旧"));
     EXPECT_EQ(value(QStringLiteral("Select ID From ImpT Where Code='Y'")).toInt(), 2);
+    // Merging leaves the group alone, of a record it adds too.
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From ImpT Where Code='Y' And GroupID Is Null")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("Select ObjID From ImpT Where Code='Y'")).toInt(), 3);
 
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into JXC_CKCJB (ID,CLCode,CKName,Amount) Values (7,'M1','总仓',1)")));
     r = write(rows({"CLCode", "CKName", "Amount"}, {{"M1", "总仓", "9"}, {"M2", "总仓", "4"}, {"M1", "分仓", "3"}}), {},
@@ -224,7 +227,14 @@ TEST_P(ImpWriterTest, MergeUpdatesTheRecordOfTheCodeAndStockRowsFindTheirPair) {
     ASSERT_TRUE(r.completed) << r.failure.toStdString();
     EXPECT_EQ(count(QStringLiteral("JXC_CKCJB")), 3);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Amount From JXC_CKCJB Where ID=7")).toDouble(), 9.0);
-    EXPECT_EQ(value(QStringLiteral("Select ID From JXC_CKCJB Where CKName='分仓'")).toInt(), 9);
+    // The pair found still used up its ID; from it on the run merges.
+    EXPECT_EQ(value(QStringLiteral("Select ID From JXC_CKCJB Where CLCode='M2'")).toInt(), 9);
+    EXPECT_EQ(value(QStringLiteral("Select ID From JXC_CKCJB Where CKName='分仓'")).toInt(), 10);
+    EXPECT_TRUE(r.mergeOn);
+    // Merging stock rows asks for no code column.
+    r = write(rows({"CLCode", "CKName", "Amount"}, {{"M2", "总仓", "5"}}), o, QStringLiteral("JXC_CKCJB"));
+    ASSERT_TRUE(r.completed) << boxes.LastPrompt().toStdString();
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Amount From JXC_CKCJB Where ID=9")).toDouble(), 5.0);
 
     // Without the pair's columns nothing is written and the user is told which is missing.
     r = write(rows({"CLCode", "Amount"}, {{"M1", "1"}}), {}, QStringLiteral("JXC_CKCJB"));
