@@ -462,7 +462,9 @@ bool ImpRun::store(int r, ImpRowPlan& plan) {
         }
         if (!canSuffix || plan.updateID) break;
     }
-    m_res.report << QStringLiteral("行号：") + QString::number(gridRow(r)) + QStringLiteral("，与已有记录重复，未导入");
+    // Property rows refused are passed over without a line.
+    if (m_kind == ImpWriter::Main)
+        m_res.report << QStringLiteral("行号：") + QString::number(gridRow(r)) + QStringLiteral("，与已有记录重复，未导入");
     return false;
 }
 

@@ -445,6 +445,26 @@ TEST_P(ImpWriterTest, PropertyRowsFindTheirOwnersAndRecountEachContractOnce) {
     EXPECT_DOUBLE_EQ(value(QStringLiteral("Select SumYSFMoney From HTB Where ID=3")).toDouble(), 4.0);
 }
 
+// A row refused whatever letter it takes: listed after a main-table import, passed over in silence
+// after a property import.
+TEST_P(ImpWriterTest, ARowRefusedForGoodIsListedOnlyByTheMainImport) {
+    ASSERT_NO_FATAL_FAILURE(insert(1, QStringLiteral("A"), QString()));
+    for (int l = 1; l < 26; ++l)
+        ASSERT_NO_FATAL_FAILURE(insert(1 + l, QStringLiteral("A_") + QChar(u'A' + l), QString()));
+    auto res = write(rows({"Code"}, {{"A"}}));
+    ASSERT_TRUE(res.completed) << res.failure.toStdString();
+    EXPECT_EQ(res.imported, 0);
+    EXPECT_EQ(res.report.size(), 1);
+    ImpTarget t;
+    t.table = QStringLiteral("ImpT");
+    t.groupTable = QStringLiteral("HTB");
+    res = mdlIO::ProcImpProp(conn(), t, rows({"Code"}, {{"A"}}), {});
+    ASSERT_TRUE(res.completed) << res.failure.toStdString();
+    EXPECT_EQ(res.imported, 0);
+    EXPECT_TRUE(res.report.isEmpty()) << res.report.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("ImpT")), 26);
+}
+
 TEST_P(ImpWriterTest, OwnerCodesAndPaymentChecksAreBoundValues) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into HTB (ID,Code) Values (4,'K''1')")));
     struct Case {
