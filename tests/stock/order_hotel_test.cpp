@@ -1071,6 +1071,14 @@ protected:
     }
 };
 
+// The amount at list price shows in full in the window's title line, however large.
+TEST_P(OrderHotelCheckOutTest, TheTitleLineShowsTheAmountAtListPriceInFull) {
+    exec(QStringLiteral("Update Hotel_XFMX Set OriginPrice=1234527.6 Where CLName='果盘'"));
+    auto w = checkOut();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->lblFlag->text(), QStringLiteral("消费金额：1234557.6"));
+}
+
 TEST_P(OrderHotelCheckOutTest, TheWindowListsThePlaceAndItsLinesWithTheTotal) {
     auto w = checkOut();
     ASSERT_TRUE(w);

@@ -7,6 +7,7 @@
 #include "core/dates.h"
 #include "core/error_block.h"
 #include "core/settings_store.h"
+#include "core/text_convert.h"
 #include "data/grid_apply.h"
 #include "data/grid_load.h"
 #include "data/grid_totals.h"
@@ -322,7 +323,7 @@ void open1166(dlgOrder& w, HotelBillState& s, clsHotel& h) {
                 }
             }
         });
-        setFlag(w, QStringLiteral("消费金额：") + QString::number(h.TotalSumHK), 9);
+        setFlag(w, QStringLiteral("消费金额：") + mdlConvert::NumberText(h.TotalSumHK), 9);
     } else {
         if (w.chkFkType[1]) w.chkFkType[1]->setEnabled(false);
         placeColumns(w, s);
