@@ -406,7 +406,7 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
         EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
         EXPECT_EQ(snapshot(), before);
     }
-    // The rate type is the number the cell begins with.
+    // The rate type is the number the cell begins with, a half going to the even neighbour.
     for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"})
         exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
     exec(QStringLiteral("Update Hotel Set State=0, BillCode=''"));
@@ -418,7 +418,7 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
     bill->IsHotel = 1;
     auto w = openKD(bill, 2502, 1162);
     w->grdPage->SetTextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex(QStringLiteral("RateType")),
-                              QStringLiteral("2档"));
+                              QStringLiteral("2.5档"));
     clickOK(*w);
     ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(one(QStringLiteral("Select RateType From Hotel_XFMX")).toInt(), 2);
