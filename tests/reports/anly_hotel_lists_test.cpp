@@ -109,6 +109,15 @@ TEST_P(RoomListsTest, AFailedRankingIsRolledBackAndLogged) {
     const QString mine = isPg() ? QStringLiteral("007") : QString();
     EXPECT_ROWS(rows(QStringLiteral("Select Name, SumCount From Anly_Hotel_PHB_O%1 Order By RowNo").arg(mine)),
                 {"现金|1", "合计|1"});
+    // A payment mode whose list values are all missing ends the run the same way.
+    row(QStringLiteral("Hotel_SFB"), {{"ID", 2},
+                                      {"SKMode", QStringLiteral("支票")},
+                                      {"TotalPrice", 10},
+                                      {"JSState", QStringLiteral("已结账")},
+                                      {"BillDate", at("2024-05-11 12:00:00")}});
+    EXPECT_FALSE(runReport(2147, keys).ok);
+    EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
+    EXPECT_EQ(result, before);
     // A begin that is no date ends the run, logged, nothing said.
     EXPECT_FALSE(runReport(2147, keys, "五月", "2024-05-31").ok);
     EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();

@@ -34,6 +34,8 @@ void showRoomResult(AnalysisArgs& a, const vdb::RecordsetPtr& rs, bool sums = fa
 AnalysisOutcome anlyHotel(AnalysisArgs& a) {
     QDateTime begin, end;
     if (!roomPeriodArgs(a, &begin, &end, "AnlyHotel")) return {true, false, {}};
+    QDateTime endAt;
+    AnlyDateArg(a.endDate, &endAt, "AnlyHotel");
     vdb::RecordsetPtr result;
     QVariantMap counters;
     bool complete = true;
@@ -42,7 +44,8 @@ AnalysisOutcome anlyHotel(AnalysisArgs& a) {
             const QString bySource = w.UserTable(QStringLiteral("Anly_Hotel_BKLY"));
             const QString byType = w.UserTable(QStringLiteral("Anly_Hotel_FJLX"));
             complete =
-                mdlHotelAnly::FillRoomStats(w.Conn(), begin, end, a.condition, bySource, byType, &counters);
+                mdlHotelAnly::FillRoomStats(w.Conn(), begin, end, a.condition, bySource, byType, &counters,
+                                            endAt);
             result = w.Open(QStringLiteral("Select * From ") + bySource + QStringLiteral(" Order By RowNo"));
         });
     if (!done) return {true, false, {}};
