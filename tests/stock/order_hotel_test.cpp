@@ -1324,6 +1324,30 @@ TEST_P(OrderHotelCheckOutTest, AGroupIsSettledTogetherAndChoosingAPlaceShowsItsL
         2);
 }
 
+// A joined place whose main place is no longer in use is checked out on its own.
+TEST_P(OrderHotelCheckOutTest, AJoinedPlaceWhoseMainPlaceIsNotInUseIsSettledAlone) {
+    exec(QStringLiteral(
+        "Update Hotel Set State=1, BillCode='KD2', ParentID=11, ParentCode='A01' Where Code='A02'"));
+    exec(QStringLiteral("Update Hotel Set State=0 Where Code='A01'"));
+    exec(QStringLiteral(
+        "Insert Into Hotel_BKKD (ID, BillCode, Code, RZState, TotalPrice, TotalSumHK, YJMoney) Values "
+        "(2, 'KD2', 'A02', '正在消费', 0, 0, 0)"));
+    exec(QStringLiteral(
+        "Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, SumP, "
+        "IsRoom) Values (5, 1, 'KD2', 'C5', 'C5', '茶点', 1, 25, 25, 0)"));
+    gJFSet[8].clear();
+    auto w = openKD(place(QStringLiteral("A02")), 2105, 1166);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(column(w->grdLeft, "Code"), QStringList{QStringLiteral("A02")});
+    EXPECT_EQ(column(w->grdPage, "CLName"), QStringList{QStringLiteral("茶点")});
+    setField(*w, "BKZFMoney", QStringLiteral("25"));
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("0||0|"));
+    EXPECT_EQ(one(QStringLiteral("Select RZState From Hotel_BKKD Where BillCode='KD1'")),
+              QStringLiteral("正在消费"));
+}
+
 TEST_P(OrderHotelCheckOutTest, AnOnAccountBillIsSettledLater) {
     auto w = checkOut();
     ASSERT_TRUE(w);
