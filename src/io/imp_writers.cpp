@@ -306,7 +306,8 @@ bool ImpRun::planMain(int r, ImpRowPlan& plan) {
     // Merging leaves the group alone, of an added record too.
     long group = adding && !m_merge ? m_target.groupID : -1;
     if (m_opt.autoGroup) {
-        const QString name = m_rows.Cell(r, m_rows.ColOf(QStringLiteral("GroupName"))).trimmed();
+        // The group's name exactly as the cell has it.
+        const QString name = m_rows.Cell(r, m_rows.ColOf(QStringLiteral("GroupName")));
         const QString key = m_target.groups ? mdlSystem::GetCalcParmKey(*m_target.groups, name) : QString();
         group = key.isEmpty() ? 0 : QStringView(key).chopped(1).toLong();
     }

@@ -250,8 +250,10 @@ TEST_P(ImpWriterTest, GroupNamesFindTheirGroups) {
     auto r = write(rows({"Code"}, {{"A"}}), o);
     EXPECT_FALSE(r.completed);
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("还未设置分组列")));
-    r = write(rows({"Code", "GroupName"}, {{"A", "锅炉"}, {"B", "没有的组"}, {"C", ""}}), o);
+    r = write(rows({"Code", "GroupName"}, {{"A", "锅炉"}, {"B", "没有的组"}, {"C", ""}, {"D", " 锅炉"}}), o);
     ASSERT_TRUE(r.completed);
+    // The name must match exactly, blanks included.
+    EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code='D'")).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code='A'")).toInt(), 5);
     EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code='B'")).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code='C'")).toInt(), 0);
