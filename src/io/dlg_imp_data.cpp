@@ -20,6 +20,7 @@
 #include "records/input/list_grid_events.h"
 #include "records/list/frm_document.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -163,6 +164,7 @@ void dlgImpData::setupUi() {
     connect(cmdBrowEx, &QPushButton::clicked, this, [this] { OpenImpFile(1); });
     connect(cmbSheet, &QComboBox::activated, this, [this] { cmbSheet_Click(); });
     connect(chkAutoGroup, &QCheckBox::toggled, this, [this] { chkAutoGroup_Click(); });
+    connect(chkImpCol, &QCheckBox::clicked, this, [this] { m_impCol = chkImpCol->isChecked() ? 1 : 0; });
     connect(cmbGroup, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0) m_groupID = cmbGroup->itemData(i).toInt();
     });
@@ -408,7 +410,7 @@ mdlIO::ImpOptions dlgImpData::options() const {
     o.autoGroup = chkAutoGroup->isChecked() && m_impType == 0;
     o.checkCode = chkCheck->isChecked();
     o.checkName = chkCheckName->isChecked();
-    o.merge = chkImpCol->isChecked() && m_impType == 0;
+    o.merge = m_impCol != 0 && m_impType == 0;
     o.dftDate = chkDftDate->isChecked();
     o.tree = m_tree != 0;
     o.skipBad = chkSkipBad->isChecked();
@@ -428,6 +430,7 @@ void dlgImpData::runTableWriter() {
     mbInseting = true;
     setImportEnabled(false);
     mdlMainWnd::SetProgressOn(QStringLiteral("正在导入数据！"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     mdlSystem::EventPacer pacer;
     mdlIO::ImpProgressHook() = [&](int done, int total) {
         mdlMainWnd::SetProgressValue(int(mdlConvert::RoundEven(double(rows.gridRows.value(done - 1)) * 100.0 / total)));
@@ -436,12 +439,15 @@ void dlgImpData::runTableWriter() {
     const mdlIO::ImpResult result = m_impType == 2 ? mdlIO::ProcImpProp(*gSession.DbConn, target, rows, options())
                                                    : mdlIO::ProcInsDataEx(*gSession.DbConn, target, rows, options());
     mdlIO::ImpProgressHook() = nullptr;
-    mdlMainWnd::SetProgressOff(QString());
+    // A stock row found keeps merging on for later runs until the box is clicked.
+    if (result.completed && result.mergeOn) m_impCol = 1;
     m_running = false;
     mbInseting = false;
     setImportEnabled(true);
     if (result.completed) showNewRecords(result);
     mdlIO::ShowImpResult(result, m_tree != 0);
+    mdlMainWnd::SetProgressOff(QString());
+    QApplication::restoreOverrideCursor();
 }
 
 void dlgImpData::showNewRecords(const mdlIO::ImpResult& result) {

@@ -106,6 +106,7 @@ private:
     long m_gridType = 0;
     long m_impType = 0;
     int m_tree = 0;
+    int m_impCol = 0; // merging: the box's last click, or on since a stock row was found
     int m_byName = 0;
     QString m_tableGroup, m_table, m_caption, m_field;
     long m_parentID = 0, m_groupID = 0, m_objID = 0;

@@ -169,7 +169,8 @@ bool ImpRun::checkKeyColumns() {
             return false;
         }
     }
-    if (m_merge && missing(QStringLiteral("Code"))) {
+    // A stock row is found by its goods and warehouse, never by a code.
+    if (m_merge && !m_stock && missing(QStringLiteral("Code"))) {
         MsgBox(QStringLiteral("还未选定主标识列 Code列，请在第一行下拉地方选择哪一列作为主标志列！"), vbExclamation);
         return false;
     }
@@ -302,9 +303,11 @@ bool ImpRun::planMain(int r, ImpRowPlan& plan) {
         plan.updateID = lookUp(QStringLiteral("Code=?"), {code});
     }
     const bool adding = plan.updateID == 0;
-    long group = adding ? m_target.groupID : -1;
+    // Merging leaves the group alone, of an added record too.
+    long group = adding && !m_merge ? m_target.groupID : -1;
     if (m_opt.autoGroup) {
-        const QString name = m_rows.Cell(r, m_rows.ColOf(QStringLiteral("GroupName"))).trimmed();
+        // The group's name exactly as the cell has it.
+        const QString name = m_rows.Cell(r, m_rows.ColOf(QStringLiteral("GroupName")));
         const QString key = m_target.groups ? mdlSystem::GetCalcParmKey(*m_target.groups, name) : QString();
         group = key.isEmpty() ? 0 : QStringView(key).chopped(1).toLong();
     }
@@ -460,7 +463,9 @@ bool ImpRun::store(int r, ImpRowPlan& plan) {
         }
         if (!canSuffix || plan.updateID) break;
     }
-    m_res.report << QStringLiteral("行号：") + QString::number(gridRow(r)) + QStringLiteral("，与已有记录重复，未导入");
+    // Property rows refused are passed over without a line.
+    if (m_kind == ImpWriter::Main)
+        m_res.report << QStringLiteral("行号：") + QString::number(gridRow(r)) + QStringLiteral("，与已有记录重复，未导入");
     return false;
 }
 
@@ -479,10 +484,9 @@ bool ImpRun::planRow(int r, ImpRowPlan& plan) {
 }
 
 void ImpRun::account(const ImpRowPlan& plan) {
-    if (plan.updateID)
-        m_res.updatedIDs << plan.updateID;
-    else
-        ++m_nextID;
+    if (plan.updateID) m_res.updatedIDs << plan.updateID;
+    // A stock row found still uses up its ID.
+    if (!plan.updateID || m_stock) ++m_nextID;
     ++m_res.imported;
 }
 
@@ -601,6 +605,7 @@ ImpResult ImpRun::Run() {
         if (m_kind == ImpWriter::Prop) updateOwners();
         if (!guard.Commit()) vdb::RaiseDbError(m_conn);
         m_res.completed = true;
+        m_res.mergeOn = m_merge;
         // The server plans by the table's rows as they are now (the rows are stored whatever this gives).
         if (m_res.imported > 0) m_conn.RefreshStatistics(m_target.table);
     } catch (const std::exception& e) {

@@ -59,6 +59,7 @@ struct ImpResult {
     QStringList report;     // "行号：" lines of refused rows and of unknown owners
     QList<int> updatedIDs;  // records a merge or a stock row changed
     QString failure;        // why the run was undone
+    bool mergeOn = false;   // merging was on at the end (a stock row found switches it on)
 };
 
 // The main-table writer. Asks its questions and tells missing key columns itself; the caller shows

@@ -310,6 +310,47 @@ TEST_P(ImpDialogTest, TitlesMatchCaptionsWithoutRegardToLetterCase) {
     delete d;
 }
 
+// A stock row found switches merging on for the dialog's later runs, until the box is clicked.
+TEST_P(ImpDialogTest, AStockRowFoundKeepsMergingOnUntilTheBoxIsClicked) {
+    constexpr int kType = 98767;
+    ASSERT_TRUE(gDbSys->ExecuteP(QStringLiteral("Insert Into GridList (GridType,FixRows,FrozenCols,RowHeight,WordWrap) "
+                                                 "Values (?,1,0,300,0)"),
+                                 {kType}));
+    const char* cols[][2] = {{"CLCode", "商品编码"}, {"CKName", "仓库"}, {"Amount", "数量"}, {"Name", "名称"}};
+    int order = 0;
+    for (const auto& c : cols)
+        ASSERT_TRUE(gDbSys->ExecuteP(QStringLiteral("Insert Into GridDisp (GridType,OrderNo,Key,Caption,Name,Width,DataType,"
+                                                    "IsHidden) Values (?,?,?,?,?,1000,8,0)"),
+                                     {kType, ++order, QString::fromLatin1(c[0]), QString::fromUtf8(c[1]),
+                                      QString::fromUtf8(c[1])}));
+    gGridDispCache.Clear();
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into JXC_CKCJB (ID,CLCode,CKName,Amount) Values (7,'M1','总仓',1)")));
+    dlgImpData* d = new dlgImpData;
+    d->Init(nullptr, 1, kType, QString(), QStringLiteral("JXC_CKCJB"), nullptr, QString(), 0);
+    d->show();
+    d->txtFile->setText(xlsx({{QStringLiteral("商品编码"), QStringLiteral("仓库"), QStringLiteral("数量")},
+                              {QStringLiteral("M1"), QStringLiteral("总仓"), QStringLiteral("9")}}));
+    d->OpenImpFile(0);
+    click(d, "Import");
+    EXPECT_EQ(conn().Scalar(QStringLiteral("Select Amount From JXC_CKCJB Where ID=7")).toInt(), 9);
+    EXPECT_FALSE(d->chkImpCol->isChecked());
+
+    // The same dialog on another table still merges: the code column is asked for.
+    d->Init(nullptr, 1, kType, QString(), QStringLiteral("EquipMent"), nullptr, QString(), 0);
+    d->txtFile->setText(xlsx({{QStringLiteral("名称")}, {QStringLiteral("车床")}}));
+    d->OpenImpFile(0);
+    const int before = records();
+    click(d, "Import");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("还未选定主标识列 Code列，请在第一行下拉地方选择哪一列作为主标志列！"));
+    EXPECT_EQ(records(), before);
+    // Clicked on and off again: merging is off.
+    QTest::mouseClick(d->chkImpCol, Qt::LeftButton);
+    QTest::mouseClick(d->chkImpCol, Qt::LeftButton);
+    click(d, "Import");
+    EXPECT_EQ(records(), before + 1) << boxes.LastPrompt().toStdString();
+    delete d;
+}
+
 // While a run goes on the window stays usable, but Import is greyed and a second click starts
 // nothing; the progress follows the rows.
 struct ImpProgressProbe : mdlMainWnd::MainWindowLink {
@@ -318,8 +359,11 @@ struct ImpProgressProbe : mdlMainWnd::MainWindowLink {
     QWidget* Window() override { return nullptr; }
     void SetProgressOn(const QString& caption) override { captions << caption; }
     void SetProgressValue(int value) override { onValue(value); }
-    void SetProgressOff(const QString&) override {}
+    void SetProgressOff(const QString&) override {
+        if (onOff) onOff();
+    }
     bool OpenFile(int) override { return false; }
+    std::function<void()> onOff;
 };
 
 TEST_P(ImpDialogTest, ImportIsClosedWhileARunGoesOn) {
@@ -338,6 +382,15 @@ TEST_P(ImpDialogTest, ImportIsClosedWhileARunGoesOn) {
         values << v;
         EXPECT_FALSE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
         d->CheckImpData(); // a second click while the first run goes on
+        EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+                  Qt::WaitCursor);
+    };
+    // The bar and the hourglass stay up until the closing message has been shown.
+    QString shownAtOff;
+    Qt::CursorShape cursorAtOff = Qt::ArrowCursor;
+    probe.onOff = [&] {
+        shownAtOff = boxes.LastPrompt();
+        cursorAtOff = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
     };
     mdlLinks::App().mainWindow = &probe;
     click(d, "Import");
@@ -346,6 +399,9 @@ TEST_P(ImpDialogTest, ImportIsClosedWhileARunGoesOn) {
     EXPECT_EQ(values.size(), 2);
     EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From EquipMent")).toInt(), 3);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入2记录！对于重复记录系统会自动加上后缀字母"));
+    EXPECT_EQ(shownAtOff, boxes.LastPrompt());
+    EXPECT_EQ(cursorAtOff, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
 }
 

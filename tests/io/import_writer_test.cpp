@@ -217,6 +217,9 @@ TEST_P(ImpWriterTest, MergeUpdatesTheRecordOfTheCodeAndStockRowsFindTheirPair) {
     EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Qty From ImpT Where ID=1")).toDouble(), 5.0);
     EXPECT_EQ(value(QStringLiteral("Select Name From ImpT Where ID=1")).toString(), QStringLiteral("旧"));
     EXPECT_EQ(value(QStringLiteral("Select ID From ImpT Where Code='Y'")).toInt(), 2);
+    // Merging leaves the group alone, of a record it adds too.
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From ImpT Where Code='Y' And GroupID Is Null")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("Select ObjID From ImpT Where Code='Y'")).toInt(), 3);
 
     ASSERT_TRUE(conn().Execute(QStringLiteral("Insert Into JXC_CKCJB (ID,CLCode,CKName,Amount) Values (7,'M1','总仓',1)")));
     r = write(rows({"CLCode", "CKName", "Amount"}, {{"M1", "总仓", "9"}, {"M2", "总仓", "4"}, {"M1", "分仓", "3"}}), {},
@@ -224,7 +227,14 @@ TEST_P(ImpWriterTest, MergeUpdatesTheRecordOfTheCodeAndStockRowsFindTheirPair) {
     ASSERT_TRUE(r.completed) << r.failure.toStdString();
     EXPECT_EQ(count(QStringLiteral("JXC_CKCJB")), 3);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Amount From JXC_CKCJB Where ID=7")).toDouble(), 9.0);
-    EXPECT_EQ(value(QStringLiteral("Select ID From JXC_CKCJB Where CKName='分仓'")).toInt(), 9);
+    // The pair found still used up its ID; from it on the run merges.
+    EXPECT_EQ(value(QStringLiteral("Select ID From JXC_CKCJB Where CLCode='M2'")).toInt(), 9);
+    EXPECT_EQ(value(QStringLiteral("Select ID From JXC_CKCJB Where CKName='分仓'")).toInt(), 10);
+    EXPECT_TRUE(r.mergeOn);
+    // Merging stock rows asks for no code column.
+    r = write(rows({"CLCode", "CKName", "Amount"}, {{"M2", "总仓", "5"}}), o, QStringLiteral("JXC_CKCJB"));
+    ASSERT_TRUE(r.completed) << boxes.LastPrompt().toStdString();
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("Select Amount From JXC_CKCJB Where ID=9")).toDouble(), 5.0);
 
     // Without the pair's columns nothing is written and the user is told which is missing.
     r = write(rows({"CLCode", "Amount"}, {{"M1", "1"}}), {}, QStringLiteral("JXC_CKCJB"));
@@ -240,8 +250,10 @@ TEST_P(ImpWriterTest, GroupNamesFindTheirGroups) {
     auto r = write(rows({"Code"}, {{"A"}}), o);
     EXPECT_FALSE(r.completed);
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("还未设置分组列")));
-    r = write(rows({"Code", "GroupName"}, {{"A", "锅炉"}, {"B", "没有的组"}, {"C", ""}}), o);
+    r = write(rows({"Code", "GroupName"}, {{"A", "锅炉"}, {"B", "没有的组"}, {"C", ""}, {"D", " 锅炉"}}), o);
     ASSERT_TRUE(r.completed);
+    // The name must match exactly, blanks included.
+    EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code='D'")).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code='A'")).toInt(), 5);
     EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code='B'")).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("Select GroupID From ImpT Where Code='C'")).toInt(), 0);
@@ -433,6 +445,26 @@ TEST_P(ImpWriterTest, PropertyRowsFindTheirOwnersAndRecountEachContractOnce) {
     ASSERT_TRUE(mdlIO::ProcImpProp(conn(), t, rows({"ObjCode", "SSMoney"}, {{"", "4"}}), {}).completed);
     EXPECT_EQ(value(QStringLiteral("Select ObjID From HT_SFB Where ID=4")).toInt(), 3);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("Select SumYSFMoney From HTB Where ID=3")).toDouble(), 4.0);
+}
+
+// A row refused whatever letter it takes: listed after a main-table import, passed over in silence
+// after a property import.
+TEST_P(ImpWriterTest, ARowRefusedForGoodIsListedOnlyByTheMainImport) {
+    ASSERT_NO_FATAL_FAILURE(insert(1, QStringLiteral("A"), QString()));
+    for (int l = 1; l < 26; ++l)
+        ASSERT_NO_FATAL_FAILURE(insert(1 + l, QStringLiteral("A_") + QChar(u'A' + l), QString()));
+    auto res = write(rows({"Code"}, {{"A"}}));
+    ASSERT_TRUE(res.completed) << res.failure.toStdString();
+    EXPECT_EQ(res.imported, 0);
+    EXPECT_EQ(res.report.size(), 1);
+    ImpTarget t;
+    t.table = QStringLiteral("ImpT");
+    t.groupTable = QStringLiteral("HTB");
+    res = mdlIO::ProcImpProp(conn(), t, rows({"Code"}, {{"A"}}), {});
+    ASSERT_TRUE(res.completed) << res.failure.toStdString();
+    EXPECT_EQ(res.imported, 0);
+    EXPECT_TRUE(res.report.isEmpty()) << res.report.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("ImpT")), 26);
 }
 
 TEST_P(ImpWriterTest, OwnerCodesAndPaymentChecksAreBoundValues) {

@@ -1,6 +1,8 @@
 // Room rankings, the year comparison and the stay and consumption list, as fill steps and as the
 // report browser runs them through its dispatch table.
 #include "anly_hotel_fixture.h"
+#include "app/app_links.h"
+#include "app/main_window_link.h"
 #include "app/sys_parms.h"
 #include "core/core_links.h"
 #include "reports/analyses/anly_hotel.h"
@@ -109,6 +111,15 @@ TEST_P(RoomListsTest, AFailedRankingIsRolledBackAndLogged) {
     const QString mine = isPg() ? QStringLiteral("007") : QString();
     EXPECT_ROWS(rows(QStringLiteral("Select Name, SumCount From Anly_Hotel_PHB_O%1 Order By RowNo").arg(mine)),
                 {"现金|1", "合计|1"});
+    // A payment mode whose list values are all missing ends the run the same way.
+    row(QStringLiteral("Hotel_SFB"), {{"ID", 2},
+                                      {"SKMode", QStringLiteral("支票")},
+                                      {"TotalPrice", 10},
+                                      {"JSState", QStringLiteral("已结账")},
+                                      {"BillDate", at("2024-05-11 12:00:00")}});
+    EXPECT_FALSE(runReport(2147, keys).ok);
+    EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
+    EXPECT_EQ(result, before);
     // A begin that is no date ends the run, logged, nothing said.
     EXPECT_FALSE(runReport(2147, keys, "五月", "2024-05-31").ok);
     EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
@@ -130,7 +141,24 @@ TEST_P(RoomListsTest, YearComparisonOfTwelveMonthsAgainstTheYearBefore) {
 
     const QStringList keys{"MonthEx",   "SumFJS",    "SumKFL",     "SumFJFY",     "PerPrice",   "SumPrice",
                            "SumFJSPre", "SumKFLPre", "SumFJFYPre", "PerPricePre", "SumPricePre"};
-    ASSERT_TRUE(runReport(2150, keys).ok) << msgs->LastPrompt().toStdString();
+    // The hourglass shows for the whole run.
+    struct Probe : mdlMainWnd::MainWindowLink {
+        QList<Qt::CursorShape> shapes;
+        QWidget* Window() override { return nullptr; }
+        void SetProgressOn(const QString&) override {
+            shapes << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
+        }
+        void SetProgressValue(int) override {}
+        void SetProgressOff(const QString&) override {}
+        bool OpenFile(int) override { return false; }
+    } probe;
+    mdlLinks::App().mainWindow = &probe;
+    const bool ran = runReport(2150, keys).ok;
+    mdlLinks::App().mainWindow = nullptr;
+    ASSERT_TRUE(ran) << msgs->LastPrompt().toStdString();
+    ASSERT_FALSE(probe.shapes.isEmpty());
+    for (const Qt::CursorShape shape : probe.shapes) EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     const QStringList got = rsRows(result.get(), keys);
     ASSERT_EQ(got.size(), 12);
     // Leap February: 2 lines over 2 rooms × 29 days; the year before: 28 days, a quantity of 0 divides by 1.
@@ -226,6 +254,11 @@ TEST_P(RoomStayListTest, NewContinuingAndGoodsRowsAroundTheCutOff) {
 }
 
 TEST_P(RoomStayListTest, EmptySettingsCutAtMidnightAndABadTimeIsOnlyLogged) {
+    // A begin that is no date: logged under the room module, nothing said.
+    EXPECT_FALSE(runReport(2156, keys, "五月", "2024-05-31").ok);
+    EXPECT_EQ(msgs->Count(), 0) << msgs->LastPrompt().toStdString();
+    EXPECT_TRUE(dir.ErrorLog().contains("mdlHotel")) << dir.ErrorLog().toStdString();
+    EXPECT_FALSE(dir.ErrorLog().contains("mdlRpt")) << dir.ErrorLog().toStdString();
     gParmCache.remove(QStringLiteral("JFSet1"));
     gParmCache.remove(QStringLiteral("JFSet3"));
     stay("L1", "2024-04-28 15:00:00", "2024-05-01 00:00:00", "R3"); // at the midnight cut-off: continuing

@@ -197,6 +197,9 @@ TEST_P(RoomStatsReportTest, GridResultAndCountersGoToTheWindowAndAFailedStepIsOn
     rooms();
     departed("B", "2024-05-12 11:00:00", 200, "Desk", "Std");
     departed("C", "2024-05-31 11:00:00", 300, "Web", "Suite"); // on the end day: inside the period
+    // Arriving, or due to leave, on the end day itself: at or after the end.
+    row(QStringLiteral("Hotel_Order"), {{"ID", 1}, {"BeginDate", at("2024-05-31 10:00:00")}});
+    bill("E", {{"RZState", QStringLiteral("正在消费")}, {"YDLKDate", at("2024-05-31 14:00:00")}});
     counters.insert(QStringLiteral("old"), 1);
     const auto outcome = report("2024-05-01", "2024-05-31");
     ASSERT_TRUE(outcome.ran && outcome.ok) << msgs->LastPrompt().toStdString();
@@ -205,6 +208,8 @@ TEST_P(RoomStatsReportTest, GridResultAndCountersGoToTheWindowAndAFailedStepIsOn
     EXPECT_ROWS(rsRows(result.get(), {"Name"}), {"Desk", "Web", "合计"});
     EXPECT_EQ(counters.value(QStringLiteral("zfjs")).toInt(), 4);
     EXPECT_EQ(counters.value(QStringLiteral("ldzs")).toInt(), 2);
+    EXPECT_EQ(counters.value(QStringLiteral("ydwd")).toInt(), 1);
+    EXPECT_EQ(counters.value(QStringLiteral("lzrs")).toInt(), 1);
     EXPECT_FALSE(counters.contains(QStringLiteral("old")));
 
     // A step that fails is logged and the rest is shown, without a word to the user.

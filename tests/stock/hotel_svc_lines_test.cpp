@@ -336,6 +336,16 @@ TEST_P(HotelLinesTest, TimingStopsAndRestartsOnlyOnASavedTimedLineTheUserConfirm
         EXPECT_EQ(scalar(QStringLiteral("Select StopJS From Hotel_XFMX Where ID=2")).toInt(), 0);
         EXPECT_EQ(lineOf(g.get(), 2)->StopJS, 0);
     }
+    {
+        // A row without a line is logged and says nothing.
+        MsgBoxCapture boxes(vbOK);
+        const int row = g->Rows();
+        g->SetRows(row + 1);
+        g->SetRow(row);
+        mdlHotel::ProcEditStopJS(g.get(), nullptr, 1);
+        EXPECT_EQ(boxes.Count(), 0);
+        EXPECT_TRUE(errorLog().contains("ProcEditStopJS"));
+    }
     // The stopped technician is free again.
     EXPECT_EQ(scalar(QStringLiteral("Select JSState From YL_JS Where Code='J1'")).toString(),
               QStringLiteral("闲"));

@@ -406,7 +406,7 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
         EXPECT_EQ(boxes().Count(), 0) << boxes().LastPrompt().toStdString();
         EXPECT_EQ(snapshot(), before);
     }
-    // The rate type is the number the cell begins with.
+    // The rate type is the number the cell begins with, a half going to the even neighbour.
     for (const char* t : {"Hotel_BKKD", "Hotel_XFMX", "Hotel_YJGL"})
         exec(QStringLiteral("Delete From ") + QString::fromLatin1(t));
     exec(QStringLiteral("Update Hotel Set State=0, BillCode=''"));
@@ -418,7 +418,7 @@ TEST_P(OrderHotelTest, TheRoomFeeLineTakesThePricesOfItsRow) {
     bill->IsHotel = 1;
     auto w = openKD(bill, 2502, 1162);
     w->grdPage->SetTextMatrix(w->grdPage->FixedRows(), w->grdPage->ColIndex(QStringLiteral("RateType")),
-                              QStringLiteral("2档"));
+                              QStringLiteral("2.5档"));
     clickOK(*w);
     ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
     EXPECT_EQ(one(QStringLiteral("Select RateType From Hotel_XFMX")).toInt(), 2);
@@ -1071,6 +1071,14 @@ protected:
     }
 };
 
+// The amount at list price shows in full in the window's title line, however large.
+TEST_P(OrderHotelCheckOutTest, TheTitleLineShowsTheAmountAtListPriceInFull) {
+    exec(QStringLiteral("Update Hotel_XFMX Set OriginPrice=1234527.6 Where CLName='果盘'"));
+    auto w = checkOut();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->lblFlag->text(), QStringLiteral("消费金额：1234557.6"));
+}
+
 TEST_P(OrderHotelCheckOutTest, TheWindowListsThePlaceAndItsLinesWithTheTotal) {
     auto w = checkOut();
     ASSERT_TRUE(w);
@@ -1314,6 +1322,30 @@ TEST_P(OrderHotelCheckOutTest, AGroupIsSettledTogetherAndChoosingAPlaceShowsItsL
             {w->Hotel()->BillCode})
             .toInt(),
         2);
+}
+
+// A joined place whose main place is no longer in use is checked out on its own.
+TEST_P(OrderHotelCheckOutTest, AJoinedPlaceWhoseMainPlaceIsNotInUseIsSettledAlone) {
+    exec(QStringLiteral(
+        "Update Hotel Set State=1, BillCode='KD2', ParentID=11, ParentCode='A01' Where Code='A02'"));
+    exec(QStringLiteral("Update Hotel Set State=0 Where Code='A01'"));
+    exec(QStringLiteral(
+        "Insert Into Hotel_BKKD (ID, BillCode, Code, RZState, TotalPrice, TotalSumHK, YJMoney) Values "
+        "(2, 'KD2', 'A02', '正在消费', 0, 0, 0)"));
+    exec(QStringLiteral(
+        "Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, SumP, "
+        "IsRoom) Values (5, 1, 'KD2', 'C5', 'C5', '茶点', 1, 25, 25, 0)"));
+    gJFSet[8].clear();
+    auto w = openKD(place(QStringLiteral("A02")), 2105, 1166);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(column(w->grdLeft, "Code"), QStringList{QStringLiteral("A02")});
+    EXPECT_EQ(column(w->grdPage, "CLName"), QStringList{QStringLiteral("茶点")});
+    setField(*w, "BKZFMoney", QStringLiteral("25"));
+    clickOK(*w);
+    ASSERT_EQ(w->mRet, 1) << boxes().LastPrompt().toStdString();
+    EXPECT_EQ(placeState(QStringLiteral("Hotel"), QStringLiteral("A02")), QStringLiteral("0||0|"));
+    EXPECT_EQ(one(QStringLiteral("Select RZState From Hotel_BKKD Where BillCode='KD1'")),
+              QStringLiteral("正在消费"));
 }
 
 TEST_P(OrderHotelCheckOutTest, AnOnAccountBillIsSettledLater) {

@@ -71,7 +71,7 @@ namespace {
 enum class AnlyFailure { Tell, Log, Raise };
 
 bool runAnalysis(const QString& procedure, const QString& caption, const QString& title, AnlyFailure failure,
-                 const std::function<void(AnlyWork&)>& work) {
+                 const std::function<void(AnlyWork&)>& work, const char* source = "mdlRpt") {
     if (!gSession.DbConn) return false;
     vdb::Vollex11Conn like;
     like.ConfigureLike(*gSession.DbConn, gSession.DbConn->Database);
@@ -112,7 +112,7 @@ bool runAnalysis(const QString& procedure, const QString& caption, const QString
             done = false;
         }
     } else {
-        done = ErrorBlock("mdlRpt", procedure, [&] { return handle.Statement(); }, body);
+        done = ErrorBlock(source, procedure, [&] { return handle.Statement(); }, body);
     }
     if (failAfter > 0) {
         gAnlyFailFired = conn->Driver() && conn->Driver()->failAfter == 0;
@@ -131,9 +131,9 @@ bool runAnalysis(const QString& procedure, const QString& caption, const QString
 }
 
 // A refused argument: logged under the analysis's procedure, else told.
-void refuseArg(const char* procedure, const QString& text) {
+void refuseArg(const char* procedure, const QString& text, const char* source = "mdlRpt") {
     if (procedure)
-        mdlFile::WriteErrorLog("mdlRpt", QLatin1String(procedure), QString(), text);
+        mdlFile::WriteErrorLog(QString::fromLatin1(source), QLatin1String(procedure), QString(), text);
     else
         MsgBox(text, vbExclamation);
 }
@@ -146,18 +146,18 @@ bool RunAnalysis(const QString& procedure, const QString& caption, const QString
 }
 
 bool RunAnalysisLogged(const QString& procedure, const QString& caption,
-                       const std::function<void(AnlyWork&)>& work) {
-    return runAnalysis(procedure, caption, QString(), AnlyFailure::Log, work);
+                       const std::function<void(AnlyWork&)>& work, const char* source) {
+    return runAnalysis(procedure, caption, QString(), AnlyFailure::Log, work, source);
 }
 
 void RunAnalysisRaising(const QString& caption, const std::function<void(AnlyWork&)>& work) {
     runAnalysis(QString(), caption, QString(), AnlyFailure::Raise, work);
 }
 
-bool AnlyDateArg(const QString& text, QDateTime* out, const char* procedure) {
+bool AnlyDateArg(const QString& text, QDateTime* out, const char* procedure, const char* source) {
     const QDateTime d = mdlControl::ParseDateValue(text.trimmed());
     if (!d.isValid()) {
-        refuseArg(procedure, QStringLiteral("日期不正确：") + text);
+        refuseArg(procedure, QStringLiteral("日期不正确：") + text, source);
         return false;
     }
     *out = d;

@@ -48,14 +48,15 @@ bool RunAnalysis(const QString& procedure, const QString& caption, const QString
                  const std::function<void(AnlyWork&)>& work);
 // As RunAnalysis, the failure only logged: the grid keeps what it showed, and nothing is said.
 bool RunAnalysisLogged(const QString& procedure, const QString& caption,
-                       const std::function<void(AnlyWork&)>& work);
+                       const std::function<void(AnlyWork&)>& work, const char* source = "mdlRpt");
 // As RunAnalysis for an analysis without its own handling: rolled back, then the failure goes on to
 // the caller unlogged.
 void RunAnalysisRaising(const QString& caption, const std::function<void(AnlyWork&)>& work);
 
 // A date box's text as a date value; an invalid text is refused (false): in the error log under
 // procedure when one is given, else with a message.
-bool AnlyDateArg(const QString& text, QDateTime* out, const char* procedure = nullptr);
+bool AnlyDateArg(const QString& text, QDateTime* out, const char* procedure = nullptr,
+                 const char* source = "mdlRpt");
 // The end of a period given inclusive: the day after a date without time, else the second after
 // the time; compare "BillDate < end".
 QDateTime AnlyEndBound(const QDateTime& end);

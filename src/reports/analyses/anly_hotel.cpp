@@ -62,7 +62,7 @@ double roomRate(double stays, double rooms) {
 
 bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateTime& end,
                    const QString& condition, const QString& sourceTable, const QString& typeTable,
-                   QVariantMap* counters) {
+                   QVariantMap* counters, const QDateTime& endAt) {
     bool ok = true;
     const QString cond = mdlRpt::AnlyAndCondition(condition);
 
@@ -206,25 +206,26 @@ bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateT
     const QString billCount = QStringLiteral("Select Count(*) As SumCount From Hotel_BKKD ");
     const QString guestSum = QStringLiteral("Select Sum(CusCount) As SumCount From Hotel_BKKD ");
     const QString inPeriod = QStringLiteral(" BillDate>=? And BillDate< ?");
+    const QDateTime atEnd = endAt.isValid() ? endAt : end;
     counter("DXF", hotelCount + QStringLiteral("4"), {});
     counter("KSF", hotelCount + QStringLiteral("0"), {});
     counter("KZF", hotelCount + QStringLiteral("0"), {});
     found.insert(QStringLiteral("zfjs"), totalRooms);
     counter("TTYD", orderCount + QStringLiteral("Where CusType='团体客户' And ") + inPeriod, {begin, end});
     counter("SKYD", orderCount + QStringLiteral("Where CusType='散客' And ") + inPeriod, {begin, end});
-    counter("YDWD", orderCount + QStringLiteral("Where BeginDate>=?"), {end});
+    counter("YDWD", orderCount + QStringLiteral("Where BeginDate>=?"), {atEnd});
     counter("QXYD", ydglCount + QStringLiteral("Where BeginDate>=?  And BeginDate< ?"), {begin, end});
     counter("YDRZ", ydglCount + QStringLiteral("Where  OrderCaption='预定入住' And ") + inPeriod,
             {begin, end});
     counter("SKRZ", billCount + QStringLiteral("Where IsHotel=1 And  CusType='散客'"), {});
-    counter("LZRS", billCount + QStringLiteral("Where IsHotel=1 And YDLKDate>=?"), {end});
+    counter("LZRS", billCount + QStringLiteral("Where IsHotel=1 And YDLKDate>=?"), {atEnd});
     counter("ZZD", billCount + QStringLiteral("Where RZState='正在消费' And IsHotel=1"), {});
     counter("YUQLD",
             billCount +
                 QStringLiteral("Where RZState='正在消费' And IsHotel=1 And YDLKDate>=? And YDLKDate< ?"),
             {begin, end});
     counter("TQLD", billCount + QStringLiteral("Where RZState='已经离店' And IsHotel=1 And YDLKDate>=?"),
-            {end});
+            {atEnd});
     counter("YANQLD", billCount + QStringLiteral("Where RZState='正在消费' And IsHotel=1 And YDLKDate<=?"),
             {begin});
     counter("LDZS",

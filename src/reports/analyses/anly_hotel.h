@@ -18,10 +18,12 @@ namespace mdlHotelAnly {
 // Periods run from begin up to, not including, end (the day after a date without time).
 // Occupancy statistics into the two work tables (by customer source, by room type with the hourly
 // room and extra-bed items after the total row) and the front-office counters into *counters
-// (replaced). Each step that fails is logged and the others still run: false then.
+// (replaced). Each step that fails is logged and the others still run: false then. end is the bound
+// the period runs up to; endAt the end as given, which the "at or after the end" counters compare
+// with (end when not given).
 bool FillRoomStats(vdb::Vollex11Conn& conn, const QDateTime& begin, const QDateTime& end,
                    const QString& condition, const QString& sourceTable, const QString& typeTable,
-                   QVariantMap* counters);
+                   QVariantMap* counters, const QDateTime& endAt = QDateTime());
 
 // Consumption items and payment modes of the period into the two work tables, the payment table
 // with its total row. Raises on the first failure.

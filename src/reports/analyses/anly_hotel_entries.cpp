@@ -1,6 +1,7 @@
 // The room analyses as the report browser runs them: the period read from the window, the work
 // done on the user's own work tables in one run of the analysis frame, then the grid, the result
 // and the counters handed back to the window.
+#include "app/busy_cursor.h"
 #include "core/dates.h"
 #include "core/error_log.h"
 #include "data/grid_load.h"
@@ -15,8 +16,10 @@ namespace mdlRpt {
 namespace {
 
 // A date that is no date ends the run, logged under the analysis's procedure.
-bool roomPeriodArgs(const AnalysisArgs& a, QDateTime* begin, QDateTime* end, const char* procedure) {
-    if (!AnlyDateArg(a.startDate, begin, procedure) || !AnlyDateArg(a.endDate, end, procedure)) return false;
+bool roomPeriodArgs(const AnalysisArgs& a, QDateTime* begin, QDateTime* end, const char* procedure,
+                    const char* source = "mdlRpt") {
+    if (!AnlyDateArg(a.startDate, begin, procedure, source) || !AnlyDateArg(a.endDate, end, procedure, source))
+        return false;
     *end = AnlyEndBound(*end);
     return true;
 }
@@ -33,7 +36,9 @@ void showRoomResult(AnalysisArgs& a, const vdb::RecordsetPtr& rs, bool sums = fa
 
 AnalysisOutcome anlyHotel(AnalysisArgs& a) {
     QDateTime begin, end;
-    if (!roomPeriodArgs(a, &begin, &end, "AnlyHotel")) return {true, false, {}};
+    if (!roomPeriodArgs(a, &begin, &end, "AnlyHotel", "mdlHotel")) return {true, false, {}};
+    QDateTime endAt;
+    AnlyDateArg(a.endDate, &endAt, "AnlyHotel");
     vdb::RecordsetPtr result;
     QVariantMap counters;
     bool complete = true;
@@ -42,9 +47,11 @@ AnalysisOutcome anlyHotel(AnalysisArgs& a) {
             const QString bySource = w.UserTable(QStringLiteral("Anly_Hotel_BKLY"));
             const QString byType = w.UserTable(QStringLiteral("Anly_Hotel_FJLX"));
             complete =
-                mdlHotelAnly::FillRoomStats(w.Conn(), begin, end, a.condition, bySource, byType, &counters);
+                mdlHotelAnly::FillRoomStats(w.Conn(), begin, end, a.condition, bySource, byType, &counters,
+                                            endAt);
             result = w.Open(QStringLiteral("Select * From ") + bySource + QStringLiteral(" Order By RowNo"));
-        });
+        },
+        "mdlHotel");
     if (!done) return {true, false, {}};
     showRoomResult(a, result);
     if (a.counters) *a.counters = counters;
@@ -69,6 +76,8 @@ AnalysisOutcome anlyHotelPHB(AnalysisArgs& a) {
 }
 
 AnalysisOutcome anlyHotelYear(AnalysisArgs& a) {
+    // The hourglass for the whole run.
+    BusyCursor busy;
     vdb::RecordsetPtr result;
     const QDate today = mdlSystem::Today();
     const bool done = RunAnalysisLogged(
@@ -84,7 +93,7 @@ AnalysisOutcome anlyHotelYear(AnalysisArgs& a) {
 
 AnalysisOutcome anlyHotelXF(AnalysisArgs& a) {
     QDateTime begin, end;
-    if (!roomPeriodArgs(a, &begin, &end, "AnlyHotel")) return {true, false, {}};
+    if (!roomPeriodArgs(a, &begin, &end, "AnlyHotel", "mdlHotel")) return {true, false, {}};
     mdlHotel::LoadJFSet();
     const QDateTime cutOff = mdlHotelAnly::RoomCutOff(begin, gJFSet[1], gJFSet[3]);
     if (!cutOff.isValid()) {
@@ -98,7 +107,8 @@ AnalysisOutcome anlyHotelXF(AnalysisArgs& a) {
         QStringLiteral("AnlyHotel"), QStringLiteral("正在统计住店与消费明细..."), [&](AnlyWork& w) {
             result =
                 w.Open(mdlHotelAnly::RoomStayListSql(), mdlHotelAnly::RoomStayListParams(begin, end, cutOff));
-        });
+        },
+        "mdlHotel");
     if (!done) return {true, false, {}};
     showRoomResult(a, result, true);
     return {true, true, {}};

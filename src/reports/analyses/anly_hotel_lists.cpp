@@ -24,7 +24,10 @@ RankingSums copyRankingRows(vdb::Vollex11Conn& conn, const QString& sql, const Q
     RecordsetPtr rs = conn.OpenOrRaise(sql, params);
     for (; !rs->EOF_(); rs->MoveNext()) {
         const double count = mdlJxc::NumberOfValue(rs->Value(QStringLiteral("SumCount")));
-        const double jz = mdlJxc::NumberOfValue(rs->Value(QStringLiteral("SumJZ")));
+        const QVariant listValue = rs->Value(QStringLiteral("SumJZ"));
+        // A group without a list value cannot give its discount: the run ends there.
+        if (listValue.isNull()) throw vb::VbError(94, QStringLiteral("无效使用 Null"));
+        const double jz = mdlJxc::NumberOfValue(listValue);
         const double price = mdlJxc::NumberOfValue(rs->Value(QStringLiteral("SumPrice")));
         const QVariant name = rs->Value(QStringLiteral("Name"));
         conn.ExecuteOrRaise(

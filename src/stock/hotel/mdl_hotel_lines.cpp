@@ -140,7 +140,7 @@ void ProcEditStopJS(vgrid::FlexGrid* grid, clsHotel* /*bill*/, long flag) {
         const int row = grid->Row();
         if (row < grid->FixedRows() || row >= grid->Rows()) return;
         auto line = std::dynamic_pointer_cast<clsMtl>(mdlGridEx::RowRecordOf(grid, row));
-        if (!line) return;
+        if (!line) vb::Err().Raise(91, QStringLiteral("第%1行没有消费明细").arg(row));
         if (!line->IsSaved) {
             MsgBox(QStringLiteral("还未保存，不能停止计费！"), vbExclamation);
             return;

@@ -7,6 +7,7 @@
 #include "core/dates.h"
 #include "core/error_block.h"
 #include "core/settings_store.h"
+#include "core/text_convert.h"
 #include "data/grid_apply.h"
 #include "data/grid_load.h"
 #include "data/grid_totals.h"
@@ -178,10 +179,10 @@ void placeColumns(dlgOrder& w, const HotelBillState& s) {
 
 // The places of a query as a tree in the left list; the child query carries only numbers.
 void loadPlaceTree(dlgOrder& w, const HotelBillState& s, const QString& top, const QVariantList& params,
-                   const QString& child) {
+                   const QString& child, const QString& parentField = QStringLiteral("ParentID")) {
     placeColumns(w, s);
     auto rs = db().OpenOrRaise(top, params);
-    mdlGridEx::LoadGridIndexEx(0, s.tableGroupEx, w.grdLeft, db(), rs.get(), child);
+    mdlGridEx::LoadGridIndexEx(0, s.tableGroupEx, w.grdLeft, db(), rs.get(), child, parentField);
 }
 
 void open1162(dlgOrder& w, HotelBillState& s, clsHotel& h) {
@@ -273,22 +274,31 @@ void open1165(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     headerLoad(w);
 }
 
-// The places of the check-out: the main place with its joined places, else the place itself. The
-// place tables carry no child flag, so the joined places are read with their main place, each
-// put under it.
+// The places of the check-out: the main place in use with every place joined to it, whatever their
+// state; when the main place is not in use, the place itself (in use) with the places joined to it.
+// The place tables carry no child flag, so the joined places are read with their top place.
 void loadCheckOutPlaces(dlgOrder& w, HotelBillState& s, clsHotel& h) {
     const int mainID = h.ParentID != 0 ? h.ParentID : h.ID;
     const QString child = QStringLiteral("Select * From ") + s.tableGroupEx + QStringLiteral(" ");
-    loadPlaceTree(
-        w, s,
-        QStringLiteral("Select * From ") + s.tableGroupEx +
-            QStringLiteral(" Where State=1 And (ID=? Or ParentID=?) Order By ParentID,ObjID,OrderNo "),
-        {mainID, mainID}, child);
-    if (w.grdLeft->Rows() == w.grdLeft->FixedRows())
-        loadPlaceTree(w, s,
-                      QStringLiteral("Select * From ") + s.tableGroupEx +
-                          QStringLiteral(" Where State=1 And ID=? Order By ObjID,OrderNo "),
-                      {h.ID}, child);
+    const auto inUse = [&](int id) {
+        return !db()
+                    .OpenOrRaise(QStringLiteral("Select ID From ") + s.tableGroupEx +
+                                     QStringLiteral(" Where State=1 And ID=?"),
+                                 {id})
+                    ->EOF_();
+    };
+    int top = mainID;
+    if (!inUse(top)) {
+        top = h.ID;
+        if (top == mainID || !inUse(top)) return;
+    }
+    const QString sql = QStringLiteral("Select * From ") + s.tableGroupEx +
+                        QStringLiteral(" Where ID=? Or ParentID=? Order By ParentID,ObjID,OrderNo ");
+    // The place itself stands at the top even when joined: its main place is not listed.
+    if (top == mainID)
+        loadPlaceTree(w, s, sql, {top, top}, child);
+    else
+        loadPlaceTree(w, s, sql, {top, top}, child, QStringLiteral("ParentID_"));
 }
 
 void open1166(dlgOrder& w, HotelBillState& s, clsHotel& h) {
@@ -322,7 +332,7 @@ void open1166(dlgOrder& w, HotelBillState& s, clsHotel& h) {
                 }
             }
         });
-        setFlag(w, QStringLiteral("消费金额：") + QString::number(h.TotalSumHK), 9);
+        setFlag(w, QStringLiteral("消费金额：") + mdlConvert::NumberText(h.TotalSumHK), 9);
     } else {
         if (w.chkFkType[1]) w.chkFkType[1]->setEnabled(false);
         placeColumns(w, s);

@@ -200,7 +200,7 @@ void write1162(dlgOrder& w, vdb::Vollex11Conn& conn, HotelBillState& s) {
         copy.BillDate = copy.BeginDate = nowText();
         copy.OrderCaption = QStringLiteral("消费");
         if (g->ColIndex(QStringLiteral("RateType")) > 0)
-            copy.RateType = int(std::lround(mdlConvert::ValOf(cell(g, r, "RateType"))));
+            copy.RateType = int(mdlConvert::RoundEven(mdlConvert::ValOf(cell(g, r, "RateType"))));
         if (!opened) copy.BillCode = drawNumber(w, s, s.tableName);
         copy.ID = newID(conn, s.tableName);
         conn.ExecuteOrRaise(QStringLiteral("Delete From Hotel_Order Where Code=? And BillCode=?"),
