@@ -88,7 +88,7 @@ void frmPreview::setupUi() {
     cmbFontSize = new QComboBox(this);
     cmbFontSize->setObjectName(QStringLiteral("cmbFontSize"));
     cmbFontSize->setEditable(true);
-    chkMainSub = new QCheckBox(QStringLiteral("主从报表"), this);
+    chkMainSub = new QCheckBox(QStringLiteral("是否为主从"), this);
     chkMainSub->setObjectName(QStringLiteral("chkMainSub"));
     tbRptEx->addWidget(cmbFontName);
     tbRptEx->addWidget(cmbFontSize);

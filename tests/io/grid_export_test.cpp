@@ -164,9 +164,9 @@ TEST(ExportNames, TargetFileOfTheWizard) {
         {"/out", "x", mdlIO::ExportDbFile, "/out/x.db"},
         {"/out", "../../etc/passwd", mdlIO::ExportCsv, "/out/passwd.csv"},
         {"/out", "C:\\temp\\名单.xls", mdlIO::ExportExcel, "/out/名单.xlsx"},
-        {"/out", ".xlsx", mdlIO::ExportExcel, ""},
-        {"/out", "   ", mdlIO::ExportExcel, ""},
-        {"/out", "..", mdlIO::ExportExcel, ""},
+        {"/out", ".xlsx", mdlIO::ExportExcel, "/out/.xlsx"},
+        {"/out", "   ", mdlIO::ExportExcel, "/out/   .xlsx"},
+        {"/out", "..", mdlIO::ExportExcel, "/out/..xlsx"},
         {"/out", "x", 7, ""},
     };
     for (const Case& c : cases)

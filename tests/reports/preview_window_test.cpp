@@ -401,6 +401,7 @@ TEST_P(PreviewWindowTest, KindsShowTheMainSubBoxAndTheBoxWarnsBeforeItChangesThe
     w.Init(1, makeTemplate(1001), nullptr, nullptr);
     w.Load();
     w.show();
+    EXPECT_EQ(w.chkMainSub->text(), QStringLiteral("是否为主从"));
     boxes.Clear();
     QTest::mouseClick(w.chkMainSub, Qt::LeftButton, {}, QPoint(5, w.chkMainSub->height() / 2));
     ASSERT_EQ(boxes.Count(), 1);
