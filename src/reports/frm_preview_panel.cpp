@@ -229,19 +229,19 @@ void frmPreview::grdProp_ValidateEdit(int row, const QString& edited) {
         x.SetCellUserValue(1, 1, 1, 1, text == QStringLiteral("是") ? 1 : 0);
         break;
     case 4:
-        if (number(0, kMax32, n)) x.SetFixedHeaderRows(n);
+        if (number(kMin32, kMax32, n)) x.SetFixedHeaderRows(n);
         break;
     case 5:
-        if (number(0, 32767, n)) x.SetDetailRowsPerPage(n);
+        if (number(-32768, 32767, n)) x.SetDetailRowsPerPage(n);
         break;
     case 6:
         if (number(kMin32, kMax32, n)) x.SetCellUserValue(1, 2, 1, 2, n);
         break;
     case 7:
-        if (number(0, 32767, n)) x.SetPageFooterRows(n);
+        if (number(-32768, 32767, n)) x.SetPageFooterRows(n);
         break;
     case 8:
-        if (number(0, 32767, n)) x.SetPagePreFooterRows(n);
+        if (number(-32768, 32767, n)) x.SetPagePreFooterRows(n);
         break;
     case 9:
         x.SetCellUserString(2, 2, 2, 2, text);

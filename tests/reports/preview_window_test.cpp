@@ -854,7 +854,9 @@ TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRa
     } const cases[] = {
         {5, "20", false, [&] { return x.DetailRowsPerPage(); }, 20},
         {5, "40000", true, [&] { return x.DetailRowsPerPage(); }, 20},
-        {5, "-1", true, [&] { return x.DetailRowsPerPage(); }, 20},
+        {5, "-1", false, [&] { return x.DetailRowsPerPage(); }, 0}, // 16-bit: the control takes no rows
+        {5, "-32769", true, [&] { return x.DetailRowsPerPage(); }, 0},
+        {5, "20", false, [&] { return x.DetailRowsPerPage(); }, 20},
         {6, "2.5", false, [&] { return x.GetCellUserValue(1, 2); }, 2},
         {6, "3.5", false, [&] { return x.GetCellUserValue(1, 2); }, 4},
         {6, "99999999999", true, [&] { return x.GetCellUserValue(1, 2); }, 4},
@@ -862,6 +864,7 @@ TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRa
         {8, "1", false, [&] { return x.PagePreFooterRows(); }, 1},
         {8, "无", false, [&] { return x.PagePreFooterRows(); }, 0}, // no number counts as 0
         {4, "1", false, [&] { return x.FixedHeaderRows(); }, 1},
+        {4, "-3", false, [&] { return x.FixedHeaderRows(); }, 1}, // the control refuses it, unsaid
         {4, "2", false, [&] { return x.FixedHeaderRows(); }, 1}, // row 2 holds a merged range: not taken, not said
         {10, "abc", false, [&] { return x.GetCellUserValue(1, 1); }, 0},
         {10, "1000", false, [&] { return x.GetCellUserValue(1, 1); }, 1000},
