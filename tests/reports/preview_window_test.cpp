@@ -822,6 +822,17 @@ TEST_P(PreviewWindowTest, CellPanelShowsTheSelectedCellAndWritesAcceptedEdits) {
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(script.shown, 1);
     EXPECT_EQ(x.GetCellUserString(5, 3), QStringLiteral("billman|begindate"));
+
+    // The row also takes typed text, written as it stands.
+    auto* typed = w.grdPropEx->cellWidget(8, 2)->findChild<QLineEdit*>(QStringLiteral("txtUserString"));
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->text(), QStringLiteral("billman|begindate"));
+    typed->setFocus();
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral(" enddate "));
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_EQ(x.GetCellUserString(5, 3), QStringLiteral(" enddate "));
+    EXPECT_EQ(PanelValue(w.grdPropEx, 8), QStringLiteral(" enddate "));
 }
 
 TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRange) {
