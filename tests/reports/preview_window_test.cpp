@@ -1009,6 +1009,13 @@ TEST_P(PreviewWindowTest, DesignToolbarKeysActOnTheSelectionAndPressedStatesFoll
     d.select(2, 1, 2, 1);
     EXPECT_TRUE(d.key(d.w.tbToolBar, "Italic")->isChecked());
     EXPECT_TRUE(d.key(d.w.tbToolBar, "Vert Center")->isChecked());
+    // The wrap button keeps its own press: the sheet's state is not written back to it.
+    QAction* wrap = d.key(d.w.tbToolBar, "AutoWrap");
+    ASSERT_TRUE(wrap->isChecked());
+    x.SetAutoWrap(false); // as the sheet's own menu item does
+    d.click(d.w.tbToolBar, "AutoWrap");
+    EXPECT_TRUE(x.AutoWrap());
+    EXPECT_FALSE(wrap->isChecked());
 
     // Cell keys.
     d.select(2, 1, 2, 2);
@@ -1074,6 +1081,7 @@ TEST_P(PreviewWindowTest, DesignToolbarKeysActOnTheSelectionAndPressedStatesFoll
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("设置固定表头失败")));
     EXPECT_EQ(boxes.Messages().back().Icon(), vbCritical);
     EXPECT_EQ(x.FixedHeaderRows(), 0);
+    EXPECT_TRUE(d.key(d.w.tbRptEx, "SetRowLabel")->isChecked()) << "a refusal writes no button state";
 
     // Sum writes a total below the selection.
     d.select(3, 2, 3, 2);
@@ -1292,6 +1300,18 @@ TEST_P(PreviewWindowTest, SaveWritesTheTemplateAndSaveAsAnotherFileOnly) {
     t.w.ExcelRpt->SetCellText(5, 1, QStringLiteral("表格"));
     t.click(t.w.tbToolBar, "Save");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("保存文件【") + named + QStringLiteral("】成功！"));
+
+    // A write that fails ends the command: logged, nothing said.
+    dialogs->path = dir.filePath(QStringLiteral("无此目录/另存.tab"));
+    boxes.Clear();
+    t.click(t.w.tbToolBar, "SaveAs");
+    ASSERT_TRUE(QFile::remove(named));
+    ASSERT_TRUE(QDir().mkdir(named));
+    t.click(t.w.tbToolBar, "Save");
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("tbToolBar_ButtonClick"), 2);
     gSettings.DftPathRpt.clear();
 }
 
