@@ -458,15 +458,19 @@ TEST_P(PreviewWindowTest, PageSwitchAsksToSaveDropsOrKeepsEditsAndStartsFromTheS
     EXPECT_EQ(reread.GetCellText(5, 3), QStringLiteral("新文字"));
     EXPECT_EQ(reread.GetCellText(3, 1), QString()) << "no data reaches the file";
 
-    // A template that cannot be written says so and keeps the edit on the design page.
+    // A template that cannot be written ends the switch, logged: the edit stays on the design page.
     w.ExcelRpt->View()->setCurrentCell(2, 2);
     w.ExcelRpt->SetCellText(5, 2, QStringLiteral("再改"));
     const QString moved = dir.path() + QStringLiteral("_moved");
     ASSERT_TRUE(QDir().rename(dir.path(), moved));
+    boxes.Clear();
     boxes.Queue({vbYes});
     clickTab(w, 0);
     ASSERT_TRUE(QDir().rename(moved, dir.path()));
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("无法保存"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(boxes.Count(), 1) << boxes.LastPrompt().toStdString(); // the save question only
+    QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("tabRpt_Switch"));
     EXPECT_EQ(w.tabRpt->currentIndex(), 1);
     EXPECT_EQ(w.ExcelRpt->GetCellText(5, 2), QStringLiteral("再改"));
 }
@@ -530,6 +534,17 @@ TEST_P(PreviewWindowTest, ExportAsksToOpenTheWorkbookAndLibreOfficeReadsIt) {
         w->Load();
         EXPECT_TRUE(w->property("closed").toBool()) << "Yes opens the workbook and closes";
         EXPECT_EQ(desktop.asked, QStringList{xlsx});
+    }
+    {
+        // A workbook that cannot be written: no word, the window stays.
+        frmPreview w;
+        w.Init(0, tpl, record(), lines(0));
+        w.SetExportExcel(1, dir.filePath(QStringLiteral("无此目录/导出.xlsx")));
+        boxes.Clear();
+        w.Load();
+        EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+        EXPECT_FALSE(w.Printed());
+        EXPECT_FALSE(w.property("closed").toBool());
     }
     voffice::Workbook book;
     QString error;
