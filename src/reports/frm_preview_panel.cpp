@@ -288,9 +288,10 @@ void frmPreview::grdPropEx_ValidateEdit(int row, const QString& text) {
                                                                   : 0);
             break;
         case 7: {
-            double v = 0;
-            if (!PanelNumber(text, v) || v < std::numeric_limits<qint32>::min() ||
-                v > std::numeric_limits<qint32>::max()) {
+            // The whole text is the number (blanks around it aside); a fraction goes to the even neighbour.
+            bool ok = false;
+            const double v = std::nearbyint(text.trimmed().toDouble(&ok));
+            if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) {
                 throw vb::VbError(13, QStringLiteral("自定义值不是整数：") + text);
             }
             x.SetCellUserValue(r, c, r, c, int(v));

@@ -814,9 +814,11 @@ TEST_P(PreviewWindowTest, CellPanelShowsTheSelectedCellAndWritesAcceptedEdits) {
     EXPECT_EQ(x.GetCellUserValue(5, 3), 6);
     EXPECT_EQ(PanelValue(w.grdPropEx, 7), QStringLiteral("6"));
     boxes.Clear();
-    TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("abc"));
-    EXPECT_EQ(boxes.Count(), 0) << "a value that is no whole number is refused and logged, not said";
-    EXPECT_EQ(x.GetCellUserValue(5, 3), 6);
+    for (const char* text : {"abc", "7行"}) {
+        TypeIntoPanel(w.grdPropEx, 7, QString::fromUtf8(text));
+        EXPECT_EQ(boxes.Count(), 0) << "a value that is no whole number is refused and logged, not said";
+        EXPECT_EQ(x.GetCellUserValue(5, 3), 6) << text;
+    }
     TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("12"));
     EXPECT_EQ(x.GetCellUserValue(5, 3), 12);
 
