@@ -11,6 +11,7 @@
 #include "data/data_links.h"
 #include "data/data_scope.h"
 #include "data/dlg_input.h"
+#include "forms/field_values.h"
 #include "io/copy_table.h"
 #include "io/dlg_export.h"
 #include "io/grid_save.h"
@@ -192,9 +193,9 @@ void ProcExportField(QWidget* form, vgrid::FlexGrid* grid, const QString& captio
             if (box.mRet != 1) return;
             const QString key = box.cmbField->currentText().section(u'|', 0, 0);
             column = key.isEmpty() ? -1 : grid->ColIndex(key);
-            bool number = false;
-            const double n = box.txtEdit->text().trimmed().toDouble(&number);
-            perRow = number ? int(std::lround(n)) : 1;
+            // The number the text begins with, halves to the even one; no number counts as 1.
+            const double n = std::nearbyint(mdlControl::VbVal(box.txtEdit->text()));
+            perRow = std::abs(n) > 1e6 ? 1000000 * (n < 0 ? -1 : 1) : int(n);
             if (perRow == 0) perRow = 1;
         }
         if (column < 0) return;

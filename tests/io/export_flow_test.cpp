@@ -317,7 +317,7 @@ TEST_P(ExportFlowTest, OneColumnLaidNToARow) {
         const int code = box->cmbField->findText(QStringLiteral("Code|"), Qt::MatchStartsWith);
         EXPECT_GE(code, 0);
         box->cmbField->setCurrentIndex(code);
-        box->txtEdit->setText(QStringLiteral("2"));
+        box->txtEdit->setText(QStringLiteral("2个")); // the number the text begins with
         QTest::mouseClick(box->cmdOK, Qt::LeftButton);
         return int(box->mRet);
     };
