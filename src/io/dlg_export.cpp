@@ -35,9 +35,8 @@ QString ExportExtension(long type) {
 QString ExportTargetPath(const QString& folder, const QString& fileName, long type) {
     QString base = fileName.mid(std::max(fileName.lastIndexOf(u'\\'), fileName.lastIndexOf(u'/')) + 1);
     if (const int dot = base.lastIndexOf(u'.'); dot >= 0) base.truncate(dot);
-    base = base.trimmed();
     const QString ext = ExportExtension(type);
-    if (base.isEmpty() || base == QLatin1String(".") || ext.isEmpty()) return QString();
+    if (ext.isEmpty()) return QString();
     return mdlFile::JoinPath(folder, base + ext);
 }
 
@@ -51,7 +50,7 @@ struct ExportTypeEntry {
     const char* note;
 };
 const ExportTypeEntry kExportTypes[] = {
-    {"Excel文件", mdlIO::ExportExcel, "导出为 Excel 文件格式(.xlsx)"},
+    {"Excel文件", mdlIO::ExportExcel, "导出为 Excel 文件格式"},
     {"导出到 SQLite 数据库文件", mdlIO::ExportDbFile, "导出为 SQLite 数据库文件格式(.db)"},
     {"导出到 CSV 文件", mdlIO::ExportCsv, ""},
 };
@@ -174,7 +173,7 @@ void dlgExport::browseFolder() {
 
 void dlgExport::cmdOK_Click() {
     ErrorBlock(this, "lstType_Click", {}, [&] {
-        if (txtFileName->text().trimmed().isEmpty()) {
+        if (txtFileName->text().isEmpty()) {
             MsgBox(QStringLiteral("文件名不能为空！请重新输入！"), vbExclamation);
             txtFileName->setFocus();
             return;
@@ -185,11 +184,6 @@ void dlgExport::cmdOK_Click() {
         }
         const QString full = mdlIO::ExportTargetPath(cmbFilePath->currentText(), txtFileName->text(),
                                                      lstType->currentItem()->data(Qt::UserRole).toLongLong());
-        if (full.isEmpty()) {
-            MsgBox(QStringLiteral("文件名不能为空！请重新输入！"), vbExclamation);
-            txtFileName->setFocus();
-            return;
-        }
         mdlReg::SaveComboList(*this, *cmbFilePath);
         mdlReg::SaveRegSetting(QStringLiteral("ImpExpcmbFilePath"), cmbFilePath->currentIndex());
         mstrPath = cmbFilePath->currentText();

@@ -306,18 +306,15 @@ int dlgImpData::sourceKind() const {
 }
 
 void dlgImpData::AutoMatchCols(int) {
-    // Titles match the target captions whatever their letter case.
-    QHash<QString, std::pair<QString, QString>> byUpper; // upper caption → caption, key
-    for (const auto& item : m_targets.Items())
-        if (!byUpper.contains(item->name.toUpper())) byUpper.insert(item->name.toUpper(), {item->name, item->key});
+    // The upper-cased title is compared exactly: a caption with lower-case letters is mapped by hand.
     for (int c = grdTbl->FixedCols(); c < grdTbl->Cols(); ++c) {
-        QString text = grdTbl->TextMatrix(1, c).trimmed().toUpper();
-        if (text.isEmpty() && grdTbl->Rows() > 2) text = grdTbl->TextMatrix(2, c).trimmed().toUpper();
-        const auto it = byUpper.constFind(text);
-        if (text.isEmpty() || it == byUpper.constEnd()) continue;
-        grdTbl->SetTextMatrix(0, c, it->first);
-        grdTbl->SetTextMatrix(1, c, it->first);
-        grdTbl->SetColKey(c, it->second);
+        QString text = grdTbl->TextMatrix(1, c).toUpper();
+        if (text.isEmpty() && grdTbl->Rows() > 2) text = grdTbl->TextMatrix(2, c).toUpper();
+        const QString key = mdlSystem::GetCalcParmKey(m_targets, text);
+        if (key.isEmpty()) continue;
+        grdTbl->SetTextMatrix(0, c, text);
+        grdTbl->SetTextMatrix(1, c, text);
+        grdTbl->SetColKey(c, key);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "data/data_links.h"
 #include "data/data_scope.h"
 #include "data/dlg_input.h"
+#include "forms/field_values.h"
 #include "io/copy_table.h"
 #include "io/dlg_export.h"
 #include "io/grid_save.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <cmath>
+#include <cstdlib>
 
 namespace mdlIO {
 
@@ -151,16 +153,22 @@ void ProcExport(QWidget* form, vgrid::FlexGrid* grid, const QString& caption) {
     mdlMainWnd::SetProgressOff(QString());
 }
 
-SheetPlace FieldValuePlace(int index, int perRow) {
-    const int n = std::max(1, perRow);
-    return {index / n + 1, (index % n) * 2 + 1};
+SheetPlace FieldValuePlace(int index, int perRow, int firstRow) {
+    // A sheet row ends after each grid row whose number is a multiple of n, so with the values
+    // starting elsewhere than grid row 1 the first sheet row holds fewer of them.
+    const int n = perRow == 0 ? 1 : std::abs(perRow);
+    auto floorDiv = [n](int a) { return a >= 0 ? a / n : -((-a + n - 1) / n); };
+    const int j = firstRow + index;
+    const int row = 1 + floorDiv(j - 1) - floorDiv(firstRow - 1);
+    const int start = std::max(firstRow, floorDiv(j - 1) * n + 1);
+    return {row, 1 + 2 * (j - start)};
 }
 
-bool WriteFieldValues(const QStringList& values, int perRow, const QString& path, QString* error) {
+bool WriteFieldValues(const QStringList& values, int perRow, const QString& path, QString* error, int firstRow) {
     // Rows are written in order, so the stream keeps only one row in memory.
     voffice::XlsxStream out(path, QStringLiteral("Sheet1"));
     for (int i = 0; i < values.size() && out.ok(); ++i) {
-        const SheetPlace p = FieldValuePlace(i, perRow);
+        const SheetPlace p = FieldValuePlace(i, perRow, firstRow);
         out.write(p.row, p.col, TypedCellValue(values[i], 0));
     }
     const bool written = out.close();
@@ -185,10 +193,10 @@ void ProcExportField(QWidget* form, vgrid::FlexGrid* grid, const QString& captio
             if (box.mRet != 1) return;
             const QString key = box.cmbField->currentText().section(u'|', 0, 0);
             column = key.isEmpty() ? -1 : grid->ColIndex(key);
-            bool number = false;
-            const double n = box.txtEdit->text().trimmed().toDouble(&number);
-            perRow = number ? int(std::lround(n)) : 1;
-            if (perRow < 1) perRow = 1;
+            // The number the text begins with, halves to the even one; no number counts as 1.
+            const double n = std::nearbyint(mdlControl::VbVal(box.txtEdit->text()));
+            perRow = std::abs(n) > 1e6 ? 1000000 * (n < 0 ? -1 : 1) : int(n);
+            if (perRow == 0) perRow = 1;
         }
         if (column < 0) return;
         dlgExport dlg(mdlMainWnd::Owner());
@@ -202,7 +210,7 @@ void ProcExportField(QWidget* form, vgrid::FlexGrid* grid, const QString& captio
             bool written = false;
             {
                 BusyCursor busy;
-                written = WriteFieldValues(values, perRow, target, &error);
+                written = WriteFieldValues(values, perRow, target, &error, grid->FixedRows());
             }
             if (!written) return FailExport(error);
             OfferOpenFile(target);

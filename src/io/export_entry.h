@@ -21,14 +21,16 @@ void ProcExportExcel(QWidget* form, vgrid::FlexGrid* grid);
 void ProcExport(QWidget* form, vgrid::FlexGrid* grid, const QString& caption);
 void ProcExportField(QWidget* form, vgrid::FlexGrid* grid, const QString& caption);
 
-// Where the i-th value (0-based) of a column goes with n values to a row: sheet row and column
-// (1-based), the values of a row two columns apart (A, C, E …). n below 1 counts as 1.
+// Where the i-th value (0-based) of a column whose values start at grid row firstRow goes with n
+// values to a row: sheet row and column (1-based), the values of a row two columns apart (A, C, E …).
+// A sheet row ends after each grid row that is a multiple of n; 0 counts as 1, a negative n as its size.
 struct SheetPlace {
     int row, col;
 };
-SheetPlace FieldValuePlace(int index, int perRow);
+SheetPlace FieldValuePlace(int index, int perRow, int firstRow = 1);
 // Writes the values n to a row into a new workbook at path.
-bool WriteFieldValues(const QStringList& values, int perRow, const QString& path, QString* error = nullptr);
+bool WriteFieldValues(const QStringList& values, int perRow, const QString& path, QString* error = nullptr,
+                      int firstRow = 1);
 
 // The tables of a record list a database export copies, and the user's scope of them.
 struct DatabaseExportSource {

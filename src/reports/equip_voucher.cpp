@@ -173,16 +173,19 @@ void PrintPreviewGrid(long kind, vgrid::FlexGrid* grid, long msgID, const QStrin
         "mdlRpt", "PrintPreviewGrid", [&] { return lastSql; },
         [&] {
             if (mdlSystem::IsOperDeniedMsg(msgID, 7)) return;
-            // The template first: a voucher is never made for a print that cannot happen.
-            if (!QFileInfo::exists(templateFile)) {
+            // Checked where the voucher is handed to the preview: a design opens nothing else first,
+            // a print has made its voucher by then.
+            auto templateMissing = [&] {
+                if (QFileInfo::exists(templateFile)) return false;
                 MsgBox(QStringLiteral("报表文件[") + templateFile +
                            QStringLiteral("]不存在，请在样式设计中选择相应的报表文件！"),
                        vbExclamation);
-                return;
-            }
+                return true;
+            };
             RecordPrintJob job;
             job.templateFile = templateFile;
             if (mode == 1) {
+                if (templateMissing()) return;
                 job.viewType = RecordPrintJob::Design;
                 showVoucherJob(job);
                 return;
@@ -223,7 +226,6 @@ void PrintPreviewGrid(long kind, vgrid::FlexGrid* grid, long msgID, const QStrin
                     throw vb::VbError(vb::ErrNo::ItemNotFound,
                                       QStringLiteral("网格中没有列 ") + QString::fromLatin1(key));
             };
-            need("ID");
             need("CWCode");
             const QString base = QFileInfo(templateFile).completeBaseName();
             QString keptEquipType, keptIOType;
@@ -292,15 +294,16 @@ void PrintPreviewGrid(long kind, vgrid::FlexGrid* grid, long msgID, const QStrin
                         return;
                     }
                 }
-                // Rows with a voucher and rows without one never share a print, in either order.
+                // Rows without a voucher ahead of rows with one print that voucher; the other order is refused.
                 const QString rowCode = cell(r, "CWCode");
-                if (i > 0 && rowCode != code) {
+                if (!code.isEmpty() && rowCode != code) {
                     MsgBox(QStringLiteral("同一个流水码才能一起打印，不同部门的不能混合在一起打印！流水码[") +
                                code + QLatin1Char(',') + rowCode + QLatin1Char(']'),
                            vbExclamation);
                     return;
                 }
                 code = rowCode;
+                need("ID");
                 ids << qint64(mdlControl::VbVal(cell(r, "ID")));
             }
 
@@ -339,6 +342,7 @@ void PrintPreviewGrid(long kind, vgrid::FlexGrid* grid, long msgID, const QStrin
             if (made)
                 for (int i = 0; i < n; ++i)
                     grid->SetTextMatrix(grid->SelectedRow(i), col("CWCode"), code);
+            if (templateMissing()) return;
             if (!job.detail) job.detail = job.main;
             job.viewType = mode == 2 ? RecordPrintJob::Workbook : RecordPrintJob::Preview;
             job.direct = mode == 0 && directToPrint != 0;

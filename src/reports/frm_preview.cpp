@@ -88,7 +88,7 @@ void frmPreview::setupUi() {
     cmbFontSize = new QComboBox(this);
     cmbFontSize->setObjectName(QStringLiteral("cmbFontSize"));
     cmbFontSize->setEditable(true);
-    chkMainSub = new QCheckBox(QStringLiteral("主从报表"), this);
+    chkMainSub = new QCheckBox(QStringLiteral("是否为主从"), this);
     chkMainSub->setObjectName(QStringLiteral("chkMainSub"));
     tbRptEx->addWidget(cmbFontName);
     tbRptEx->addWidget(cmbFontSize);
@@ -512,10 +512,8 @@ bool frmPreview::PrintReport() {
 
 void frmPreview::ExportReport() {
     if (!m_usable || m_exportFile.isEmpty()) return;
-    if (!ExcelRpt->ExportExcelFile(m_exportFile)) {
-        MsgBox(QStringLiteral("导出失败：") + ExcelRpt->LastError(), vbExclamation);
-        return;
-    }
+    // A workbook that could not be written leaves the window open, without a word.
+    if (!ExcelRpt->ExportExcelFile(m_exportFile)) return;
     m_printed = true;
     if (MsgBox(QStringLiteral("已成功导出,是否打开相应的文件? 单击是打开相应的文件！"),
                vbYesNo + vbQuestion) != vbYes)
@@ -534,12 +532,11 @@ void frmPreview::tabRpt_Switch(int oldPage, int newPage) {
         if (ExcelRpt->Modified() && m_designEdited && oldPage == 1) {
             if (MsgBox(QString::fromUtf8(kPreviewSaveQuestion), vbYesNo + vbQuestion) == vbYes) {
                 if (!ExcelRpt->SaveFile(m_fileName)) {
-                    // A template that cannot be written keeps its edits and the design page.
-                    MsgBox(ExcelRpt->LastError(), vbExclamation);
+                    // The switch stops here, logged: the edits and the design page stay.
                     const QSignalBlocker block(tabRpt);
                     tabRpt->setCurrentIndex(oldPage);
                     m_page = oldPage;
-                    return;
+                    throw vb::VbError(vb::ErrNo::InvalidArgument, ExcelRpt->LastError());
                 }
                 m_snapshot = ExcelRpt->SaveSnapshot();
                 m_designEdited = false;

@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPrintPreviewWidget;
 class QSplitter;
 class QTabBar;
@@ -100,7 +101,7 @@ public:
     QCheckBox* chkMainSub = nullptr;
     QTimer* Timer1 = nullptr;
     QComboBox* cmbCompany = nullptr;
-    QLabel* lblUserString = nullptr;
+    QLineEdit* txtUserString = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -220,10 +220,8 @@ void frmPreview::saveTemplate() {
         ExcelRpt->SaveAsDialog();
         return;
     }
-    if (!ExcelRpt->SaveFile(f)) {
-        MsgBox(ExcelRpt->LastError(), vbExclamation);
-        return;
-    }
+    // A failed write ends the command as a run-time error: logged by the toolbar, nothing said.
+    if (!ExcelRpt->SaveFile(f)) throw vb::VbError(vb::ErrNo::InvalidArgument, ExcelRpt->LastError());
     m_snapshot = ExcelRpt->SaveSnapshot();
     MsgBox(QStringLiteral("保存文件【") + f + QStringLiteral("】成功！"), vbInformation);
 }
@@ -232,10 +230,7 @@ void frmPreview::saveTemplateAs() {
     const QString proposed = QDir(gSettings.DftPathRpt).filePath(QFileInfo(m_fileName).completeBaseName());
     const QString p = mdlFile::ShowSaveFileDialog(proposed, QStringLiteral("tab"), QString());
     if (p.isEmpty()) return;
-    if (!ExcelRpt->SaveFile(p)) {
-        MsgBox(ExcelRpt->LastError(), vbExclamation);
-        return;
-    }
+    if (!ExcelRpt->SaveFile(p)) throw vb::VbError(vb::ErrNo::InvalidArgument, ExcelRpt->LastError());
     MsgBox(QStringLiteral("另存为文件【") + p + QStringLiteral("】成功！"), vbInformation);
 }
 
@@ -277,7 +272,6 @@ void frmPreview::tbToolBar_ButtonClick(const QString& k) {
             pressed("Underline", x.SelUnderline());
         } else if (k == QLatin1String("AutoWrap")) {
             x.SetAutoWrap(!x.AutoWrap());
-            pressed("AutoWrap", x.AutoWrap());
         } else if (k == QLatin1String("Horz Left"))
             x.SetSelHorzAlign(1);
         else if (k == QLatin1String("Horz Center"))
@@ -364,7 +358,6 @@ void frmPreview::tbRptEx_ButtonClick(const QString& k) {
                 MsgBox(QStringLiteral(
                            "设置固定表头失败，不能选择具有组合行的单元设置,请选择没有组合行的行设置！"),
                        vbCritical);
-                button->setChecked(x.FixedHeaderRows() > 0);
             }
         }
     }

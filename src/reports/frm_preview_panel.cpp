@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QToolButton>
@@ -110,27 +111,33 @@ void frmPreview::buildPanelRows() {
     for (int r = 1; r <= 9; ++r) {
         grdPropEx->setItem(r, 0, PanelItem(QString::number(r), false));
         grdPropEx->setItem(r, 1, PanelItem(QString::fromUtf8(kPropExLabels[r - 1]), false));
-        grdPropEx->setItem(r, 2, PanelItem(QString(), r >= 4 && r != 8));
+        grdPropEx->setItem(r, 2, PanelItem(QString(), r >= 4));
         grdPropEx->setRowHeight(r, std::max(20, grdPropEx->rowHeight(r)));
     }
     panelCombo(grdPropEx, 5, {QStringLiteral("是"), QStringLiteral("否")}, QString());
     panelCombo(grdPropEx, 6, {QStringLiteral("二维码"), QStringLiteral("一维码"), QStringLiteral("无")},
                QString());
     cmbCompany = panelCombo(grdPropEx, 9, {QStringLiteral("无")}, QString());
-    // Row 8: the text and a button that opens the user-string box.
+    // Row 8: the text, typed as in any other row, and a button that opens the user-string box.
     auto* cell = new QWidget(grdPropEx);
     auto* lay = new QHBoxLayout(cell);
-    lay->setContentsMargins(2, 0, 0, 0);
-    lblUserString = new QLabel(cell);
-    lblUserString->setObjectName(QStringLiteral("lblUserString"));
-    lblUserString->setWordWrap(true);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    txtUserString = new QLineEdit(cell);
+    txtUserString->setObjectName(QStringLiteral("txtUserString"));
+    txtUserString->setFrame(false);
     auto* button = new QToolButton(cell);
     button->setObjectName(QStringLiteral("cmdUserString"));
     button->setText(QStringLiteral("..."));
-    lay->addWidget(lblUserString, 1);
+    lay->addWidget(txtUserString, 1);
     lay->addWidget(button);
     grdPropEx->setCellWidget(8, 2, cell);
     connect(button, &QToolButton::clicked, this, [this] { grdPropEx_CellButtonClick(); });
+    connect(txtUserString, &QLineEdit::editingFinished, this, [this] {
+        if (m_panelFilling || !txtUserString->isModified()) return;
+        txtUserString->setModified(false);
+        grdPropEx->item(8, 2)->setText(txtUserString->text());
+    });
 
     SetupPanelGrid(grdProp, 11, {500, 2000, 2000});
     for (int r = 1; r <= 10; ++r) {
@@ -175,7 +182,8 @@ void frmPreview::LoadPropField(int row, int col) {
     for (int r = 1; r <= 9; ++r)
         ShowPanelValue(grdPropEx, r, exValues[r - 1]);
     if (!found) cmbCompany->setCurrentIndex(0); // "无"
-    lblUserString->setText(us);
+    txtUserString->setText(us);
+    txtUserString->setModified(false);
     const int textHeight = grdPropEx->fontMetrics()
                                .boundingRect(QRect(0, 0, std::max(40, grdPropEx->columnWidth(2) - 30), 10000),
                                              Qt::TextWordWrap, us)
@@ -229,19 +237,19 @@ void frmPreview::grdProp_ValidateEdit(int row, const QString& edited) {
         x.SetCellUserValue(1, 1, 1, 1, text == QStringLiteral("是") ? 1 : 0);
         break;
     case 4:
-        if (number(0, kMax32, n)) x.SetFixedHeaderRows(n);
+        if (number(kMin32, kMax32, n)) x.SetFixedHeaderRows(n);
         break;
     case 5:
-        if (number(0, 32767, n)) x.SetDetailRowsPerPage(n);
+        if (number(-32768, 32767, n)) x.SetDetailRowsPerPage(n);
         break;
     case 6:
         if (number(kMin32, kMax32, n)) x.SetCellUserValue(1, 2, 1, 2, n);
         break;
     case 7:
-        if (number(0, 32767, n)) x.SetPageFooterRows(n);
+        if (number(-32768, 32767, n)) x.SetPageFooterRows(n);
         break;
     case 8:
-        if (number(0, 32767, n)) x.SetPagePreFooterRows(n);
+        if (number(-32768, 32767, n)) x.SetPagePreFooterRows(n);
         break;
     case 9:
         x.SetCellUserString(2, 2, 2, 2, text);
@@ -280,9 +288,10 @@ void frmPreview::grdPropEx_ValidateEdit(int row, const QString& text) {
                                                                   : 0);
             break;
         case 7: {
-            double v = 0;
-            if (!PanelNumber(text, v) || v < std::numeric_limits<qint32>::min() ||
-                v > std::numeric_limits<qint32>::max()) {
+            // The whole text is the number (blanks around it aside); a fraction goes to the even neighbour.
+            bool ok = false;
+            const double v = std::nearbyint(text.trimmed().toDouble(&ok));
+            if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) {
                 throw vb::VbError(13, QStringLiteral("自定义值不是整数：") + text);
             }
             x.SetCellUserValue(r, c, r, c, int(v));

@@ -204,7 +204,7 @@ QString PrintWord(vdb::Recordset* rs, vdb::Recordset* rsDetail, const QString&) 
             mdlMainWnd::SetProgressOff(QString());
             if (!ok) {
                 written.clear();
-                MsgBox(error, vbExclamation);
+                MsgBox(error, vbOKOnly);
                 mdlFile::WriteErrorLog("mdlRpt", QStringLiteral("PrintWord"), QString(), error);
                 return;
             }

@@ -67,6 +67,7 @@ TEST_P(ExportFlowTest, WizardOnFirstUse) {
     EXPECT_EQ(w.lstType->currentRow(), 0);
     EXPECT_EQ(w.mlngExportType, mdlIO::ExportExcel);
     EXPECT_TRUE(w.chkExcelType->isVisible());
+    EXPECT_EQ(w.lblNote->text(), QStringLiteral("导出为 Excel 文件格式"));
     EXPECT_TRUE(w.chkUseRptTemp->isChecked());
     EXPECT_EQ(w.txtFileName->text(), QStringLiteral("设备台帐") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     EXPECT_EQ(w.lstType->item(1)->text(), QStringLiteral("导出到 SQLite 数据库文件"));
@@ -126,6 +127,17 @@ TEST_P(ExportFlowTest, WizardRefusesAnEmptyNameAndAsksBeforeReplacing) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.mstrPath, out);
     EXPECT_EQ(w.mstrFileName, QStringLiteral("台帐.old"));
+
+    // Only an empty box is refused: blanks are a name.
+    dlgExport blank;
+    blank.Init(1, nullptr, QStringLiteral("设备台帐"));
+    blank.show();
+    blank.txtFileName->setText(QStringLiteral("  "));
+    boxes.Clear();
+    QTest::mouseClick(blank.cmdOK, Qt::LeftButton);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(blank.mRet, 1);
+    EXPECT_EQ(blank.mstrFileName, QStringLiteral("  "));
 }
 
 // Under a private umask the exported files are private too: a new file is left to the umask.
@@ -305,7 +317,7 @@ TEST_P(ExportFlowTest, OneColumnLaidNToARow) {
         const int code = box->cmbField->findText(QStringLiteral("Code|"), Qt::MatchStartsWith);
         EXPECT_GE(code, 0);
         box->cmbField->setCurrentIndex(code);
-        box->txtEdit->setText(QStringLiteral("2"));
+        box->txtEdit->setText(QStringLiteral("2个")); // the number the text begins with
         QTest::mouseClick(box->cmdOK, Qt::LeftButton);
         return int(box->mRet);
     };

@@ -164,9 +164,9 @@ TEST(ExportNames, TargetFileOfTheWizard) {
         {"/out", "x", mdlIO::ExportDbFile, "/out/x.db"},
         {"/out", "../../etc/passwd", mdlIO::ExportCsv, "/out/passwd.csv"},
         {"/out", "C:\\temp\\名单.xls", mdlIO::ExportExcel, "/out/名单.xlsx"},
-        {"/out", ".xlsx", mdlIO::ExportExcel, ""},
-        {"/out", "   ", mdlIO::ExportExcel, ""},
-        {"/out", "..", mdlIO::ExportExcel, ""},
+        {"/out", ".xlsx", mdlIO::ExportExcel, "/out/.xlsx"},
+        {"/out", "   ", mdlIO::ExportExcel, "/out/   .xlsx"},
+        {"/out", "..", mdlIO::ExportExcel, "/out/..xlsx"},
         {"/out", "x", 7, ""},
     };
     for (const Case& c : cases)
@@ -182,7 +182,19 @@ TEST(ExportField, ValuesLaidNToARow) {
         const auto p = mdlIO::FieldValuePlace(i, 3);
         EXPECT_EQ(std::make_pair(p.row, p.col), three[i]) << i;
     }
-    for (int n : {0, -2, 1}) EXPECT_EQ(mdlIO::FieldValuePlace(4, n).row, 5) << n;
+    for (int n : {0, 1}) EXPECT_EQ(mdlIO::FieldValuePlace(4, n).row, 5) << n;
+    EXPECT_EQ(mdlIO::FieldValuePlace(4, -2).row, 3) << "a negative count wraps as its size";
+    // The rows wrap after each grid row that is a multiple of n: from grid row 2 the first sheet row
+    // takes two values, from grid row 0 the first value stands alone.
+    struct From {
+        int firstRow;
+        std::pair<int, int> places[4];
+    } const froms[] = {{2, {{1, 1}, {1, 3}, {2, 1}, {2, 3}}}, {0, {{1, 1}, {2, 1}, {2, 3}, {2, 5}}}};
+    for (const From& f : froms)
+        for (int i = 0; i < 4; ++i) {
+            const auto p = mdlIO::FieldValuePlace(i, 3, f.firstRow);
+            EXPECT_EQ(std::make_pair(p.row, p.col), f.places[i]) << f.firstRow << " " << i;
+        }
     EXPECT_EQ(mdlIO::FieldValuePlace(13, 14).col, 27) << "the 14th of a row lands in AA";
 
     QTemporaryDir dir;

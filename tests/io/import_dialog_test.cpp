@@ -280,13 +280,14 @@ TEST_P(ImpDialogTest, OptionsAreKeptBetweenOpeningsButMergingStartsOff) {
     EXPECT_TRUE(d.chkSkipBad->isVisible());
 }
 
-// Titles match the target captions whatever their letter case; an unmatched title waits.
-TEST_P(ImpDialogTest, TitlesMatchCaptionsWithoutRegardToLetterCase) {
+// A title matches once upper-cased and compared exactly: a caption with lower-case letters, or a
+// title with blanks around it, waits to be mapped by hand.
+TEST_P(ImpDialogTest, UpperCasedTitlesMatchCaptionsExactly) {
     constexpr int kType = 98766;
     ASSERT_TRUE(gDbSys->ExecuteP(QStringLiteral("Insert Into GridList (GridType,FixRows,FrozenCols,RowHeight,WordWrap) "
                                                  "Values (?,1,0,300,0)"),
                                  {kType}));
-    const char* cols[][2] = {{"SerialNo", "SN号"}, {"Name", "Name名称"}};
+    const char* cols[][2] = {{"SerialNo", "SN号"}, {"Name", "NAME名称"}, {"Model", "Model型号"}};
     int order = 0;
     for (const auto& c : cols)
         ASSERT_TRUE(gDbSys->ExecuteP(QStringLiteral("Insert Into GridDisp (GridType,OrderNo,Key,Caption,Name,Width,DataType,"
@@ -297,16 +298,20 @@ TEST_P(ImpDialogTest, TitlesMatchCaptionsWithoutRegardToLetterCase) {
     dlgImpData* d = new dlgImpData;
     d->Init(nullptr, 1, kType, QString(), QStringLiteral("EquipMent"), nullptr, QString(), 0);
     d->show();
-    d->txtFile->setText(xlsx({{QStringLiteral("sn号"), QStringLiteral(" NAME名称 "), QStringLiteral("名称")},
-                              {QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("b")}}));
+    d->txtFile->setText(xlsx({{QStringLiteral("sn号"), QStringLiteral("name名称"), QStringLiteral("Model型号"),
+                               QStringLiteral(" SN号")},
+                              {QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}));
     d->OpenImpFile(0);
     vgrid::FlexGrid* g = d->grdTbl;
-    ASSERT_EQ(g->Cols(), 4);
+    ASSERT_EQ(g->Cols(), 5);
     EXPECT_EQ(g->ColKey(1), QStringLiteral("SerialNo"));
     EXPECT_EQ(g->TextMatrix(0, 1), QStringLiteral("SN号"));
+    EXPECT_EQ(g->TextMatrix(1, 1), QStringLiteral("SN号"));
     EXPECT_EQ(g->ColKey(2), QStringLiteral("Name"));
+    EXPECT_EQ(g->TextMatrix(1, 2), QStringLiteral("NAME名称"));
     EXPECT_TRUE(g->ColKey(3).isEmpty());
-    EXPECT_EQ(g->TextMatrix(0, 3), QStringLiteral("名称"));
+    EXPECT_EQ(g->TextMatrix(1, 3), QStringLiteral("Model型号"));
+    EXPECT_TRUE(g->ColKey(4).isEmpty());
     delete d;
 }
 

@@ -135,7 +135,6 @@ TEST_P(EquipVoucherTest, SelectionRulesRefuseBeforeAnyWrite) {
         {{2, 4}, 5106, "还未通过最后审批，暂时不能打印！"},
         {{2, 3}, 5106, "必须是同一个部门才能在一起打印，不同部门的不能混合在一起打印！"},
         {{2, 5}, 5106, "选定的库存物资资产来源必须一致才能一起打印！"},
-        {{2, 6}, 5106, "同一个流水码才能一起打印，不同部门的不能混合在一起打印！流水码[,77]"},
         {{6, 8}, 5106, "同一个流水码才能一起打印，不同部门的不能混合在一起打印！流水码[77,]"},
         {{6, 7}, 5106, "同一个流水码才能一起打印，不同部门的不能混合在一起打印！流水码[77,78]"},
         {{2}, 4242, ""}, // a kind without voucher tables: logged, nothing said
@@ -149,6 +148,17 @@ TEST_P(EquipVoucherTest, SelectionRulesRefuseBeforeAnyWrite) {
         EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0) << c.message;
         EXPECT_EQ(printed, 0) << c.message;
     }
+    // Rows without a voucher ahead of one with a voucher print that voucher: nothing is made and the
+    // rows without one keep no code.
+    select({2, 6});
+    boxes.Clear();
+    print();
+    EXPECT_EQ(printed, 1) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0);
+    EXPECT_EQ(grid.TextMatrix(2, 7), QString());
+    EXPECT_EQ(rowCode(2), QString());
+    printed = 0;
+
     // An empty department followed by a filled one passes the checks; the two departments still
     // make two groups, which one voucher cannot sum.
     select({1, 2});
@@ -229,7 +239,7 @@ TEST_P(EquipVoucherTest, TheVoucherSumsSplitsAndCodesItsRowsAndPrintsAgain) {
     EXPECT_EQ(lastDetail, 2);
 }
 
-TEST_P(EquipVoucherTest, RowsOfTwoGroupsAreRefusedAndMissingTemplatesMakeNothing) {
+TEST_P(EquipVoucherTest, RowsOfTwoGroupsAreRefusedAndAMissingTemplateIsToldAtThePreview) {
     makeGrid();
     addRows({{1, "办理审结", "一车间", "上级调拨", "供应部队", "", 1, 10},
              {2, "办理审结", "一车间", "上级调拨", "其他", "", 1, 10}});
@@ -241,11 +251,21 @@ TEST_P(EquipVoucherTest, RowsOfTwoGroupsAreRefusedAndMissingTemplatesMakeNothing
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0);
     EXPECT_EQ(rowCode(1), QString());
 
+    // A missing template is found where the voucher goes to the preview: the voucher and the codes
+    // are made by then; a design checks it before anything else.
     select({1});
+    boxes.Clear();
+    mdlRpt::PrintPreviewGrid(5106, &grid, 0, dir.filePath(QStringLiteral("没有.tab")), 1, 0);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("报表文件[")));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0);
+    boxes.Clear();
     mdlRpt::PrintPreviewGrid(5106, &grid, 0, dir.filePath(QStringLiteral("没有.tab")), 0, 0);
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("报表文件[")));
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 0) << "the template is checked first";
-    EXPECT_EQ(rowCode(1), QString());
+    EXPECT_EQ(boxes.Messages().front().Icon(), vbQuestion) << "the selection is asked about first";
+    EXPECT_EQ(printed, 0);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Equip_LSM")), 1);
+    EXPECT_FALSE(rowCode(1).isEmpty());
 }
 
 TEST_P(EquipVoucherTest, AFailureAtEachWriteLeavesNothing) {

@@ -401,6 +401,7 @@ TEST_P(PreviewWindowTest, KindsShowTheMainSubBoxAndTheBoxWarnsBeforeItChangesThe
     w.Init(1, makeTemplate(1001), nullptr, nullptr);
     w.Load();
     w.show();
+    EXPECT_EQ(w.chkMainSub->text(), QStringLiteral("是否为主从"));
     boxes.Clear();
     QTest::mouseClick(w.chkMainSub, Qt::LeftButton, {}, QPoint(5, w.chkMainSub->height() / 2));
     ASSERT_EQ(boxes.Count(), 1);
@@ -457,15 +458,19 @@ TEST_P(PreviewWindowTest, PageSwitchAsksToSaveDropsOrKeepsEditsAndStartsFromTheS
     EXPECT_EQ(reread.GetCellText(5, 3), QStringLiteral("新文字"));
     EXPECT_EQ(reread.GetCellText(3, 1), QString()) << "no data reaches the file";
 
-    // A template that cannot be written says so and keeps the edit on the design page.
+    // A template that cannot be written ends the switch, logged: the edit stays on the design page.
     w.ExcelRpt->View()->setCurrentCell(2, 2);
     w.ExcelRpt->SetCellText(5, 2, QStringLiteral("再改"));
     const QString moved = dir.path() + QStringLiteral("_moved");
     ASSERT_TRUE(QDir().rename(dir.path(), moved));
+    boxes.Clear();
     boxes.Queue({vbYes});
     clickTab(w, 0);
     ASSERT_TRUE(QDir().rename(moved, dir.path()));
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("无法保存"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(boxes.Count(), 1) << boxes.LastPrompt().toStdString(); // the save question only
+    QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("tabRpt_Switch"));
     EXPECT_EQ(w.tabRpt->currentIndex(), 1);
     EXPECT_EQ(w.ExcelRpt->GetCellText(5, 2), QStringLiteral("再改"));
 }
@@ -529,6 +534,17 @@ TEST_P(PreviewWindowTest, ExportAsksToOpenTheWorkbookAndLibreOfficeReadsIt) {
         w->Load();
         EXPECT_TRUE(w->property("closed").toBool()) << "Yes opens the workbook and closes";
         EXPECT_EQ(desktop.asked, QStringList{xlsx});
+    }
+    {
+        // A workbook that cannot be written: no word, the window stays.
+        frmPreview w;
+        w.Init(0, tpl, record(), lines(0));
+        w.SetExportExcel(1, dir.filePath(QStringLiteral("无此目录/导出.xlsx")));
+        boxes.Clear();
+        w.Load();
+        EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+        EXPECT_FALSE(w.Printed());
+        EXPECT_FALSE(w.property("closed").toBool());
     }
     voffice::Workbook book;
     QString error;
@@ -798,9 +814,11 @@ TEST_P(PreviewWindowTest, CellPanelShowsTheSelectedCellAndWritesAcceptedEdits) {
     EXPECT_EQ(x.GetCellUserValue(5, 3), 6);
     EXPECT_EQ(PanelValue(w.grdPropEx, 7), QStringLiteral("6"));
     boxes.Clear();
-    TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("abc"));
-    EXPECT_EQ(boxes.Count(), 0) << "a value that is no whole number is refused and logged, not said";
-    EXPECT_EQ(x.GetCellUserValue(5, 3), 6);
+    for (const char* text : {"abc", "7行"}) {
+        TypeIntoPanel(w.grdPropEx, 7, QString::fromUtf8(text));
+        EXPECT_EQ(boxes.Count(), 0) << "a value that is no whole number is refused and logged, not said";
+        EXPECT_EQ(x.GetCellUserValue(5, 3), 6) << text;
+    }
     TypeIntoPanel(w.grdPropEx, 7, QStringLiteral("12"));
     EXPECT_EQ(x.GetCellUserValue(5, 3), 12);
 
@@ -821,6 +839,17 @@ TEST_P(PreviewWindowTest, CellPanelShowsTheSelectedCellAndWritesAcceptedEdits) {
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(script.shown, 1);
     EXPECT_EQ(x.GetCellUserString(5, 3), QStringLiteral("billman|begindate"));
+
+    // The row also takes typed text, written as it stands.
+    auto* typed = w.grdPropEx->cellWidget(8, 2)->findChild<QLineEdit*>(QStringLiteral("txtUserString"));
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->text(), QStringLiteral("billman|begindate"));
+    typed->setFocus();
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral(" enddate "));
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_EQ(x.GetCellUserString(5, 3), QStringLiteral(" enddate "));
+    EXPECT_EQ(PanelValue(w.grdPropEx, 8), QStringLiteral(" enddate "));
 }
 
 TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRange) {
@@ -853,7 +882,9 @@ TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRa
     } const cases[] = {
         {5, "20", false, [&] { return x.DetailRowsPerPage(); }, 20},
         {5, "40000", true, [&] { return x.DetailRowsPerPage(); }, 20},
-        {5, "-1", true, [&] { return x.DetailRowsPerPage(); }, 20},
+        {5, "-1", false, [&] { return x.DetailRowsPerPage(); }, 0}, // 16-bit: the control takes no rows
+        {5, "-32769", true, [&] { return x.DetailRowsPerPage(); }, 0},
+        {5, "20", false, [&] { return x.DetailRowsPerPage(); }, 20},
         {6, "2.5", false, [&] { return x.GetCellUserValue(1, 2); }, 2},
         {6, "3.5", false, [&] { return x.GetCellUserValue(1, 2); }, 4},
         {6, "99999999999", true, [&] { return x.GetCellUserValue(1, 2); }, 4},
@@ -861,6 +892,7 @@ TEST_P(PreviewWindowTest, ReportPanelWritesPagingAndKindAndRefusesNumbersOutOfRa
         {8, "1", false, [&] { return x.PagePreFooterRows(); }, 1},
         {8, "无", false, [&] { return x.PagePreFooterRows(); }, 0}, // no number counts as 0
         {4, "1", false, [&] { return x.FixedHeaderRows(); }, 1},
+        {4, "-3", false, [&] { return x.FixedHeaderRows(); }, 1}, // the control refuses it, unsaid
         {4, "2", false, [&] { return x.FixedHeaderRows(); }, 1}, // row 2 holds a merged range: not taken, not said
         {10, "abc", false, [&] { return x.GetCellUserValue(1, 1); }, 0},
         {10, "1000", false, [&] { return x.GetCellUserValue(1, 1); }, 1000},
@@ -994,6 +1026,13 @@ TEST_P(PreviewWindowTest, DesignToolbarKeysActOnTheSelectionAndPressedStatesFoll
     d.select(2, 1, 2, 1);
     EXPECT_TRUE(d.key(d.w.tbToolBar, "Italic")->isChecked());
     EXPECT_TRUE(d.key(d.w.tbToolBar, "Vert Center")->isChecked());
+    // The wrap button keeps its own press: the sheet's state is not written back to it.
+    QAction* wrap = d.key(d.w.tbToolBar, "AutoWrap");
+    ASSERT_TRUE(wrap->isChecked());
+    x.SetAutoWrap(false); // as the sheet's own menu item does
+    d.click(d.w.tbToolBar, "AutoWrap");
+    EXPECT_TRUE(x.AutoWrap());
+    EXPECT_FALSE(wrap->isChecked());
 
     // Cell keys.
     d.select(2, 1, 2, 2);
@@ -1059,6 +1098,7 @@ TEST_P(PreviewWindowTest, DesignToolbarKeysActOnTheSelectionAndPressedStatesFoll
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("设置固定表头失败")));
     EXPECT_EQ(boxes.Messages().back().Icon(), vbCritical);
     EXPECT_EQ(x.FixedHeaderRows(), 0);
+    EXPECT_TRUE(d.key(d.w.tbRptEx, "SetRowLabel")->isChecked()) << "a refusal writes no button state";
 
     // Sum writes a total below the selection.
     d.select(3, 2, 3, 2);
@@ -1277,6 +1317,18 @@ TEST_P(PreviewWindowTest, SaveWritesTheTemplateAndSaveAsAnotherFileOnly) {
     t.w.ExcelRpt->SetCellText(5, 1, QStringLiteral("表格"));
     t.click(t.w.tbToolBar, "Save");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("保存文件【") + named + QStringLiteral("】成功！"));
+
+    // A write that fails ends the command: logged, nothing said.
+    dialogs->path = dir.filePath(QStringLiteral("无此目录/另存.tab"));
+    boxes.Clear();
+    t.click(t.w.tbToolBar, "SaveAs");
+    ASSERT_TRUE(QFile::remove(named));
+    ASSERT_TRUE(QDir().mkdir(named));
+    t.click(t.w.tbToolBar, "Save");
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    QFile log(mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("tbToolBar_ButtonClick"), 2);
     gSettings.DftPathRpt.clear();
 }
 

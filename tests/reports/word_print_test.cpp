@@ -343,7 +343,8 @@ TEST_P(WordPrintTest, PrintFromTheRecordWindowsLink) {
         old.main = record(7);
         mdlLinks::Records().printPreview(nullptr, old);
         EXPECT_FALSE(old.printed);
-        EXPECT_EQ(boxes.Count(), 1);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Messages().back().Icon(), 0) << "an OK box without an icon";
         EXPECT_EQ(logged() - before, 1);
     }
 
