@@ -526,7 +526,9 @@ void PropPane::loadGridTab(clsProp& prop, qint64 id) {
     auto rows = mdlGridEx::QueryRows::Open(*gSession.DbConn, q.sql, &error, mdlGridEx::QueryRows::kPageSize,
                                            q.values);
     if (!rows) {
-        mdlFile::WriteErrorLog(&m_doc, QStringLiteral("LoadProp"), q.sql,
+        // Logged as the grid loader logs a query it cannot open; the grid keeps its rows.
+        mdlFile::WriteErrorLog("mdlGridEx", QStringLiteral("LoadGridBySQL"),
+                               QStringLiteral("[数据库应该升级]") + q.sql,
                                error.isEmpty() ? gSession.DbConn->LastError() : error);
         return;
     }

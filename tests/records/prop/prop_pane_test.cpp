@@ -212,6 +212,28 @@ TEST_P(PropPaneTest, ARowChosenWithNoTabCurrentLogsTheMissingTabAndLoadsNothing)
     EXPECT_FALSE(QFile::exists(log));
 }
 
+TEST_P(PropPaneTest, ATabWhoseRowsCannotBeReadIsLoggedAsTheGridLoaderLogsIt) {
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    clickTab(*w, "维修记录");
+    ASSERT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Equip_WX Rename To Equip_WX_Gone")))
+        << conn().LastError().toStdString();
+    const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+    QFile::remove(log);
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    // The loader's marker (in the log's code page) stands before the statement.
+    const QString line = QString::fromUtf8(lines[0]);
+    EXPECT_TRUE(lines[0].contains(" mdlGridExLoadGridBySQL(")) << line.toStdString();
+    EXPECT_TRUE(lines[0].contains("]Select ")) << line.toStdString();
+    EXPECT_TRUE(lines[0].contains(" From Equip_WX ")) << line.toStdString();
+}
+
 TEST_P(PropPaneTest, TheRemarkTabSavesWhatTheUserTyped) {
     auto w = openLedger();
     QApplication::setActiveWindow(w.get());
