@@ -1056,6 +1056,22 @@ TEST_P(PropPaneTest, ATabRowShowsItsChildRowsAndAMaterialItsStock) {
     EXPECT_EQ(column(w->grdPropEx, "CLName"), QStringList{"螺栓"});
     g->SetRow(g->FixedRows());
     EXPECT_EQ(column(w->grdPropEx, "CLName"), (QStringList{"轴承", "皮带"}));
+    // Child rows that cannot be read leave the child grid as it was and are logged as the grid
+    // loader logs a query it cannot open.
+    const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+    QFile::remove(log);
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Equip_WXMX Rename To Equip_WXMX_Gone")));
+    g->SetRow(g->FixedRows() + 1);
+    EXPECT_EQ(column(w->grdPropEx, "CLName"), (QStringList{"轴承", "皮带"}));
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+        EXPECT_TRUE(lines[0].contains(" mdlGridExLoadGridBySQL(")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains("]Select * From Equip_WXMX Where PID=")) << lines[0].toStdString();
+    }
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Equip_WXMX_Gone Rename To Equip_WXMX")));
 
     // The stock of the material under the selected name; another column hides it.
     QString asked;
