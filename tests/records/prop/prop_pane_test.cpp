@@ -398,6 +398,19 @@ TEST_P(PropPaneTest, CopyingTabRowsShowsAndClosesItsProgressCaption) {
         EXPECT_EQ(progress.calls, expected);
         EXPECT_EQ(boxes.Count(), chosen ? 1 : 0) << boxes.LastPrompt().toStdString();
     }
+    // With no tab loaded the copy fails as well: its caption opens and closes, the failure is logged.
+    const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+    QFile::remove(log);
+    progress.calls.clear();
+    boxes.Clear();
+    pane(*w)->mcurPropIndex = -1;
+    w->WinCmdMsg(14);
+    EXPECT_EQ(progress.calls, onAndOff);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray logged = f.readAll();
+    EXPECT_TRUE(logged.contains(".ProcProp(")) << logged.toStdString();
 }
 
 TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
