@@ -139,6 +139,10 @@ TEST_P(PropPaneTest, TheLedgerShowsItsTabsAndTheSelectedEquipmentsRowsAndTotals)
     EXPECT_EQ(w->TabPropEx->tabText(1), QStringLiteral("维修记录"));
     EXPECT_EQ(w->TabPropEx->tabText(16), QStringLiteral("附属设备"));
     EXPECT_FALSE(w->TabPropM->isVisible()); // no module tabs
+    auto* groups = w->findChild<QTabBar*>(QStringLiteral("TabLstPic"));
+    ASSERT_TRUE(groups);
+    EXPECT_EQ(groups->count(), 1); // the single picture group
+    EXPECT_EQ(groups->tabText(0), QStringLiteral("图片1"));
     EXPECT_TRUE(w->GetTablePropList().contains(QStringLiteral("|Equip_WX|Equip_WXJH|")));
 
     ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
