@@ -520,7 +520,8 @@ void PropPane::loadGridTab(clsProp& prop, qint64 id) {
     const PropRowsQuery q =
         PropRowsStatement(prop, id, m_doc.GetGridTye(), recordText(rec, QStringLiteral("Code")),
                           recordText(rec, QStringLiteral("Name")), prop.SqlFieldList,
-                          mdlGridEx::GetGridSortSQL(prop.GridType, true, QString()));
+                          mdlGridEx::GetGridSortSQL(prop.GridType, true, QString()),
+                          m_doc.FormName() == QLatin1String("dlgCustomer"));
     QString error;
     // The first page at once; a long list is read as the grid shows it.
     auto rows = mdlGridEx::QueryRows::Open(*gSession.DbConn, q.sql, &error, mdlGridEx::QueryRows::kPageSize,
