@@ -87,11 +87,9 @@ bool runPictureCommand(const QString& action, QWidget* owner, QListWidget* list,
     }
     if (action == QLatin1String("preview")) {
         const QLabel* box = photoBoxOf(owner);
+        // A record without a photo has no path to open: nothing happens.
         const QString path = box ? box->property("Tag").toString() : QString();
-        if (path.isEmpty())
-            MsgBox(QStringLiteral("当前记录还没有照片！"), vbExclamation);
-        else
-            OpenStoredFile(path);
+        OpenStoredFile(path);
         return false;
     }
     return false;

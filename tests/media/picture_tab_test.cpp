@@ -255,6 +255,10 @@ TEST_P(PictureTabTest, ThePhotoBoxKeepsTheRecordsPictureWithoutTouchingOtherReco
     auto w = openPictures(1);
     QToolBar* photoBar = w->tbrProp;
     ASSERT_TRUE(photoBar);
+    // Without a photo Preview opens nothing and says nothing.
+    frmDocument::Button(photoBar, QStringLiteral("Preview"))->trigger();
+    EXPECT_TRUE(answers->Messages().empty()) << answers->LastPrompt().toStdString();
+    EXPECT_TRUE(opened.isEmpty());
     picker->files = {src + QStringLiteral("/front.png")};
     QAction* open = frmDocument::Button(photoBar, QStringLiteral("Open"));
     ASSERT_TRUE(open);

@@ -2,7 +2,9 @@
 
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
+#include "platform/vb/vb_error.h"
 #include "records/prop/prop_commands.h"
+#include "records/prop/prop_pane.h"
 
 #include <QAction>
 #include <QMenu>
@@ -105,8 +107,6 @@ PopupState PopupStateOf(const frmDocument& w) {
     s.tableName = w.GetTableName();
     s.showTree = w.ShowTree();
     s.hasFilePath = w.grdPage && w.grdPage->ColIndex(QStringLiteral("FilePath")) > 0;
-    // The tab grid carries the grid type of the tab it shows.
-    if (w.grdProp) s.tabGridType = long(w.grdProp->Tag().trimmed().toDouble());
     return s;
 }
 
@@ -185,7 +185,18 @@ void BuildPopupMenu(const frmDocument& w, QMenu& menu, int iType) {
             a->setData(qlonglong(item.id));
         }
     };
-    fill(menu, PopupMenuItems(PopupStateOf(w), iType), fill);
+    PopupState state = PopupStateOf(w);
+    if (iType == 2) {
+        // The tab grid's last items follow the current tab's record; a position without one fails
+        // the menu.
+        auto* pane = w.findChild<PropPane*>(QStringLiteral("PropPane"), Qt::FindDirectChildrenOnly);
+        const clsProp* tab = pane ? pane->PropAt(pane->mcurPropPage) : nullptr;
+        if (!tab)
+            vb::Err().Raise(vb::ErrNo::ItemNotFound,
+                            QStringLiteral("没有第%1个属性页").arg(pane ? pane->mcurPropPage : -1));
+        state.tabGridType = tab->GridType;
+    }
+    fill(menu, PopupMenuItems(state, iType), fill);
 }
 
 } // namespace mdlDoc

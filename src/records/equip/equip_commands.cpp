@@ -103,7 +103,7 @@ void ProcSetParent(frmDocument& w, int mode) {
 
 void ProcEquipSplit(frmDocument& w) {
     const auto fail = [&](const QString& what) {
-        mdlFile::WriteErrorLog(&w, QStringLiteral("ProcEquipSplit"), w.GetTableName(), what);
+        mdlFile::WriteErrorLog(&w, QStringLiteral("ProcEquipSplit"), QString(), what);
     };
     if (!w.grdPage || !gSession.DbConn) return;
     const long id = currentRecordID(w);

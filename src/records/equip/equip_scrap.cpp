@@ -2,7 +2,7 @@
 
 #include "app/cfg_import.h"
 #include "core/error_block.h"
-#include "core/msg_box.h"
+#include "platform/db/db_error.h"
 #include "platform/db/recordset.h"
 #include "platform/db/vollex11_conn.h"
 
@@ -11,7 +11,8 @@
 namespace mdlDoc {
 
 bool FileEquipScrapCopy(vdb::Vollex11Conn& conn, long equipID) {
-    const bool done = ErrorBlock("mdlDoc", "ProcEquipScrap", equipID, false, [&] {
+    // All or nothing, and, as each of its steps, without a word or a log line.
+    return vdb::SkipFailure([&] {
         vdb::RunInTransaction(conn, [&] {
             conn.ExecuteOrRaise(QStringLiteral("Delete From Equip_BF Where ID=?"), {qlonglong(equipID)});
             vdb::RecordsetPtr source =
@@ -27,10 +28,7 @@ bool FileEquipScrapCopy(vdb::Vollex11Conn& conn, long equipID) {
                 vb::Err().Raise(vb::ErrNo::DbFailure,
                                 QStringLiteral("equipment %1: %2 values not copied").arg(equipID).arg(stats.failures));
         });
-        return true;
     });
-    if (!done) MsgBox(QStringLiteral("资产清理记录没有保存，原有的清理记录保持不变！"), vbExclamation);
-    return done;
 }
 
 QList<long> GetProjIODOutIDs(vdb::Vollex11Conn& conn, const QString& projName) {

@@ -263,6 +263,9 @@ void frmDocument::setupUi() {
     auto* pl = new QVBoxLayout(pic);
     elcLstPic = splitter(Qt::Vertical, "elcLstPic");
     auto* tabLstPic = named(new QTabBar, "TabLstPic");
+    tabLstPic->addTab(QStringLiteral("图片1")); // the one picture group; none is added
+    // Folded away, the strip asks for no room of the window.
+    tabLstPic->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     lstProp = named(new QListWidget, "lstProp");
     lstProp->setViewMode(QListView::IconMode);
     elcLstPic->addWidget(tabLstPic);

@@ -261,9 +261,10 @@ long ProcShowOrder(long msgID, TabOrder& header, QWidget* owner) {
 void PropPropCopy(PropPane& pane) {
     frmDocument& doc = pane.Doc();
     clsProp* tab = pane.CurProp();
-    if (!tab || !gSession.DbConn) return;
+    if (!gSession.DbConn) return;
     mdlMainWnd::SetProgressOn(QStringLiteral("开始拷贝属性内容"));
     ErrorBlock(&doc, "ProcProp", {}, [&] {
+        if (!tab) vb::Err().Raise(91, QStringLiteral("对象变量或 With 块变量未设置"));
         QList<qint64> ids;
         for (int r : selectedRows(doc.grdProp)) {
             bool ok = false;

@@ -241,7 +241,13 @@ void PropPane::grdProp_AfterRowColChange(int oldRow, int newRow) {
             m_doc.grdPropEx->SetRows(m_doc.grdPropEx->FixedRows());
             return;
         }
-        vdb::RecordsetPtr rs = gSession.DbConn->OpenOrRaise(q->sql, q->values);
+        vdb::RecordsetPtr rs = gSession.DbConn->OpenRecordsetP(q->sql, q->values);
+        if (!rs) {
+            // Logged as the grid loader logs a query it cannot open; the child grid keeps its rows.
+            mdlFile::WriteErrorLog("mdlGridEx", QStringLiteral("LoadGridBySQL"),
+                                   QStringLiteral("[数据库应该升级]") + q->sql, gSession.DbConn->LastError());
+            return;
+        }
         mdlGridEx::LoadGridByRs(m_doc.grdPropEx, rs.get(), true);
     });
 }

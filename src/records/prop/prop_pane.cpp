@@ -520,13 +520,16 @@ void PropPane::loadGridTab(clsProp& prop, qint64 id) {
     const PropRowsQuery q =
         PropRowsStatement(prop, id, m_doc.GetGridTye(), recordText(rec, QStringLiteral("Code")),
                           recordText(rec, QStringLiteral("Name")), prop.SqlFieldList,
-                          mdlGridEx::GetGridSortSQL(prop.GridType, true, QString()));
+                          mdlGridEx::GetGridSortSQL(prop.GridType, true, QString()),
+                          m_doc.FormName() == QLatin1String("dlgCustomer"));
     QString error;
     // The first page at once; a long list is read as the grid shows it.
     auto rows = mdlGridEx::QueryRows::Open(*gSession.DbConn, q.sql, &error, mdlGridEx::QueryRows::kPageSize,
                                            q.values);
     if (!rows) {
-        mdlFile::WriteErrorLog(&m_doc, QStringLiteral("LoadProp"), q.sql,
+        // Logged as the grid loader logs a query it cannot open; the grid keeps its rows.
+        mdlFile::WriteErrorLog("mdlGridEx", QStringLiteral("LoadGridBySQL"),
+                               QStringLiteral("[数据库应该升级]") + q.sql,
                                error.isEmpty() ? gSession.DbConn->LastError() : error);
         return;
     }

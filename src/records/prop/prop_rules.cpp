@@ -112,7 +112,8 @@ long EffectivePropID(long propID, long softID) {
 }
 
 PropRowsQuery PropRowsStatement(const clsProp& tab, qint64 recordID, long gridType, const QString& code,
-                                const QString& name, const QString& fieldList, const QString& sortClause) {
+                                const QString& name, const QString& fieldList, const QString& sortClause,
+                                bool receiptsByCode) {
     PropRowsQuery q;
     const QString T = tab.TableName;
     const long ot = tab.OrderType;
@@ -133,7 +134,11 @@ PropRowsQuery PropRowsStatement(const clsProp& tab, qint64 recordID, long gridTy
     } else if (ot != 0) {
         q.fromWhere = T + QStringLiteral(" Where ObjID=? And OrderType=?");
         q.values << recordID << qlonglong(ot);
-    } else {
+    }
+    if (ot != 0 && receiptsByCode && T == QLatin1String("Hotel_SFB")) {
+        q.fromWhere = T + QStringLiteral(" Where CustomerCode=?");
+        q.values = {code};
+    } else if (ot == 0) {
         const QString source = tab.ViewName.isEmpty() ? T : tab.ViewName;
         select = fieldList.isEmpty() ? QStringLiteral("*") : fieldList;
         q.fromWhere = source + QStringLiteral(" Where ObjID=? ");

@@ -53,8 +53,11 @@ struct PropRowsQuery {
 };
 // fieldList: the tab's cached column list ("*" when empty). code and name: the selected record's
 // Code and Name (order tabs); gridType: the window's kind (approval history tabs).
+// receiptsByCode: an order tab over "Hotel_SFB" lists the receipts that name the record's Code
+// (the second form's rule).
 PropRowsQuery PropRowsStatement(const clsProp& tab, qint64 recordID, long gridType, const QString& code,
-                                const QString& name, const QString& fieldList, const QString& sortClause);
+                                const QString& name, const QString& fieldList, const QString& sortClause,
+                                bool receiptsByCode = false);
 
 // The statement of the file rows of a picture tab; withDates asks for FileDate and NoteF (table
 // browse mode), memo takes the remark from MemoF (file tables without Remark).

@@ -3,6 +3,8 @@
 #include "records/commands/popup_menus.h"
 #include "app/sys_parms.h"
 #include "records/list/frm_document.h"
+#include "records/prop/prop_pane.h"
+#include "support/program_dir.h"
 
 #include <QAction>
 #include <QMenu>
@@ -174,6 +176,10 @@ TEST(PopupMenus, ReadModesDisableEntriesInBothForms) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(form) + " " + c.what);
             frmDocument w{QString::fromLatin1(form)};
+            // One tab loaded, for the tab grid's menu.
+            mdlDoc::PropPane* pane = mdlDoc::PropPane::Of(w);
+            pane->mColProp = QList<clsProp>{clsProp{}};
+            pane->mcurPropPage = 0;
             w.SetSoftID(3); // member cards: a sub-menu among the entries
             w.SetBrowState(c.browState);
             w.SetAuthState(c.authState);
@@ -199,4 +205,39 @@ TEST(PopupMenus, EntriesWithoutAnEffectAreOfferedEnabled) {
     }
     gParms.ImgSaveMode = saveMode;
     menu.reset(); // before the window that owns it
+}
+
+// The tab grid's last items follow the record of the current tab; with no tab at the current
+// position the menu is not shown and the failure is logged.
+TEST(PopupMenus, TheTabGridMenuFollowsTheCurrentTabsRecord) {
+    vrtest::TestProgramDir logDir;
+    for (const char* form : {"frmDocument", "dlgCustomer"}) {
+        SCOPED_TRACE(form);
+        std::unique_ptr<frmDocument> second;
+        if (QByteArray(form) == "dlgCustomer") second = std::make_unique<dlgCustomer>();
+        frmDocument first;
+        frmDocument& w = second ? *second : first;
+        mdlDoc::PropPane* pane = mdlDoc::PropPane::Of(w);
+        clsProp copy, plan;
+        copy.GridType = 6005;
+        plan.GridType = 6021;
+        pane->mColProp = QList<clsProp>{copy, plan};
+        w.grdProp->SetTag(QStringLiteral("6025")); // what the grid showed last counts for nothing
+        const auto ids = [&] {
+            auto menu = w.ShowPopupMenu(2, false);
+            QStringList out;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) out << QString::number(a->data().toLongLong());
+            return out.join(u' ');
+        };
+        pane->mcurPropPage = 0;
+        EXPECT_EQ(ids(), QStringLiteral("1124 1126 1131 1129 1127 20 14"));
+        pane->mcurPropPage = 1;
+        EXPECT_EQ(ids(), QStringLiteral("1124 1126 1131 1129 1127 20 1044"));
+        QFile::remove(logDir.filePath(QStringLiteral("Log/ErrorOper.log")));
+        pane->mcurPropPage = 2;
+        EXPECT_EQ(ids(), QString());
+        const QByteArray logged = logDir.ErrorLog();
+        EXPECT_TRUE(logged.contains(QByteArray(form) + ".ShowPopupMenu()")) << logged.toStdString();
+    }
 }

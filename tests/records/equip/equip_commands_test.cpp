@@ -2,6 +2,7 @@
 // from the groups, parents set and cleared, the asset split's checks, each under its right; the
 // page-size box; and the unit rows of a registered asset from the list's menu.
 #include "data/modal_script.h"
+#include "support/program_dir.h"
 #include "forms/control_item.h"
 #include "forms/control_items.h"
 #include "forms/field_widgets.h"
@@ -197,8 +198,18 @@ TEST_P(EquipCommandsTest, AnAssetIsSplitOnlyWhenItHasPiecesAndIsNotScrapped) {
         ASSERT_TRUE(conn().ExecuteP(QStringLiteral("Update EquipMent Set Amount=?, DelFlag=? Where ID=?"),
                                     {c.amount, c.delFlag, c.id}))
             << conn().LastError().toStdString();
+    vrtest::TestProgramDir logDir;
     auto w = openLedger();
     const int idCol = w->grdPage->ColIndex(QStringLiteral("ID"));
+    // A row without its record's ID ends the command in the error log, under its own name only.
+    const int first = w->FindRecordRow(1);
+    w->grdPage->SetTextMatrix(first, idCol, QString());
+    w->grdPage->Select(first, idCol);
+    boxes.Clear();
+    w->WinCmdMsg(1855);
+    w->grdPage->SetTextMatrix(first, idCol, QStringLiteral("1"));
+    EXPECT_TRUE(boxes.Messages().empty()) << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(logDir.ErrorLog().contains("ProcEquipSplit()")) << logDir.ErrorLog().toStdString();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         boxes.Clear();

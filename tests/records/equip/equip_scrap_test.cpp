@@ -37,12 +37,12 @@ TEST_P(EquipScrapTest, OneCopyPerEquipmentWithItsLatestValues) {
     EXPECT_EQ(copies(), (QStringList{"5|E5|车床|900|2024-03-01|报废", "6|E6|铣床|null|null|"}));
     EXPECT_EQ(boxes.Count(), 0);
 
-    // The equipment row is gone: the earlier copy stays and the user is told.
+    // The equipment row is gone: the earlier copy stays, and nothing is said or logged.
     exec(QStringLiteral("Delete From EquipMent Where ID=5"));
     EXPECT_FALSE(mdlDoc::FileEquipScrapCopy(conn(), 5));
     EXPECT_EQ(copies(), (QStringList{"5|E5|车床|900|2024-03-01|报废", "6|E6|铣床|null|null|"}));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("资产清理记录没有保存，原有的清理记录保持不变！"));
-    EXPECT_TRUE(dir.ErrorLog().contains("ProcEquipScrap"));
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    EXPECT_TRUE(dir.ErrorLog().isEmpty()) << dir.ErrorLog().toStdString();
 }
 
 TEST_P(EquipScrapTest, EquipmentIssuedToAProject) {

@@ -139,6 +139,10 @@ TEST_P(PropPaneTest, TheLedgerShowsItsTabsAndTheSelectedEquipmentsRowsAndTotals)
     EXPECT_EQ(w->TabPropEx->tabText(1), QStringLiteral("维修记录"));
     EXPECT_EQ(w->TabPropEx->tabText(16), QStringLiteral("附属设备"));
     EXPECT_FALSE(w->TabPropM->isVisible()); // no module tabs
+    auto* groups = w->findChild<QTabBar*>(QStringLiteral("TabLstPic"));
+    ASSERT_TRUE(groups);
+    EXPECT_EQ(groups->count(), 1); // the single picture group
+    EXPECT_EQ(groups->tabText(0), QStringLiteral("图片1"));
     EXPECT_TRUE(w->GetTablePropList().contains(QStringLiteral("|Equip_WX|Equip_WXJH|")));
 
     ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
@@ -210,6 +214,28 @@ TEST_P(PropPaneTest, ARowChosenWithNoTabCurrentLogsTheMissingTabAndLoadsNothing)
     pane(*w)->mcurPropPage = w->TabPropEx->count();
     ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
     EXPECT_FALSE(QFile::exists(log));
+}
+
+TEST_P(PropPaneTest, ATabWhoseRowsCannotBeReadIsLoggedAsTheGridLoaderLogsIt) {
+    auto w = openLedger();
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 1));
+    clickTab(*w, "维修记录");
+    ASSERT_EQ(column(w->grdProp, "BillCode"), (QStringList{"WX-1", "WX-2"}));
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Equip_WX Rename To Equip_WX_Gone")))
+        << conn().LastError().toStdString();
+    const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+    QFile::remove(log);
+    ASSERT_NO_FATAL_FAILURE(selectRecord(*w, 2));
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    // The loader's marker (in the log's code page) stands before the statement.
+    const QString line = QString::fromUtf8(lines[0]);
+    EXPECT_TRUE(lines[0].contains(" mdlGridExLoadGridBySQL(")) << line.toStdString();
+    EXPECT_TRUE(lines[0].contains("]Select ")) << line.toStdString();
+    EXPECT_TRUE(lines[0].contains(" From Equip_WX ")) << line.toStdString();
 }
 
 TEST_P(PropPaneTest, TheRemarkTabSavesWhatTheUserTyped) {
@@ -376,6 +402,19 @@ TEST_P(PropPaneTest, CopyingTabRowsShowsAndClosesItsProgressCaption) {
         EXPECT_EQ(progress.calls, expected);
         EXPECT_EQ(boxes.Count(), chosen ? 1 : 0) << boxes.LastPrompt().toStdString();
     }
+    // With no tab loaded the copy fails as well: its caption opens and closes, the failure is logged.
+    const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+    QFile::remove(log);
+    progress.calls.clear();
+    boxes.Clear();
+    pane(*w)->mcurPropIndex = -1;
+    w->WinCmdMsg(14);
+    EXPECT_EQ(progress.calls, onAndOff);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray logged = f.readAll();
+    EXPECT_TRUE(logged.contains(".ProcProp(")) << logged.toStdString();
 }
 
 TEST_P(PropPaneTest, TabSetsFromModuleTabsAndFromRecordKinds) {
@@ -1034,6 +1073,22 @@ TEST_P(PropPaneTest, ATabRowShowsItsChildRowsAndAMaterialItsStock) {
     EXPECT_EQ(column(w->grdPropEx, "CLName"), QStringList{"螺栓"});
     g->SetRow(g->FixedRows());
     EXPECT_EQ(column(w->grdPropEx, "CLName"), (QStringList{"轴承", "皮带"}));
+    // Child rows that cannot be read leave the child grid as it was and are logged as the grid
+    // loader logs a query it cannot open.
+    const QString log = dir.filePath(QStringLiteral("bin/Log/ErrorOper.log"));
+    QFile::remove(log);
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Equip_WXMX Rename To Equip_WXMX_Gone")));
+    g->SetRow(g->FixedRows() + 1);
+    EXPECT_EQ(column(w->grdPropEx, "CLName"), (QStringList{"轴承", "皮带"}));
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+        EXPECT_TRUE(lines[0].contains(" mdlGridExLoadGridBySQL(")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains("]Select * From Equip_WXMX Where PID=")) << lines[0].toStdString();
+    }
+    ASSERT_TRUE(conn().Execute(QStringLiteral("Alter Table Equip_WXMX_Gone Rename To Equip_WXMX")));
 
     // The stock of the material under the selected name; another column hides it.
     QString asked;

@@ -83,6 +83,36 @@ TEST_P(PropRulesDbTest, OrderTabsListTheRecordsOrdersByKind) {
     }
 }
 
+// The second form lists, on an order tab over the room receipts, every receipt that names the
+// record's code, whatever its kind or owner; the first form reads the table as any order tab.
+TEST_P(PropRulesDbTest, ReceiptTabsOfTheSecondFormListTheReceiptsNamingTheCode) {
+    for (auto [id, obj, code, type] : {std::tuple{1, 7, "X", 3}, {2, 0, "E'1", 9}, {3, 8, "E'1", 3}, {4, 7, "e'1", 3}})
+        ASSERT_TRUE(conn().ExecuteP(
+            QStringLiteral("Insert Into Hotel_SFB (ID, ObjID, CustomerCode, OrderType) Values (?,?,?,?)"),
+            {id, obj, QString::fromLatin1(code), type}))
+            << conn().LastError().toStdString();
+    struct Case {
+        const char* table;
+        bool secondForm;
+        const char* expected;
+    } cases[] = {
+        {"Hotel_SFB", true, "2 3 4"}, // by code (text compares ignore case)
+        {"Hotel_SFB", false, "1 4"}, // by ObjID (or code and name), kind 3
+        {"HOTEL_SFB", true, "1 4"}, // the name as written only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + (c.secondForm ? " second" : " first"));
+        clsProp tab;
+        tab.TableName = QString::fromLatin1(c.table);
+        tab.OrderType = 3;
+        const PropRowsQuery q = PropRowsStatement(tab, 7, 6020, QStringLiteral("E'1"), QString(), QString(),
+                                                  QStringLiteral(" Order By ID"), c.secondForm);
+        EXPECT_EQ(ids(q.sql, q.values), QString::fromLatin1(c.expected)) << q.sql.toStdString();
+        EXPECT_EQ(conn().Scalar(QStringLiteral("Select Count(*) From ") + q.fromWhere, q.values).toInt(),
+                  ids(q.sql, q.values).split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+    }
+}
+
 TEST_P(PropRulesDbTest, ApprovalHistoryTabShowsOnlyTheWindowsKind) {
     for (auto [id, kind] : {std::pair{1, 6020}, {2, 6003}, {3, 6020}})
         ASSERT_TRUE(conn().ExecuteP(
