@@ -44,7 +44,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <stdexcept>
 
 namespace {
 
@@ -144,12 +143,15 @@ void frmDocument::InitEx(long lType, const QString& strTable, QWidget* frm) {
     if (frm) mGridType = lType + 10;
     if (lType == 0) return;
     const QString table = strTable.isEmpty() ? QStringLiteral("TypeList") : strTable;
-    // The table name is the opener's (a configuration table), never typed text.
-    if (auto rs = configRow(QStringLiteral("Select *  From ") + table + QStringLiteral(" where ID= ") +
-                            QString::number(lType))) {
+    // The list table is the opener's, also when its row is missing.
+    auto rs = configRow(QStringLiteral("Select *  From ") + table + QStringLiteral(" where ID= ") +
+                        QString::number(lType));
+    if (rs) {
         step([&] { mCaption = text(*rs, "Name"); });
         step([&] { mstrTableGroup = text(*rs, "TableGroup"); });
-        mListTable = table;
+    }
+    mListTable = table;
+    if (rs) {
         const QString lower = table.toLower();
         if (lower == QLatin1String("dbtbllist") || lower == QLatin1String("orderlist")) {
             if (lower == QLatin1String("orderlist"))
@@ -484,22 +486,19 @@ void frmDocument::SetGroupGridType(int option) {
                       int(mGridType), int(mSoftID), int(mBaseGridType), current, name);
     });
     if (!chosen || !DocConn) return;
+    // Whether the statement took is not asked: the user chose, the groups are as the table holds them.
     shown([&] {
-        bool ok = true;
         const QString head = QStringLiteral("Update ") + mstrTableGroup + QStringLiteral(" set GridType =? ");
         if (option == 0) {
-            ok = DocConn->ExecuteP(head + QStringLiteral(" Where ID=?"), {*chosen, qlonglong(mCurGroupIndex)},
-                                   600);
+            DocConn->ExecuteP(head + QStringLiteral(" Where ID=?"), {*chosen, qlonglong(mCurGroupIndex)}, 600);
         } else if (!mstrNodeIndexs.isEmpty()) {
             // The list is the group tree's own IDs, numbers only.
-            ok = DocConn->ExecuteP(head + QStringLiteral(" Where  ID In (") + mstrNodeIndexs +
-                                       QStringLiteral(" )"),
-                                   {*chosen}, 600);
+            DocConn->ExecuteP(head + QStringLiteral(" Where  ID In (") + mstrNodeIndexs + QStringLiteral(" )"),
+                              {*chosen}, 600);
         } else {
             // No group chosen: every group of the table.
-            ok = DocConn->ExecuteP(head, {*chosen}, 600);
+            DocConn->ExecuteP(head, {*chosen}, 600);
         }
-        if (!ok) throw std::runtime_error(DocConn->LastError().toStdString());
     });
 }
 

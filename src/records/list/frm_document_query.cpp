@@ -146,13 +146,13 @@ void frmDocument::cmbField_Click() {
             cmbValue->clear();
             cmbValue->addItem(QStringLiteral("所有"));
             if (col.DataType == 7) {
-                dtpStart[0]->show();
-                dtpEnd[0]->show();
+                FrameSql[0]->show();
+                FrameSql[1]->hide();
                 mQueryMode = 0;
             } else {
                 mdlSystem::LoadCmbList(cmbValue, col.key, false);
-                dtpStart[0]->hide();
-                dtpEnd[0]->hide();
+                FrameSql[0]->hide();
+                FrameSql[1]->show();
                 mQueryMode = 1;
             }
             // The date ranges of "Find", once.

@@ -186,6 +186,11 @@ TEST_P(FrmDocumentTest, SetUpFromTheKindsRows) {
     frmDocument missing(listtest::FormName());
     missing.Init(987654, &parent);
     EXPECT_EQ(missing.GetGridTye(), 987664);
+    // A kind's row that is missing still leaves the list table named: rows open as its kind's do.
+    frmDocument noRow(listtest::FormName());
+    noRow.InitEx(987654, QStringLiteral("OrderList"), nullptr);
+    EXPECT_EQ(noRow.ListTable(), QStringLiteral("OrderList"));
+    EXPECT_TRUE(noRow.GetTableName().isEmpty());
 
     gSession.SysVer = 1; // an old configuration: only the base layout is taken
     frmDocument old(listtest::FormName());
@@ -351,6 +356,37 @@ TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
 // Asked for no load at once, the list waits for the user: left on the root last time, it opens empty
 // on the root, a group clicked lists its records, and that group, restored at the next opening, lists
 // them at once.
+// A click on a column's header sorts the page by it, a second click the other way round.
+TEST_P(FrmDocumentTest, AHeaderClickSortsThePageByItsColumn) {
+    ASSERT_NO_FATAL_FAILURE(equipment(12));
+    auto w = openMain();
+    ASSERT_TRUE(counted(*w));
+    ASSERT_TRUE(stored(*w));
+    vgrid::FlexGrid* g = w->grdPage;
+    const int c = g->ColIndex(QStringLiteral("Code"));
+    ASSERT_GE(c, 1);
+    const auto codes = [&] {
+        QStringList out;
+        for (int r = g->FixedRows(); r < g->Rows(); ++r)
+            out << g->TextMatrix(r, c);
+        return out;
+    };
+    const auto clickHeader = [&] {
+        g->ShowCell(g->FixedRows(), c);
+        QWidget* viewport = g->ViewFor(0, c)->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->mapFrom(g, g->CellRect(0, c).center()));
+    };
+    QStringList sorted = codes();
+    ASSERT_EQ(sorted.size(), 12);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    clickHeader();
+    EXPECT_EQ(codes(), sorted);
+    clickHeader();
+    std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(codes(), sorted);
+}
+
 TEST_P(FrmDocumentTest, WithoutLoadAllTheListWaitsForAGroupUnlessOneIsRestored) {
     ASSERT_NO_FATAL_FAILURE(equipment(30));
     auto w = openMain(0);
