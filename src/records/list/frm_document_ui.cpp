@@ -194,6 +194,8 @@ void frmDocument::setupUi() {
             auto* frame = named(new QWidget, "FrameSql");
             auto* fl = new QHBoxLayout(frame);
             fl->setContentsMargins(0, 0, 0, 0);
+            // The row gives the frames what room is left: they never widen the window.
+            frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             FrameSql.push_back(frame);
         }
         {
