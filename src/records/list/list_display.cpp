@@ -1,6 +1,7 @@
 #include "records/list/list_display.h"
 
 #include "app/tool_buttons.h"
+#include "core/msg_box.h"
 #include "core/settings_store.h"
 
 #include <QAction>
@@ -13,10 +14,16 @@ long whole(const QString& key, long dft) {
     return long(mdlReg::GetRegSetting(key, qlonglong(dft)).toString().trimmed().toDouble());
 }
 
+// A button the bar lacks (a kind whose toolbar lost it) fails its statement: the user is told and
+// the next one runs.
 void show(QToolBar* bar, std::initializer_list<const char*> keys, bool visible) {
     if (!bar) return;
-    for (const char* k : keys)
-        if (QAction* a = mdlControl::ToolButton(bar, QString::fromLatin1(k))) a->setVisible(visible);
+    for (const char* k : keys) {
+        if (QAction* a = mdlControl::ToolButton(bar, QString::fromLatin1(k)))
+            a->setVisible(visible);
+        else
+            MsgBox(QStringLiteral("未找到元素"), vbExclamation);
+    }
 }
 
 } // namespace

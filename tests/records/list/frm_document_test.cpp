@@ -881,6 +881,7 @@ TEST(FrmDocumentModes, ButtonsShownByMode) {
         const char* name;
         long gridType, authState, authBatch, browState;
         QStringList top0, top1;
+        int missing = 0; // buttons the rules name that the kind's toolbars lack: one box each
     };
     // Buttons shown after the rules (top0 without the print template's own hiding).
     const Case cases[] = {
@@ -922,14 +923,21 @@ TEST(FrmDocumentModes, ButtonsShownByMode) {
          1,
          1,
          {"ZCJT", "PrintPreview"},
-         {"Top", "Up", "Down", "Bottom", "Export", "Exit"}},
+         {"Top", "Up", "Down", "Bottom", "Export", "Exit"},
+         8},
+        {"5076 plain", 5076, 0, 0, 0, {"ZCJT", "SearchOrder", "ReCode", "PrintPreview"},
+         {"Edit", "Delete", "Top", "Up", "Down", "Bottom", "impSep", "Import", "Export", "Design", "Exit"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         frmDocument w;
         mdlSystem::InitModuleToolbar(int(c.gridType), w.tbrTop[0], w.tbrTop[1]);
+        MsgBoxCapture boxes;
         mdlDoc::ApplyListModeRules({w.tbrTop[0], w.tbrTop[1], w.tbrPropEx}, c.authState, c.authBatch,
                                    c.browState);
+        EXPECT_EQ(boxes.Count(), c.missing);
+        for (const auto& m : boxes.Messages())
+            EXPECT_EQ(m.prompt, QStringLiteral("未找到元素"));
         const auto shown = [](QToolBar* bar) {
             QStringList keys;
             for (QAction* a : bar->actions())
