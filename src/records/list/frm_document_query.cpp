@@ -229,7 +229,9 @@ void frmDocument::FindClick(const QString& dateKey) {
     }
     const auto cond = GetSqlContent();
     if (!cond) return;
-    LoadAsked(cond->IsEmpty() ? mdlDoc::ListCond(QStringLiteral("1=1")) : *cond, 0);
+    // "查询" with nothing to filter lists every record; a date-range item passes the empty
+    // condition on, which lists the chosen group.
+    LoadAsked(cond->IsEmpty() && dateKey.isEmpty() ? mdlDoc::ListCond(QStringLiteral("1=1")) : *cond, 0);
 }
 
 void frmDocument::cmbFile_Click() {

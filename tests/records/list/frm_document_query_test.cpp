@@ -154,6 +154,23 @@ TEST_P(FrmDocumentQueryTest, GroupThenNavigationEntry) {
     // "动力设备" and every group below it, also those never expanded.
     ASSERT_NO_FATAL_FAILURE(click(w->treeGroup, QStringLiteral("2K")));
     EXPECT_EQ(listed(*w), (QList<qint64>{2, 3, 4}));
+    // With nothing to filter, "查询" lists every record and a date-range item the chosen group.
+    ASSERT_NO_FATAL_FAILURE(choose(*w, "使用部门"));
+    QAction* find = frmDocument::Button(w->tbrTop[2], QStringLiteral("Find"));
+    ASSERT_TRUE(find && find->menu());
+    QAction* range = nullptr;
+    for (QAction* a : find->menu()->actions())
+        if (!a->isSeparator() && !a->data().toString().isEmpty() && a->objectName() != QLatin1String("AdvSql"))
+            range = a;
+    ASSERT_TRUE(range);
+    typeEnter(*w, "所有");
+    range->trigger();
+    EXPECT_EQ(listed(*w), (QList<qint64>{2, 3, 4}));
+    find->trigger();
+    EXPECT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    ASSERT_NO_FATAL_FAILURE(click(w->treeGroup, QStringLiteral("0K")));
+    ASSERT_NO_FATAL_FAILURE(click(w->treeGroup, QStringLiteral("2K")));
+    EXPECT_EQ(listed(*w), (QList<qint64>{2, 3, 4}));
 
     // "仅显示选定组" keeps the group in the panel's condition.
     w->chkShowSelGroup->setChecked(true);
