@@ -396,8 +396,11 @@ void frmDocument::buildToolbars() {
                     {"类似", "AddLike", QStyle::SP_CustomBase, "增加相似记录"},
                     {"修改", "Edit", QStyle::SP_CustomBase, "修改记录"},
                     {"删除", "Delete"},
-                    {"删空", "DelNull", QStyle::SP_CustomBase, "删除姓名为空"},
-                    {"首项", "First", QStyle::SP_CustomBase, "", false},
+                    {"删空", "DelNull", QStyle::SP_CustomBase, "删除姓名为空"}},
+                   clickOf(tbrTop[1]));
+    tbrTop[1]->addSeparator();
+    AddToolButtons(tbrTop[1],
+                   {{"首项", "First", QStyle::SP_CustomBase, "", false},
                     {"前项", "Pre", QStyle::SP_CustomBase, "", false},
                     {"下项", "Next", QStyle::SP_CustomBase, "", false},
                     {"末项", "Last", QStyle::SP_CustomBase, "", false},
@@ -412,8 +415,11 @@ void frmDocument::buildToolbars() {
                     {"导出", "Export", QStyle::SP_CustomBase, "导出到Excel"},
                     {"取消", "Cancel", QStyle::SP_CustomBase, "", false},
                     {"审核", "Audit", QStyle::SP_CustomBase, "", false},
-                    {"反审", "UnAudit", QStyle::SP_CustomBase, "", false},
-                    {"设置", "Set", QStyle::SP_CustomBase, "", false},
+                    {"反审", "UnAudit", QStyle::SP_CustomBase, "", false}},
+                   clickOf(tbrTop[1]));
+    tbrTop[1]->addSeparator();
+    AddToolButtons(tbrTop[1],
+                   {{"设置", "Set", QStyle::SP_CustomBase, "", false},
                     {"设计", "Design"},
                     {"退出", "Exit"}},
                    clickOf(tbrTop[1]));

@@ -946,6 +946,13 @@ TEST(FrmDocumentModes, ButtonsShownByMode) {
         };
         EXPECT_EQ(shown(w.tbrTop[0]), c.top0);
         EXPECT_EQ(shown(w.tbrTop[1]), c.top1);
+        // A separator stands before the stepping buttons and before "设置", shown when they are not.
+        const QList<QAction*> top1 = w.tbrTop[1]->actions();
+        for (const char* k : {"First", "Set"}) {
+            const qsizetype at = top1.indexOf(frmDocument::Button(w.tbrTop[1], QString::fromLatin1(k)));
+            ASSERT_GT(at, 0) << k;
+            EXPECT_TRUE(top1[at - 1]->isSeparator() && top1[at - 1]->isVisible()) << k;
+        }
         const bool propOps = c.authState != 1 && c.browState != 1;
         EXPECT_EQ(frmDocument::Button(w.tbrPropEx, QStringLiteral("Import"))->isVisible(), propOps);
     }
