@@ -12,6 +12,7 @@
 #include "core/event_pacer.h"
 #include "core/msg_box.h"
 #include "core/not_available.h"
+#include "core/period_dates.h"
 #include "core/settings_store.h"
 #include "data/grid_apply.h"
 #include "data/ref_dicts.h"
@@ -389,7 +390,8 @@ void frmDocument::saveOptions() {
     mdlReg::SaveRegSetting(key("chkSqlUnion"), chkSqlUnion->isChecked() ? 1 : 0);
     mdlReg::SaveRegSetting(QStringLiteral("TabNav") + gt, TabNav->currentIndex());
     mdlReg::SaveRegSetting(key("chkSelType"), chkSelType->isChecked() ? 1 : 0);
-    mdlReg::SaveRegSetting(key("PageSize"), txtPageSize->text().trimmed().toDouble());
+    // The number the text begins with, as the list reads it.
+    mdlReg::SaveRegSetting(key("PageSize"), mdlSystem::LeadingNumber(txtPageSize->text()));
     mdlReg::SaveRegSetting(key("chkShowPropSum"), qlonglong(ShowPropSum));
     mdlReg::SaveRegSetting(key("cmbFile") + gt, cmbFile->currentIndex());
 }

@@ -852,7 +852,8 @@ TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
     int navWidth = 0;
     {
         auto w = openMain();
-        w->txtPageSize->setText(QStringLiteral("25"));
+        // The number the text begins with is the page size, and is kept.
+        w->txtPageSize->setText(QStringLiteral("25行"));
         w->chkShowSum->setChecked(true);
         mdlControl::SetPaneSize(*w->elcMain, 0, 3300);
         navWidth = mdlControl::PaneSize(*w->elcMain, 0);
