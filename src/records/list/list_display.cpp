@@ -2,6 +2,7 @@
 
 #include "app/tool_buttons.h"
 #include "core/msg_box.h"
+#include "core/period_dates.h"
 #include "core/settings_store.h"
 
 #include <QAction>
@@ -38,7 +39,9 @@ ListSavedOptions ReadListOptions(const QString& formName, long gridType, long so
     o.pageSize = whole(formName + QStringLiteral("PageSize"), 600);
     o.showSelGroup = whole(formName + QString::number(softID) + QStringLiteral("chkShowSelGroup"), 0);
     o.selType = whole(formName + QStringLiteral("chkSelType"), 1);
-    o.fieldIndex = whole(QStringLiteral("cmbField") + gt, 0);
+    // Taken as the number the text begins with ("abc" counts as 0).
+    o.fieldIndex = long(mdlSystem::LeadingNumber(
+        mdlReg::GetRegSetting(QStringLiteral("cmbField") + gt, qlonglong(0)).toString()));
     // Unsaved: the group with ID 2, where the shipped group tables keep their first group.
     o.curGroupIndex = whole(formName + QStringLiteral("CurGroupIndex") + gt, 2);
     return o;

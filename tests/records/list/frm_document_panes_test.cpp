@@ -135,7 +135,7 @@ TEST_P(FrmDocumentPanesTest, TemplateListAndQueryFields) {
             QStringLiteral("Insert Into DBTblDftRpt (ID,ObjID,FileName,OrderNo) Values (?,?,?,?)"),
             {QString::fromUtf8(file) == QStringLiteral("设备卡片") ? 901 : 902, 4247, QString::fromUtf8(file),
              QString::fromUtf8(file) == QStringLiteral("设备卡片") ? 2 : 1}));
-    mdlReg::SaveRegSetting(QStringLiteral("cmbField6020"), 1);
+    mdlReg::SaveRegSetting(QStringLiteral("cmbField6020"), QStringLiteral("1号")); // its leading number
     {
         frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
