@@ -285,9 +285,6 @@ void frmDocument::Form_Load() {
     bool framed = false;
     ErrorBlock(this, "Form_Load", {}, [&] {
         DocConn = gSession.DbConn;
-        // A kind without its configuration row has nothing to list: the load ends here.
-        if (mTableName.isEmpty() && mViewName.isEmpty())
-            vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("no configuration row for the kind"));
         // The calendar columns of the table are refreshed before any of its rows is read (the early
         // list and the group restored by the set-up read them).
         step([&] { mdlSystem::AutoCalcParm(mTableName, false); });

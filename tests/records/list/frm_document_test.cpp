@@ -827,15 +827,19 @@ TEST_P(FrmDocumentTest, AFailingQueryShowsItsStatementAndReason) {
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("连接未打开"))) << prompt.toStdString();
 }
 
-TEST_P(FrmDocumentTest, AKindWithoutItsRowEndsItsLoadInTheErrorLog) {
+// A kind without its configuration row opens empty: its list has no table to read, which the
+// list's query error tells.
+TEST_P(FrmDocumentTest, AKindWithoutItsRowOpensWithTheListsQueryError) {
     frmDocument w(listtest::FormName());
     w.InitEx(99999, QStringLiteral("DBTblList"), nullptr);
-    w.show();
-    EXPECT_EQ(boxes.Count(), 0);
-    EXPECT_FALSE(w.IsFormLoaded());
+    ASSERT_TRUE(vrtest::ShowSetUp(w));
+    EXPECT_TRUE(w.IsFormLoaded());
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("查询错误"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(dataRows(w), 0);
     QFile log(dir.filePath(QStringLiteral("bin/Log/ErrorOper.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("Form_Load"));
+    EXPECT_TRUE(log.readAll().contains("LoadMainRSToGrid"));
 }
 
 TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
