@@ -12,6 +12,7 @@
 #include "core/event_pacer.h"
 #include "core/msg_box.h"
 #include "core/not_available.h"
+#include "core/period_dates.h"
 #include "core/settings_store.h"
 #include "data/grid_apply.h"
 #include "data/ref_dicts.h"
@@ -44,7 +45,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <stdexcept>
 
 namespace {
 
@@ -144,12 +144,15 @@ void frmDocument::InitEx(long lType, const QString& strTable, QWidget* frm) {
     if (frm) mGridType = lType + 10;
     if (lType == 0) return;
     const QString table = strTable.isEmpty() ? QStringLiteral("TypeList") : strTable;
-    // The table name is the opener's (a configuration table), never typed text.
-    if (auto rs = configRow(QStringLiteral("Select *  From ") + table + QStringLiteral(" where ID= ") +
-                            QString::number(lType))) {
+    // The list table is the opener's, also when its row is missing.
+    auto rs = configRow(QStringLiteral("Select *  From ") + table + QStringLiteral(" where ID= ") +
+                        QString::number(lType));
+    if (rs) {
         step([&] { mCaption = text(*rs, "Name"); });
         step([&] { mstrTableGroup = text(*rs, "TableGroup"); });
-        mListTable = table;
+    }
+    mListTable = table;
+    if (rs) {
         const QString lower = table.toLower();
         if (lower == QLatin1String("dbtbllist") || lower == QLatin1String("orderlist")) {
             if (lower == QLatin1String("orderlist"))
@@ -282,9 +285,6 @@ void frmDocument::Form_Load() {
     bool framed = false;
     ErrorBlock(this, "Form_Load", {}, [&] {
         DocConn = gSession.DbConn;
-        // A kind without its configuration row has nothing to list: the load ends here.
-        if (mTableName.isEmpty() && mViewName.isEmpty())
-            vb::Err().Raise(vb::ErrNo::NoCurrentRecord, QStringLiteral("no configuration row for the kind"));
         // The calendar columns of the table are refreshed before any of its rows is read (the early
         // list and the group restored by the set-up read them).
         step([&] { mdlSystem::AutoCalcParm(mTableName, false); });
@@ -387,7 +387,8 @@ void frmDocument::saveOptions() {
     mdlReg::SaveRegSetting(key("chkSqlUnion"), chkSqlUnion->isChecked() ? 1 : 0);
     mdlReg::SaveRegSetting(QStringLiteral("TabNav") + gt, TabNav->currentIndex());
     mdlReg::SaveRegSetting(key("chkSelType"), chkSelType->isChecked() ? 1 : 0);
-    mdlReg::SaveRegSetting(key("PageSize"), txtPageSize->text().trimmed().toDouble());
+    // The number the text begins with, as the list reads it.
+    mdlReg::SaveRegSetting(key("PageSize"), mdlSystem::LeadingNumber(txtPageSize->text()));
     mdlReg::SaveRegSetting(key("chkShowPropSum"), qlonglong(ShowPropSum));
     mdlReg::SaveRegSetting(key("cmbFile") + gt, cmbFile->currentIndex());
 }
@@ -484,22 +485,19 @@ void frmDocument::SetGroupGridType(int option) {
                       int(mGridType), int(mSoftID), int(mBaseGridType), current, name);
     });
     if (!chosen || !DocConn) return;
+    // Whether the statement took is not asked: the user chose, the groups are as the table holds them.
     shown([&] {
-        bool ok = true;
         const QString head = QStringLiteral("Update ") + mstrTableGroup + QStringLiteral(" set GridType =? ");
         if (option == 0) {
-            ok = DocConn->ExecuteP(head + QStringLiteral(" Where ID=?"), {*chosen, qlonglong(mCurGroupIndex)},
-                                   600);
+            DocConn->ExecuteP(head + QStringLiteral(" Where ID=?"), {*chosen, qlonglong(mCurGroupIndex)}, 600);
         } else if (!mstrNodeIndexs.isEmpty()) {
             // The list is the group tree's own IDs, numbers only.
-            ok = DocConn->ExecuteP(head + QStringLiteral(" Where  ID In (") + mstrNodeIndexs +
-                                       QStringLiteral(" )"),
-                                   {*chosen}, 600);
+            DocConn->ExecuteP(head + QStringLiteral(" Where  ID In (") + mstrNodeIndexs + QStringLiteral(" )"),
+                              {*chosen}, 600);
         } else {
             // No group chosen: every group of the table.
-            ok = DocConn->ExecuteP(head, {*chosen}, 600);
+            DocConn->ExecuteP(head, {*chosen}, 600);
         }
-        if (!ok) throw std::runtime_error(DocConn->LastError().toStdString());
     });
 }
 

@@ -314,6 +314,7 @@ public:
     QCheckBox* chkSelType = nullptr;
     QGroupBox* FrameParent = nullptr;
     QGroupBox* FrameSqlP = nullptr;
+    std::vector<QWidget*> FrameSql; // 0: the date range, 1: the value
     QComboBox* cmbField = nullptr;
     QComboBox* cmbValue = nullptr;
     QLineEdit* txtValue = nullptr;

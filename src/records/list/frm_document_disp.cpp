@@ -94,6 +94,11 @@ void frmDocument::InitDispFrame() {
 }
 
 void frmDocument::InitDispGrids() {
+    // Columns and rows may be sized by the user; a header click sorts the page by its column.
+    dispStep([&] {
+        grdPage->SetAllowUserResizing(3);
+        grdPage->SetExplorerBar(5);
+    });
     dispStep([&] {
         mdlGridEx::GridApplyDisp(grdPage, int(mGridType), true, int(mMsgID));
         mdlGridEx::GridApplyDisp(grdSum, int(mGridType), false, int(mMsgID));
@@ -145,7 +150,8 @@ void frmDocument::InitDispQuery() {
                                            QStringLiteral("  And SQLFlag = 1    Order By OrderNo"),
                                        QStringLiteral("Caption"), regName, true);
         const long saved = mdlDoc::ReadListOptions(FormName(), mGridType, mSoftID).fieldIndex;
-        if (saved >= 0 && saved < cmbField->count()) cmbField->setCurrentIndex(int(saved));
+        // A position of -1 leaves no field chosen.
+        if (saved < cmbField->count()) cmbField->setCurrentIndex(int(saved));
         cmbField_Click();
     });
     dispStep([&] {

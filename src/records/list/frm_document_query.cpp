@@ -146,13 +146,13 @@ void frmDocument::cmbField_Click() {
             cmbValue->clear();
             cmbValue->addItem(QStringLiteral("所有"));
             if (col.DataType == 7) {
-                dtpStart[0]->show();
-                dtpEnd[0]->show();
+                FrameSql[0]->show();
+                FrameSql[1]->hide();
                 mQueryMode = 0;
             } else {
                 mdlSystem::LoadCmbList(cmbValue, col.key, false);
-                dtpStart[0]->hide();
-                dtpEnd[0]->hide();
+                FrameSql[0]->hide();
+                FrameSql[1]->show();
                 mQueryMode = 1;
             }
             // The date ranges of "Find", once.
@@ -229,7 +229,9 @@ void frmDocument::FindClick(const QString& dateKey) {
     }
     const auto cond = GetSqlContent();
     if (!cond) return;
-    LoadAsked(cond->IsEmpty() ? mdlDoc::ListCond(QStringLiteral("1=1")) : *cond, 0);
+    // "查询" with nothing to filter lists every record; a date-range item passes the empty
+    // condition on, which lists the chosen group.
+    LoadAsked(cond->IsEmpty() && dateKey.isEmpty() ? mdlDoc::ListCond(QStringLiteral("1=1")) : *cond, 0);
 }
 
 void frmDocument::cmbFile_Click() {

@@ -178,24 +178,43 @@ void frmDocument::setupUi() {
         cmbValue = named(new QComboBox, "cmbValue");
         cmbValue->hide();
         txtValue = named(new QLineEdit, "txtValue");
-        cmdReadCard = named(new QPushButton(QStringLiteral("读卡")), "cmdReadCard");
+        cmdReadCard = named(new QPushButton(QStringLiteral("读取卡号")), "cmdReadCard");
         dtpStart.push_back(named(new QDateEdit(QDate::currentDate()), "dtpStart"));
         dtpEnd.push_back(named(new QDateEdit(QDate::currentDate()), "dtpEnd"));
         for (QDateEdit* d : {dtpStart[0], dtpEnd[0]}) {
             d->setCalendarPopup(true);
             d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            d->hide();
         }
         chkShowSum = named(new QCheckBox(QStringLiteral("显示汇总")), "chkShowSum");
         chkShowSelGroup = named(new QCheckBox(QStringLiteral("仅显示选定组")), "chkShowSelGroup");
         l->addWidget(new QLabel(QStringLiteral("查询字段")));
         l->addWidget(cmbField);
-        l->addWidget(new QLabel(QStringLiteral("查询条件")));
-        l->addWidget(cmbValue);
-        l->addWidget(txtValue, 1);
-        l->addWidget(cmdReadCard);
-        l->addWidget(dtpStart[0]);
-        l->addWidget(dtpEnd[0]);
+        // The date frame (0) and the value frame (1): the chosen field shows one of them.
+        for (int i = 0; i < 2; ++i) {
+            auto* frame = named(new QWidget, "FrameSql");
+            auto* fl = new QHBoxLayout(frame);
+            fl->setContentsMargins(0, 0, 0, 0);
+            // The row gives the frames what room is left: they never widen the window.
+            frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            FrameSql.push_back(frame);
+        }
+        {
+            auto* fl = static_cast<QHBoxLayout*>(FrameSql[0]->layout());
+            fl->addWidget(named(new QLabel(QStringLiteral("起始日期")), "lblStart"));
+            fl->addWidget(dtpStart[0]);
+            fl->addWidget(named(new QLabel(QStringLiteral("终止日期")), "lblEnd"));
+            fl->addWidget(dtpEnd[0]);
+            FrameSql[0]->hide();
+        }
+        {
+            auto* fl = static_cast<QHBoxLayout*>(FrameSql[1]->layout());
+            fl->addWidget(new QLabel(QStringLiteral("查询条件")));
+            fl->addWidget(cmbValue);
+            fl->addWidget(txtValue, 1);
+            fl->addWidget(cmdReadCard);
+        }
+        l->addWidget(FrameSql[0]);
+        l->addWidget(FrameSql[1], 1);
         l->addWidget(tbrTop[2]);
         l->addWidget(chkShowSum);
         l->addWidget(chkShowSelGroup);
@@ -380,8 +399,11 @@ void frmDocument::buildToolbars() {
                     {"类似", "AddLike", QStyle::SP_CustomBase, "增加相似记录"},
                     {"修改", "Edit", QStyle::SP_CustomBase, "修改记录"},
                     {"删除", "Delete"},
-                    {"删空", "DelNull", QStyle::SP_CustomBase, "删除姓名为空"},
-                    {"首项", "First", QStyle::SP_CustomBase, "", false},
+                    {"删空", "DelNull", QStyle::SP_CustomBase, "删除姓名为空"}},
+                   clickOf(tbrTop[1]));
+    tbrTop[1]->addSeparator();
+    AddToolButtons(tbrTop[1],
+                   {{"首项", "First", QStyle::SP_CustomBase, "", false},
                     {"前项", "Pre", QStyle::SP_CustomBase, "", false},
                     {"下项", "Next", QStyle::SP_CustomBase, "", false},
                     {"末项", "Last", QStyle::SP_CustomBase, "", false},
@@ -396,8 +418,11 @@ void frmDocument::buildToolbars() {
                     {"导出", "Export", QStyle::SP_CustomBase, "导出到Excel"},
                     {"取消", "Cancel", QStyle::SP_CustomBase, "", false},
                     {"审核", "Audit", QStyle::SP_CustomBase, "", false},
-                    {"反审", "UnAudit", QStyle::SP_CustomBase, "", false},
-                    {"设置", "Set", QStyle::SP_CustomBase, "", false},
+                    {"反审", "UnAudit", QStyle::SP_CustomBase, "", false}},
+                   clickOf(tbrTop[1]));
+    tbrTop[1]->addSeparator();
+    AddToolButtons(tbrTop[1],
+                   {{"设置", "Set", QStyle::SP_CustomBase, "", false},
                     {"设计", "Design"},
                     {"退出", "Exit"}},
                    clickOf(tbrTop[1]));

@@ -1,6 +1,8 @@
 #include "records/list/list_display.h"
 
 #include "app/tool_buttons.h"
+#include "core/msg_box.h"
+#include "core/period_dates.h"
 #include "core/settings_store.h"
 
 #include <QAction>
@@ -13,10 +15,16 @@ long whole(const QString& key, long dft) {
     return long(mdlReg::GetRegSetting(key, qlonglong(dft)).toString().trimmed().toDouble());
 }
 
+// A button the bar lacks (a kind whose toolbar lost it) fails its statement: the user is told and
+// the next one runs.
 void show(QToolBar* bar, std::initializer_list<const char*> keys, bool visible) {
     if (!bar) return;
-    for (const char* k : keys)
-        if (QAction* a = mdlControl::ToolButton(bar, QString::fromLatin1(k))) a->setVisible(visible);
+    for (const char* k : keys) {
+        if (QAction* a = mdlControl::ToolButton(bar, QString::fromLatin1(k)))
+            a->setVisible(visible);
+        else
+            MsgBox(QStringLiteral("未找到元素"), vbExclamation);
+    }
 }
 
 } // namespace
@@ -31,7 +39,9 @@ ListSavedOptions ReadListOptions(const QString& formName, long gridType, long so
     o.pageSize = whole(formName + QStringLiteral("PageSize"), 600);
     o.showSelGroup = whole(formName + QString::number(softID) + QStringLiteral("chkShowSelGroup"), 0);
     o.selType = whole(formName + QStringLiteral("chkSelType"), 1);
-    o.fieldIndex = whole(QStringLiteral("cmbField") + gt, 0);
+    // Taken as the number the text begins with ("abc" counts as 0).
+    o.fieldIndex = long(mdlSystem::LeadingNumber(
+        mdlReg::GetRegSetting(QStringLiteral("cmbField") + gt, qlonglong(0)).toString()));
     // Unsaved: the group with ID 2, where the shipped group tables keep their first group.
     o.curGroupIndex = whole(formName + QStringLiteral("CurGroupIndex") + gt, 2);
     return o;

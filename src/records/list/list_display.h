@@ -32,7 +32,7 @@ struct ListToolbars {
 };
 
 // The mode rules, in order (a later rule wins): approval list (authState 1), reminder list
-// (authState 2), batch approval, browse mode. A button a toolbar lacks is passed over.
+// (authState 2), batch approval, browse mode. Each button a toolbar lacks is told in a box.
 void ApplyListModeRules(const ListToolbars& bars, long authState, long authBatch, long browState);
 
 } // namespace mdlDoc

@@ -140,10 +140,10 @@ std::optional<ListCond> NavCondition(const NavClick& c, QString* error) {
 }
 
 ListCond SameRecordsStatement(const QString& table, const QString& field) {
-    return ListCond(QStringLiteral("SELECT * From ") + table + QStringLiteral(" WHERE ((") + field +
-                    QStringLiteral(") In (SELECT ") + field + QStringLiteral(" FROM ") + table +
-                    QStringLiteral(" As Tmp GROUP BY ") + field +
-                    QStringLiteral(" HAVING Count(*)>1 ))  Order By  ") + field);
+    return ListCond(QStringLiteral("SELECT * From ") + table + QStringLiteral(" WHERE (((") + field +
+                    QStringLiteral(") In (SELECT [") + field + QStringLiteral("] FROM [") + table +
+                    QStringLiteral("] As Tmp GROUP BY [") + field +
+                    QStringLiteral("] HAVING Count(*)>1 )))  Order By  ") + field);
 }
 
 } // namespace mdlDoc

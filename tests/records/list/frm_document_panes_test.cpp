@@ -2,6 +2,7 @@
 // command of the record list window.
 #include "app/pane_sizes.h"
 #include "core/settings_store.h"
+#include "platform/db/db_driver.h"
 #include "platform/grid/flex_grid.h"
 #include "records/list/frm_document.h"
 #include "records/list/list_fixture.h"
@@ -134,7 +135,7 @@ TEST_P(FrmDocumentPanesTest, TemplateListAndQueryFields) {
             QStringLiteral("Insert Into DBTblDftRpt (ID,ObjID,FileName,OrderNo) Values (?,?,?,?)"),
             {QString::fromUtf8(file) == QStringLiteral("设备卡片") ? 901 : 902, 4247, QString::fromUtf8(file),
              QString::fromUtf8(file) == QStringLiteral("设备卡片") ? 2 : 1}));
-    mdlReg::SaveRegSetting(QStringLiteral("cmbField6020"), 1);
+    mdlReg::SaveRegSetting(QStringLiteral("cmbField6020"), QStringLiteral("1号")); // its leading number
     {
         frmDocument w(listtest::FormName());
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
@@ -155,6 +156,13 @@ TEST_P(FrmDocumentPanesTest, TemplateListAndQueryFields) {
         w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
         ASSERT_TRUE(vrtest::ShowSetUp(w));
         EXPECT_EQ(w.cmbField->currentIndex(), 0);
+    }
+    mdlReg::SaveRegSetting(QStringLiteral("cmbField6020"), -1); // no field chosen
+    {
+        frmDocument w(listtest::FormName());
+        w.InitEx(6020, QStringLiteral("DBTblList"), nullptr);
+        ASSERT_TRUE(vrtest::ShowSetUp(w));
+        EXPECT_EQ(w.cmbField->currentIndex(), -1);
     }
     frmDocument w(listtest::FormName());
     w.InitEx(4247, QStringLiteral("DBTblList"), nullptr);
@@ -262,6 +270,17 @@ TEST_P(FrmDocumentPanesTest, GroupLayoutCommand) {
     // Cancelled in the designer: nothing.
     answer.reset();
     w.WinCmdMsg(1903);
+    EXPECT_EQ(layouts(), QStringLiteral("1=5101 2=5101 3=5101 4=5101 5=5101 6=5101"));
+    // A statement that does not take says nothing: the groups stay as stored.
+    w.treeGroup->setCurrentItem(tested);
+    mdlLinks::Records().pickGroupGridType = [&](QWidget*, int, int, int, int, const QString&) {
+        conn().Driver()->failAfter = 1;
+        return std::optional<int>(6080);
+    };
+    boxes.Clear();
+    w.WinCmdMsg(1904);
+    conn().Driver()->failAfter = 0;
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
     EXPECT_EQ(layouts(), QStringLiteral("1=5101 2=5101 3=5101 4=5101 5=5101 6=5101"));
     // Without the group rights: refused.
     listtest::SetRights(false, {});

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QThread>
@@ -86,9 +87,11 @@ TEST_P(FrmDocumentQueryTest, ChooseAFieldTypePressEnter) {
 
     ASSERT_NO_FATAL_FAILURE(choose(*w, "设备名称"));
     EXPECT_EQ(w->QueryMode(), 1);
-    EXPECT_TRUE(w->dtpStart[0]->isHidden());
-    EXPECT_FALSE(w->cmbValue->isHidden());
+    EXPECT_FALSE(w->dtpStart[0]->isVisible());
+    EXPECT_TRUE(w->cmbValue->isVisible());
     EXPECT_TRUE(w->txtValue->isHidden());
+    EXPECT_EQ(w->cmdReadCard->text(), QStringLiteral("读取卡号"));
+    EXPECT_FALSE(w->cmdReadCard->isVisible());
     EXPECT_EQ(w->cmbValue->itemText(0), QStringLiteral("所有"));
     typeEnter(*w, "O'Brien");
     EXPECT_EQ(listed(*w), QList<qint64>{2});
@@ -111,7 +114,17 @@ TEST_P(FrmDocumentQueryTest, ChooseAFieldTypePressEnter) {
     // A date field: the range, its end day included, through "查询".
     ASSERT_NO_FATAL_FAILURE(choose(*w, "启用日期"));
     EXPECT_EQ(w->QueryMode(), 0);
-    EXPECT_FALSE(w->dtpStart[0]->isHidden());
+    // The date range with its labels, and no value box beside it.
+    EXPECT_TRUE(w->dtpStart[0]->isVisible());
+    EXPECT_TRUE(w->dtpEnd[0]->isVisible());
+    EXPECT_FALSE(w->cmbValue->isVisible());
+    EXPECT_FALSE(w->cmbValue->isHidden());
+    for (const char* label : {"起始日期", "终止日期"}) {
+        bool seen = false;
+        for (QLabel* l : w->FrameSql[0]->findChildren<QLabel*>())
+            seen = seen || (l->text() == QString::fromUtf8(label) && l->isVisible());
+        EXPECT_TRUE(seen) << label;
+    }
     w->dtpStart[0]->setDate(QDate(2026, 3, 1));
     w->dtpEnd[0]->setDate(QDate(2026, 3, 5));
     QAction* find = frmDocument::Button(w->tbrTop[2], QStringLiteral("Find"));
@@ -139,6 +152,23 @@ TEST_P(FrmDocumentQueryTest, GroupThenNavigationEntry) {
     EXPECT_TRUE(childKeys(w->treeNavigate, "51K").contains(QStringLiteral("51K1C")));
 
     // "动力设备" and every group below it, also those never expanded.
+    ASSERT_NO_FATAL_FAILURE(click(w->treeGroup, QStringLiteral("2K")));
+    EXPECT_EQ(listed(*w), (QList<qint64>{2, 3, 4}));
+    // With nothing to filter, "查询" lists every record and a date-range item the chosen group.
+    ASSERT_NO_FATAL_FAILURE(choose(*w, "使用部门"));
+    QAction* find = frmDocument::Button(w->tbrTop[2], QStringLiteral("Find"));
+    ASSERT_TRUE(find && find->menu());
+    QAction* range = nullptr;
+    for (QAction* a : find->menu()->actions())
+        if (!a->isSeparator() && !a->data().toString().isEmpty() && a->objectName() != QLatin1String("AdvSql"))
+            range = a;
+    ASSERT_TRUE(range);
+    typeEnter(*w, "所有");
+    range->trigger();
+    EXPECT_EQ(listed(*w), (QList<qint64>{2, 3, 4}));
+    find->trigger();
+    EXPECT_EQ(listed(*w), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    ASSERT_NO_FATAL_FAILURE(click(w->treeGroup, QStringLiteral("0K")));
     ASSERT_NO_FATAL_FAILURE(click(w->treeGroup, QStringLiteral("2K")));
     EXPECT_EQ(listed(*w), (QList<qint64>{2, 3, 4}));
 
@@ -374,6 +404,16 @@ TEST_P(FrmDocumentQueryTest, AdvancedDuplicateAndFieldSearches) {
     ASSERT_TRUE(conn().Execute(QStringLiteral("Update EquipMent Set Name='A_B' Where ID=5")));
     w->WinCmdMsg(1146);
     EXPECT_EQ(listed(*w), (QList<qint64>{4, 5}));
+    // Phones alike in a table without phones: the list's query error tells the statement.
+    boxes.Clear();
+    w->WinCmdMsg(1147);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Count() > 0; }, vrtest::kWaitMs));
+    EXPECT_TRUE(boxes.LastPrompt().contains(
+        QStringLiteral("SELECT * From EquipMent WHERE (((Mobile) In (SELECT [Mobile] FROM [EquipMent] As Tmp "
+                       "GROUP BY [Mobile] HAVING Count(*)>1 )))  Order By  Mobile")))
+        << boxes.LastPrompt().toStdString();
+    w->WinCmdMsg(1146);
+    ASSERT_EQ(listed(*w), (QList<qint64>{4, 5}));
 
     // 按选定条件查询 on the "查询条件" page.
     if (listtest::OnSecondForm()) {

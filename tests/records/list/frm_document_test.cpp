@@ -186,6 +186,11 @@ TEST_P(FrmDocumentTest, SetUpFromTheKindsRows) {
     frmDocument missing(listtest::FormName());
     missing.Init(987654, &parent);
     EXPECT_EQ(missing.GetGridTye(), 987664);
+    // A kind's row that is missing still leaves the list table named: rows open as its kind's do.
+    frmDocument noRow(listtest::FormName());
+    noRow.InitEx(987654, QStringLiteral("OrderList"), nullptr);
+    EXPECT_EQ(noRow.ListTable(), QStringLiteral("OrderList"));
+    EXPECT_TRUE(noRow.GetTableName().isEmpty());
 
     gSession.SysVer = 1; // an old configuration: only the base layout is taken
     frmDocument old(listtest::FormName());
@@ -351,6 +356,37 @@ TEST_P(FrmDocumentTest, OpensWithColumnsGroupTreeAndFirstPage) {
 // Asked for no load at once, the list waits for the user: left on the root last time, it opens empty
 // on the root, a group clicked lists its records, and that group, restored at the next opening, lists
 // them at once.
+// A click on a column's header sorts the page by it, a second click the other way round.
+TEST_P(FrmDocumentTest, AHeaderClickSortsThePageByItsColumn) {
+    ASSERT_NO_FATAL_FAILURE(equipment(12));
+    auto w = openMain();
+    ASSERT_TRUE(counted(*w));
+    ASSERT_TRUE(stored(*w));
+    vgrid::FlexGrid* g = w->grdPage;
+    const int c = g->ColIndex(QStringLiteral("Code"));
+    ASSERT_GE(c, 1);
+    const auto codes = [&] {
+        QStringList out;
+        for (int r = g->FixedRows(); r < g->Rows(); ++r)
+            out << g->TextMatrix(r, c);
+        return out;
+    };
+    const auto clickHeader = [&] {
+        g->ShowCell(g->FixedRows(), c);
+        QWidget* viewport = g->ViewFor(0, c)->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->mapFrom(g, g->CellRect(0, c).center()));
+    };
+    QStringList sorted = codes();
+    ASSERT_EQ(sorted.size(), 12);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    clickHeader();
+    EXPECT_EQ(codes(), sorted);
+    clickHeader();
+    std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(codes(), sorted);
+}
+
 TEST_P(FrmDocumentTest, WithoutLoadAllTheListWaitsForAGroupUnlessOneIsRestored) {
     ASSERT_NO_FATAL_FAILURE(equipment(30));
     auto w = openMain(0);
@@ -791,15 +827,19 @@ TEST_P(FrmDocumentTest, AFailingQueryShowsItsStatementAndReason) {
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("连接未打开"))) << prompt.toStdString();
 }
 
-TEST_P(FrmDocumentTest, AKindWithoutItsRowEndsItsLoadInTheErrorLog) {
+// A kind without its configuration row opens empty: its list has no table to read, which the
+// list's query error tells.
+TEST_P(FrmDocumentTest, AKindWithoutItsRowOpensWithTheListsQueryError) {
     frmDocument w(listtest::FormName());
     w.InitEx(99999, QStringLiteral("DBTblList"), nullptr);
-    w.show();
-    EXPECT_EQ(boxes.Count(), 0);
-    EXPECT_FALSE(w.IsFormLoaded());
+    ASSERT_TRUE(vrtest::ShowSetUp(w));
+    EXPECT_TRUE(w.IsFormLoaded());
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("查询错误"))) << boxes.LastPrompt().toStdString();
+    EXPECT_EQ(dataRows(w), 0);
     QFile log(dir.filePath(QStringLiteral("bin/Log/ErrorOper.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("Form_Load"));
+    EXPECT_TRUE(log.readAll().contains("LoadMainRSToGrid"));
 }
 
 TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
@@ -816,7 +856,8 @@ TEST_P(FrmDocumentTest, SavedOptionsAndPaneSizesSurviveAReopen) {
     int navWidth = 0;
     {
         auto w = openMain();
-        w->txtPageSize->setText(QStringLiteral("25"));
+        // The number the text begins with is the page size, and is kept.
+        w->txtPageSize->setText(QStringLiteral("25行"));
         w->chkShowSum->setChecked(true);
         mdlControl::SetPaneSize(*w->elcMain, 0, 3300);
         navWidth = mdlControl::PaneSize(*w->elcMain, 0);
@@ -845,6 +886,7 @@ TEST(FrmDocumentModes, ButtonsShownByMode) {
         const char* name;
         long gridType, authState, authBatch, browState;
         QStringList top0, top1;
+        int missing = 0; // buttons the rules name that the kind's toolbars lack: one box each
     };
     // Buttons shown after the rules (top0 without the print template's own hiding).
     const Case cases[] = {
@@ -886,14 +928,21 @@ TEST(FrmDocumentModes, ButtonsShownByMode) {
          1,
          1,
          {"ZCJT", "PrintPreview"},
-         {"Top", "Up", "Down", "Bottom", "Export", "Exit"}},
+         {"Top", "Up", "Down", "Bottom", "Export", "Exit"},
+         8},
+        {"5076 plain", 5076, 0, 0, 0, {"ZCJT", "SearchOrder", "ReCode", "PrintPreview"},
+         {"Edit", "Delete", "Top", "Up", "Down", "Bottom", "impSep", "Import", "Export", "Design", "Exit"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         frmDocument w;
         mdlSystem::InitModuleToolbar(int(c.gridType), w.tbrTop[0], w.tbrTop[1]);
+        MsgBoxCapture boxes;
         mdlDoc::ApplyListModeRules({w.tbrTop[0], w.tbrTop[1], w.tbrPropEx}, c.authState, c.authBatch,
                                    c.browState);
+        EXPECT_EQ(boxes.Count(), c.missing);
+        for (const auto& m : boxes.Messages())
+            EXPECT_EQ(m.prompt, QStringLiteral("未找到元素"));
         const auto shown = [](QToolBar* bar) {
             QStringList keys;
             for (QAction* a : bar->actions())
@@ -902,6 +951,13 @@ TEST(FrmDocumentModes, ButtonsShownByMode) {
         };
         EXPECT_EQ(shown(w.tbrTop[0]), c.top0);
         EXPECT_EQ(shown(w.tbrTop[1]), c.top1);
+        // A separator stands before the stepping buttons and before "设置", shown when they are not.
+        const QList<QAction*> top1 = w.tbrTop[1]->actions();
+        for (const char* k : {"First", "Set"}) {
+            const qsizetype at = top1.indexOf(frmDocument::Button(w.tbrTop[1], QString::fromLatin1(k)));
+            ASSERT_GT(at, 0) << k;
+            EXPECT_TRUE(top1[at - 1]->isSeparator() && top1[at - 1]->isVisible()) << k;
+        }
         const bool propOps = c.authState != 1 && c.browState != 1;
         EXPECT_EQ(frmDocument::Button(w.tbrPropEx, QStringLiteral("Import"))->isVisible(), propOps);
     }
