@@ -90,6 +90,7 @@ private:
     void setImportEnabled(bool on);
     int sourceKind() const;
     void openImpFile(int mode);
+    void loadCsv(const QString& path);
     // The grid laid out from rows read (row 0 of them the titles).
     void layRows(const QList<QStringList>& rows, const mdlIO::ImpReadNotes& notes);
     void tellReadFailure(const QString& error);

@@ -59,7 +59,7 @@ void dlgImpData::openImpFile(int mode) {
     const int kind = sourceKind();
     if (kind == mdlIO::ImpCsvFile) {
         cmbSheet->clear();
-        FillTable(QString());
+        loadCsv(path);
         return;
     }
     if (kind == mdlIO::ImpSheetFile && mode == 1) {
@@ -96,13 +96,47 @@ bool dlgImpData::FillTable(const QString& sTable) {
     QList<QStringList> rows;
     mdlIO::ImpReadNotes notes;
     QString error;
-    if (!mdlIO::ReadImpRows(sourceKind(), txtFile->text().trimmed(), sTable, rows, &error, &notes)) {
+    if (!mdlIO::ReadImpTable(sourceKind(), txtFile->text().trimmed(), sTable, rows, &error, &notes)) {
         tellReadFailure(error);
         return false;
     }
+    setImportEnabled(true);
+    m_errorCells.clear();
+    const int cols = int(rows.first().size());
+    grdTbl->SetRedraw(false);
+    grdTbl->SetRows(2);
+    grdTbl->SetCols(1 + cols);
+    grdTbl->Clear();
+    grdTbl->SetFixedRows(1);
+    grdTbl->SetFixedCols(1);
+    grdTbl->SetRows(int(rows.size()) + 1);
+    for (int c = 0; c < cols; ++c) {
+        grdTbl->SetColKey(c + 1, QString());
+        grdTbl->SetTextMatrix(0, c + 1, rows[0][c]);
+        grdTbl->SetTextMatrix(1, c + 1, rows[0][c]);
+    }
+    // Record r in grid row r + 1, numbered from 1 in column 0.
+    for (int r = 1; r < rows.size(); ++r) {
+        grdTbl->SetTextMatrix(r + 1, 0, QString::number(r));
+        for (int c = 0; c < cols; ++c) grdTbl->SetTextMatrix(r + 1, c + 1, rows[r][c]);
+    }
+    for (const auto& [r, c] : notes.errorCells) m_errorCells.insert({r + 1, c + 1}, rows[r].value(c));
+    grdTbl->SetCell(vgrid::CellSetting::BackColor, 1, 1, 1, std::max(1, cols),
+                    QVariant(qint64(vgrid::QColorToOleColor(QColor(0xFF, 0xFF, 0xE1)))));
+    grdTbl->SetRedraw(true);
+    return true;
+}
+
+void dlgImpData::loadCsv(const QString& path) {
+    QList<QStringList> rows;
+    mdlIO::ImpReadNotes notes;
+    QString error;
+    if (!mdlIO::ReadImpRows(mdlIO::ImpCsvFile, path, QString(), rows, &error, &notes)) {
+        tellReadFailure(error);
+        return;
+    }
     layRows(rows, notes);
     setImportEnabled(true);
-    return true;
 }
 
 bool dlgImpData::FillTableEx(int iSheetNumber, const QString& strFile) {

@@ -22,11 +22,17 @@ struct ImpReadNotes {
     QSet<std::pair<int, int>> errorCells; // (row, column) indexes of cells holding a formula's error
 };
 
-// The rows of a sheet or table (a CSV file: its lines); the first row holds the titles (a table's
-// field names). False with *error when the file cannot be read or holds nothing (an empty file);
+// The rows of a whole sheet (a CSV file: its lines; a database table: as the table reader takes
+// them); the first row holds the titles. False with *error when the file cannot be read or holds nothing (an empty file);
 // rows is then empty.
 bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStringList>& rows,
                  QString* error = nullptr, ImpReadNotes* notes = nullptr);
+// The table reader: a sheet's used range (its first row the field names) or a database file's table,
+// read as field names (rows[0]) and records, as far as they are taken: at most ten fields empty in
+// the first record (the eleventh ends the fields), and the records up to and including the sixth
+// empty one (all taken values empty; blanks are not empty). Values come trimmed of blanks.
+bool ReadImpTable(int kind, const QString& path, const QString& table, QList<QStringList>& rows,
+                  QString* error = nullptr, ImpReadNotes* notes = nullptr);
 // Drops the empty rows at the end and the columns empty in every row at the right.
 void TrimImpRows(QList<QStringList>& rows);
 

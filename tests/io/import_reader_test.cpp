@@ -186,11 +186,11 @@ TEST_F(ImpReaderTest, TheSystemsDatabaseFilesListTheirTablesAndRows) {
     ASSERT_TRUE(mdlIO::ListImpSheets(mdlIO::ImpDatabaseFile, path, names));
     EXPECT_EQ(names, (QStringList{"Grp", "Rec"}));
     QList<QStringList> rows;
-    ASSERT_TRUE(ReadImpRows(mdlIO::ImpDatabaseFile, path, QStringLiteral("Rec"), rows));
+    ASSERT_TRUE(mdlIO::ReadImpTable(mdlIO::ImpDatabaseFile, path, QStringLiteral("Rec"), rows));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], (QStringList{"ID", "Name", "Day"}));
     EXPECT_EQ(rows[1].mid(0, 2), (QStringList{"1", "甲"}));
-    EXPECT_FALSE(ReadImpRows(mdlIO::ImpDatabaseFile, path, QStringLiteral("Rec; Drop Table Rec"), rows));
+    EXPECT_FALSE(mdlIO::ReadImpTable(mdlIO::ImpDatabaseFile, path, QStringLiteral("Rec; Drop Table Rec"), rows));
 }
 
 TEST_F(ImpReaderTest, AnXlsConvertedByLibreOfficeReads) {
