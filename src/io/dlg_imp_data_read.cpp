@@ -129,13 +129,29 @@ bool dlgImpData::FillTable(const QString& sTable) {
 
 void dlgImpData::loadCsv(const QString& path) {
     QList<QStringList> rows;
-    mdlIO::ImpReadNotes notes;
     QString error;
-    if (!mdlIO::ReadImpRows(mdlIO::ImpCsvFile, path, QString(), rows, &error, &notes)) {
+    if (!mdlIO::ReadImpRows(mdlIO::ImpCsvFile, path, QString(), rows, &error)) {
         tellReadFailure(error);
         return;
     }
-    layRows(rows, notes);
+    // Fixed cells included: the first line is the title row, the first field of each line the
+    // fixed column, so a grid written out as CSV comes back in its places. The mapping row goes in
+    // after the title row; nothing is matched by itself.
+    m_errorCells.clear();
+    const int cols = int(rows.first().size());
+    grdTbl->SetRedraw(false);
+    grdTbl->SetRows(2);
+    grdTbl->SetCols(cols);
+    grdTbl->Clear();
+    grdTbl->SetFixedRows(1);
+    grdTbl->SetFixedCols(1);
+    grdTbl->SetRows(int(rows.size()) + 1);
+    for (int c = 0; c < cols; ++c) grdTbl->SetColKey(c, QString());
+    for (int r = 0; r < rows.size(); ++r) {
+        const int at = r == 0 ? 0 : r + 1;
+        for (int c = 0; c < cols; ++c) grdTbl->SetTextMatrix(at, c, rows[r].value(c));
+    }
+    grdTbl->SetRedraw(true);
     setImportEnabled(true);
 }
 

@@ -8,6 +8,7 @@
 #include "core/core_links.h"
 #include "core/error_log.h"
 #include "io/dlg_imp_data.h"
+#include "io/grid_save.h"
 #include "io/mdl_io.h"
 #include "office/crafted_xlsx.h"
 #include "platform/office/workbook.h"
@@ -559,18 +560,34 @@ TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入2记录！对于重复记录系统会自动加上后缀字母"));
     EXPECT_EQ(records(), 3);
 
-    // A CSV file with a blank line; a code typed into it makes three records of two filled rows.
+    // A CSV file (the first field of each line in the fixed column, as our export writes a grid) with
+    // a blank line; nothing is matched by itself, and a code typed into the blank line makes three
+    // records of two filled rows.
     const QString csv = dir.filePath(QStringLiteral("gaps.csv"));
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
-        (codeCap + QStringLiteral(",") + nameCap + QStringLiteral("\r\nN3,甲\r\n\r\nN4,乙\r\n")).toUtf8());
+    f.write((QStringLiteral(",") + codeCap + QStringLiteral(",") + nameCap + QStringLiteral("\r\n1,N3,甲\r\n\r\n3,N4,乙\r\n"))
+                .toUtf8());
     f.close();
     files->path = csv;
     QTest::mouseClick(d->optDbType[2], Qt::LeftButton);
     QTest::mouseClick(d->cmdBrow, Qt::LeftButton);
     ASSERT_EQ(g->Rows(), 5);
-    d->AutoMatchCols(0);
+    ASSERT_EQ(g->Cols(), 3);
+    EXPECT_EQ(g->TextMatrix(0, 1), codeCap);
+    EXPECT_TRUE(g->TextMatrix(1, 1).isEmpty());
+    EXPECT_TRUE(g->ColKey(1).isEmpty());
+    EXPECT_EQ(g->TextMatrix(4, 0), QStringLiteral("3"));
+    for (const auto& [col, cap] : {std::pair{1, codeCap}, {2, nameCap}}) {
+        g->SetRow(1);
+        g->SetCol(col);
+        g->EditCell();
+        auto* combo = qobject_cast<QComboBox*>(g->EditWindow());
+        ASSERT_TRUE(combo);
+        combo->setCurrentIndex(combo->findText(cap));
+        QTest::keyClick(combo, Qt::Key_Return);
+        QApplication::processEvents();
+    }
     typeIn(g, 3, 1, QStringLiteral("N5"));
     ASSERT_EQ(g->TextMatrix(3, 1), QStringLiteral("N5"));
     boxes.Clear();
@@ -578,6 +595,42 @@ TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
     EXPECT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入3记录！对于重复记录系统会自动加上后缀字母"));
     EXPECT_EQ(records(), 6);
+}
+
+// A grid written by our CSV export, its fixed row and column included, comes back in the same
+// places, the empty mapping row after the title row; 导入 is open.
+TEST_P(ImpDialogTest, AGridWrittenAsCsvComesBackInItsPlaces) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    vgrid::FlexGrid out;
+    out.SetRows(4);
+    out.SetCols(4);
+    out.SetFixedRows(1);
+    out.SetFixedCols(1);
+    const QList<QStringList> texts{{"", "编码", "名称", "说明"},
+                                   {"1", "E1", "车床", "带, 逗号"},
+                                   {"2", "E2", "", "\"引号\"\n换行"},
+                                   {"3", "", "铣床", ""}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out.SetTextMatrix(r, c, texts[r][c]);
+    const QString path = dir.filePath(QStringLiteral("grid.csv"));
+    ASSERT_TRUE(mdlIO::SaveGridCsv(out, path));
+    dlgImpData* d = browse(*w, path, 2);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    vgrid::FlexGrid* g = d->grdTbl;
+    ASSERT_EQ(g->Rows(), 5);
+    ASSERT_EQ(g->Cols(), 4);
+    EXPECT_EQ(g->FixedRows(), 1);
+    EXPECT_EQ(g->FixedCols(), 1);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(g->TextMatrix(0, c), texts[0][c]) << c;
+        EXPECT_TRUE(g->TextMatrix(1, c).isEmpty()) << c;
+        EXPECT_TRUE(g->ColKey(c).isEmpty()) << c;
+        for (int r = 1; r < 4; ++r) EXPECT_EQ(g->TextMatrix(r + 1, c), texts[r][c]) << r << "," << c;
+    }
+    EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
 }
 
 // The table reader, on a workbook and on a database file: fields up to the eleventh one empty in the
