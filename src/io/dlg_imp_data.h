@@ -91,8 +91,6 @@ private:
     int sourceKind() const;
     void openImpFile(int mode);
     void loadCsv(const QString& path);
-    // The grid laid out from rows read (row 0 of them the titles).
-    void layRows(const QList<QStringList>& rows, const mdlIO::ImpReadNotes& notes);
     void tellReadFailure(const QString& error);
     // The chosen rows as the writers take them.
     mdlIO::ImpRows chosenRows();

@@ -45,36 +45,22 @@ bool ReadImpBook(const QString& path, voffice::Workbook& book, QString* error) {
     }
 }
 
-// The sheet's rows and columns that hold a cell, in their order: a dense grid of the used range
-// would be a million rows by thousands of columns for one stray cell. The rows come as a grid of
-// those rows by those columns; cells spread over rows and columns of their own (a diagonal) would
-// make it their number squared, so such a grid past the cells a workbook may hold is refused
-// before it is built.
-bool SheetRows(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpReadNotes* notes, QString* error) {
-    std::map<int, int> colAt; // sheet column → column index
-    qint64 filledRows = 0;
-    int lastRow = 0;
+// A whole sheet, from A1 to the last row and column holding a value, as the grid's workbook loader
+// takes it. A few cells far apart span millions of cells: such a grid past the cells a workbook may
+// hold is refused before it is built.
+bool SheetGrid(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpReadNotes* notes, QString* error) {
+    int bottom = 0, right = 0;
     for (const auto& [key, cell] : sheet.cells()) {
         if (!cell.value.isValid()) continue;
-        colAt.emplace(key.second, 0);
-        if (filledRows == 0 || key.first != lastRow) ++filledRows, lastRow = key.first;
+        bottom = std::max(bottom, key.first);
+        right = std::max(right, key.second);
     }
-    if (!voffice::GridFits(sheet, filledRows, qint64(colAt.size()), QStringLiteral("有数据的"), error))
-        return false;
-    int next = 0;
-    for (auto& [col, at] : colAt)
-        at = next++;
-    rows.reserve(filledRows);
+    if (!voffice::GridFits(sheet, bottom, right, QStringLiteral("用到的"), error)) return false;
+    rows = QList<QStringList>(bottom, QStringList(right, QString()));
     for (const auto& [key, cell] : sheet.cells()) {
         if (!cell.value.isValid()) continue;
-        if (rows.isEmpty() || key.first != lastRow) {
-            rows << QStringList(next, QString());
-            lastRow = key.first;
-            if (notes) notes->rowNumbers << key.first;
-        }
-        const int c = colAt[key.second];
-        rows.last()[c] = sheet.text(key.first, key.second);
-        if (cell.error && notes) notes->errorCells.insert({int(rows.size()) - 1, c});
+        rows[key.first - 1][key.second - 1] = sheet.text(key.first, key.second);
+        if (cell.error && notes) notes->errorCells.insert({key.first - 1, key.second - 1});
     }
     return true;
 }
@@ -242,7 +228,7 @@ bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStr
         if (!ReadImpBook(path, book, error)) return false;
         const voffice::Worksheet* ws = sheet.isEmpty() ? book.sheet(1) : book.sheetByName(sheet);
         if (!ws) return ImpFail(error, QStringLiteral("工作表不存在：") + sheet);
-        if (!SheetRows(*ws, rows, notes, error)) return false;
+        if (!SheetGrid(*ws, rows, notes, error)) return false;
         if (rows.isEmpty()) return empty();
         return true;
     } else if (kind == ImpCsvFile) {
@@ -252,9 +238,6 @@ bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStr
         if (f.open(QIODevice::ReadOnly) && f.readAll().count('"') % 2 != 0)
             return ImpFail(error, QStringLiteral("CSV文件的引号不成对，文件可能已损坏：") + QFileInfo(path).fileName());
         if (!voffice::ReadCsv(path, rows, error)) return false;
-        if (notes)
-            for (int r = 1; r <= rows.size(); ++r)
-                notes->rowNumbers << r;
     } else {
         return ReadImpTable(kind, path, sheet, rows, error, notes);
     }
@@ -263,7 +246,6 @@ bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStr
         rows.clear();
         return empty();
     }
-    if (notes) notes->rowNumbers = notes->rowNumbers.mid(0, rows.size());
     return true;
 }
 

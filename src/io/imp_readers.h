@@ -1,8 +1,8 @@
 #pragma once
 // The import dialog's sources read as rows of texts: workbooks (.xlsx, and old .xls converted by our
-// own reader), the system's own database files (.db), Access files (.mdb, .accdb) and CSV. A sheet
-// comes as the cells it holds: rows and columns without any cell are left out (a lone cell far down
-// costs one row, not a million); a CSV file keeps its lines, only the empty ones at the end go.
+// own reader), the system's own database files (.db), Access files (.mdb, .accdb) and CSV. A whole
+// sheet comes from A1 to its last row and column holding a value; a CSV file keeps its lines, only
+// the empty ones at the end go.
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -18,7 +18,6 @@ enum ImpSourceKind : int { ImpSheetFile = 0, ImpDatabaseFile = 1, ImpCsvFile = 2
 bool ListImpSheets(int kind, const QString& path, QStringList& names, QString* error = nullptr);
 // What the rows read do not say themselves.
 struct ImpReadNotes {
-    QList<int> rowNumbers;                // each row's number in the file (1-based), titles included
     QSet<std::pair<int, int>> errorCells; // (row, column) indexes of cells holding a formula's error
 };
 

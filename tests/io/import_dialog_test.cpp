@@ -231,14 +231,18 @@ TEST_P(ImpDialogTest, TheImportCommandRefusesWhatItCannotImport) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("请至少选定一列匹配，在第一行中下拉选择，再导入！      "));
     const size_t asked = boxes.Messages().size();
 
-    // A damaged file: told, the grid as it was.
+    // A damaged file: told, tried once more by the grid's workbook loader and told again, the grid as
+    // it was.
     QFile bad(dir.filePath(QStringLiteral("bad.xlsx")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("PK\x03\x04broken");
     bad.close();
     d->txtFile->setText(bad.fileName());
     d->OpenImpFile(0);
-    ASSERT_EQ(boxes.Messages().size(), asked + 1);
+    ASSERT_EQ(boxes.Messages().size(), asked + 2);
+    EXPECT_TRUE(boxes.Messages()[asked].prompt.endsWith(QStringLiteral(
+        "当前导入Excel文件不是预期格式，请用Excel程序打开文件，重新保存一下再导入,系统将尝试另外一种打开方式，请稍后！")));
+    EXPECT_EQ(boxes.Messages()[asked].Icon(), vbInformation);
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("Excel文件格式有问题，请把Excel另存为 Office97~2003格式！")));
     EXPECT_EQ(d->grdTbl->TextMatrix(2, 1), QStringLiteral("1"));
     delete d;
@@ -458,14 +462,16 @@ TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
     }
     wide = row(1, wide) + row(2, first);
     for (int r = 3; r <= 1600; ++r) wide += row(r, cell(("A" + QByteArray::number(r)).constData(), QString::number(r), ""));
-    all.push_back({0, vrtest::CraftedXlsx(dir.filePath(QStringLiteral("wide.xlsx")), wide), "文件太大"});
+    const QString widePath = vrtest::CraftedXlsx(dir.filePath(QStringLiteral("wide.xlsx")), wide);
+    all.push_back({0, widePath, "文件太大"});
     const QString log = mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log");
     for (const Case& c : all) {
         SCOPED_TRACE(c.path.toStdString());
         boxes.Clear();
         dlgImpData* d = browse(*w, c.path, c.kind);
         ASSERT_TRUE(d);
-        ASSERT_EQ(boxes.Count(), 1);
+        // A workbook that does not open is told and tried once more by the grid's loader.
+        ASSERT_EQ(boxes.Count(), c.kind == 0 && c.path != widePath ? 2 : 1);
         // A workbook's and a database file's failure in their own words; a text file's plainly.
         const QString told[] = {QStringLiteral("Excel文件格式有问题，请把Excel另存为 Office97~2003格式！"),
                                 QStringLiteral("请使用MS ACCESS 97数据库格式"), QStringLiteral("文件无法读取")};
@@ -631,6 +637,50 @@ TEST_P(ImpDialogTest, AGridWrittenAsCsvComesBackInItsPlaces) {
         for (int r = 1; r < 4; ++r) EXPECT_EQ(g->TextMatrix(r + 1, c), texts[r][c]) << r << "," << c;
     }
     EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+}
+
+// 重新载入 reads the whole first sheet with the grid's workbook loader: the sheet list emptied, the
+// title row matched and removed (an unmatched column keeps no title), every row kept, column 0 the
+// rows' positions before the title row went.
+TEST_P(ImpDialogTest, ReloadReadsTheWholeFirstSheetAndRemovesItsTitleRow) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const QString codeCap = caption(*w, "Code");
+    dlgImpData* d = browse(*w, xlsx({{codeCap, QStringLiteral("说明")},
+                                     {QStringLiteral("N1"), QStringLiteral("甲")},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {QStringLiteral("N2"), QString()}}));
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->cmbSheet->count(), 1);
+    vgrid::FlexGrid* g = d->grdTbl;
+    ASSERT_EQ(g->Rows(), 9); // the table reader stopped at the sixth empty record
+    QTest::mouseClick(d->cmdBrowEx, Qt::LeftButton);
+    EXPECT_EQ(d->cmbSheet->count(), 0);
+    ASSERT_EQ(g->Rows(), 10);
+    ASSERT_EQ(g->Cols(), 3);
+    EXPECT_EQ(g->FixedCols(), 1);
+    EXPECT_EQ(g->ColKey(1), QStringLiteral("Code"));
+    EXPECT_EQ(g->TextMatrix(0, 1), codeCap.toUpper());
+    EXPECT_EQ(g->TextMatrix(1, 1), codeCap.toUpper());
+    EXPECT_TRUE(g->ColKey(2).isEmpty());
+    EXPECT_TRUE(g->TextMatrix(0, 2).isEmpty());
+    EXPECT_TRUE(g->TextMatrix(1, 2).isEmpty());
+    EXPECT_EQ(g->TextMatrix(2, 1), QStringLiteral("N1"));
+    EXPECT_EQ(g->TextMatrix(2, 2), QStringLiteral("甲"));
+    EXPECT_EQ(g->TextMatrix(9, 1), QStringLiteral("N2"));
+    QStringList numbers;
+    for (int r = 1; r < g->Rows(); ++r) numbers << g->TextMatrix(r, 0);
+    EXPECT_EQ(numbers, (QStringList{"1", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+    click(d, "Import");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入2记录！对于重复记录系统会自动加上后缀字母"));
+    EXPECT_EQ(records(), 3);
 }
 
 // The table reader, on a workbook and on a database file: fields up to the eleventh one empty in the
