@@ -305,7 +305,7 @@ int dlgImpData::sourceKind() const {
     return 0;
 }
 
-void dlgImpData::AutoMatchCols(int) {
+void dlgImpData::AutoMatchCols(int mode) {
     // The upper-cased title is compared exactly: a caption with lower-case letters is mapped by hand.
     for (int c = grdTbl->FixedCols(); c < grdTbl->Cols(); ++c) {
         QString text = grdTbl->TextMatrix(1, c).toUpper();
@@ -316,6 +316,8 @@ void dlgImpData::AutoMatchCols(int) {
         grdTbl->SetTextMatrix(1, c, text);
         grdTbl->SetColKey(c, key);
     }
+    // After the grid's workbook loader row 2 holds the sheet's title row, matched above.
+    if (mode == 1 && grdTbl->Rows() > 2) grdTbl->RemoveItem(2);
 }
 
 void dlgImpData::SetImpColKey() {

@@ -90,8 +90,7 @@ private:
     void setImportEnabled(bool on);
     int sourceKind() const;
     void openImpFile(int mode);
-    // The grid laid out from rows read (row 0 of them the titles).
-    void layRows(const QList<QStringList>& rows, const mdlIO::ImpReadNotes& notes);
+    void loadCsv(const QString& path);
     void tellReadFailure(const QString& error);
     // The chosen rows as the writers take them.
     mdlIO::ImpRows chosenRows();

@@ -59,7 +59,7 @@ void dlgImpData::openImpFile(int mode) {
     const int kind = sourceKind();
     if (kind == mdlIO::ImpCsvFile) {
         cmbSheet->clear();
-        FillTable(QString());
+        loadCsv(path);
         return;
     }
     if (kind == mdlIO::ImpSheetFile && mode == 1) {
@@ -70,6 +70,15 @@ void dlgImpData::openImpFile(int mode) {
     QStringList names;
     QString error;
     if (!mdlIO::ListImpSheets(kind, path, names, &error)) {
+        if (kind == mdlIO::ImpSheetFile) {
+            // The workbook is tried once more by the grid's own loader, which tells its failure.
+            cmbSheet->clear();
+            MsgBox(error + QStringLiteral("当前导入Excel文件不是预期格式，请用Excel程序打开文件，重新保存一下再导入,"
+                                          "系统将尝试另外一种打开方式，请稍后！"),
+                   vbInformation);
+            FillTableEx(0, path);
+            return;
+        }
         // The grid and the sheet list stay as they were.
         tellReadFailure(error);
         return;
@@ -96,13 +105,63 @@ bool dlgImpData::FillTable(const QString& sTable) {
     QList<QStringList> rows;
     mdlIO::ImpReadNotes notes;
     QString error;
-    if (!mdlIO::ReadImpRows(sourceKind(), txtFile->text().trimmed(), sTable, rows, &error, &notes)) {
+    if (!mdlIO::ReadImpTable(sourceKind(), txtFile->text().trimmed(), sTable, rows, &error, &notes)) {
         tellReadFailure(error);
         return false;
     }
-    layRows(rows, notes);
     setImportEnabled(true);
+    m_errorCells.clear();
+    const int cols = int(rows.first().size());
+    grdTbl->SetRedraw(false);
+    grdTbl->SetRows(2);
+    grdTbl->SetCols(1 + cols);
+    grdTbl->Clear();
+    grdTbl->SetFixedRows(1);
+    grdTbl->SetFixedCols(1);
+    grdTbl->SetRows(int(rows.size()) + 1);
+    for (int c = 0; c < cols; ++c) {
+        grdTbl->SetColKey(c + 1, QString());
+        grdTbl->SetTextMatrix(0, c + 1, rows[0][c]);
+        grdTbl->SetTextMatrix(1, c + 1, rows[0][c]);
+    }
+    // Record r in grid row r + 1, numbered from 1 in column 0.
+    for (int r = 1; r < rows.size(); ++r) {
+        grdTbl->SetTextMatrix(r + 1, 0, QString::number(r));
+        for (int c = 0; c < cols; ++c) grdTbl->SetTextMatrix(r + 1, c + 1, rows[r][c]);
+    }
+    for (const auto& [r, c] : notes.errorCells) m_errorCells.insert({r + 1, c + 1}, rows[r].value(c));
+    grdTbl->SetCell(vgrid::CellSetting::BackColor, 1, 1, 1, std::max(1, cols),
+                    QVariant(qint64(vgrid::QColorToOleColor(QColor(0xFF, 0xFF, 0xE1)))));
+    grdTbl->SetRedraw(true);
     return true;
+}
+
+void dlgImpData::loadCsv(const QString& path) {
+    QList<QStringList> rows;
+    QString error;
+    if (!mdlIO::ReadImpRows(mdlIO::ImpCsvFile, path, QString(), rows, &error)) {
+        tellReadFailure(error);
+        return;
+    }
+    // Fixed cells included: the first line is the title row, the first field of each line the
+    // fixed column, so a grid written out as CSV comes back in its places. The mapping row goes in
+    // after the title row; nothing is matched by itself.
+    m_errorCells.clear();
+    const int cols = int(rows.first().size());
+    grdTbl->SetRedraw(false);
+    grdTbl->SetRows(2);
+    grdTbl->SetCols(cols);
+    grdTbl->Clear();
+    grdTbl->SetFixedRows(1);
+    grdTbl->SetFixedCols(1);
+    grdTbl->SetRows(int(rows.size()) + 1);
+    for (int c = 0; c < cols; ++c) grdTbl->SetColKey(c, QString());
+    for (int r = 0; r < rows.size(); ++r) {
+        const int at = r == 0 ? 0 : r + 1;
+        for (int c = 0; c < cols; ++c) grdTbl->SetTextMatrix(at, c, rows[r].value(c));
+    }
+    grdTbl->SetRedraw(true);
+    setImportEnabled(true);
 }
 
 bool dlgImpData::FillTableEx(int iSheetNumber, const QString& strFile) {
@@ -115,40 +174,41 @@ bool dlgImpData::FillTableEx(int iSheetNumber, const QString& strFile) {
         tellReadFailure(error);
         return false;
     }
-    layRows(rows, notes);
-    AutoMatchCols(1);
-    setImportEnabled(true);
-    return true;
-}
-
-void dlgImpData::layRows(const QList<QStringList>& rows, const mdlIO::ImpReadNotes& notes) {
     m_errorCells.clear();
-    if (rows.isEmpty() || rows.first().isEmpty()) return; // the readers refuse such a file before
+    const int cols = int(rows.first().size());
     grdTbl->SetRedraw(false);
-    const int cols = rows.isEmpty() ? 0 : int(rows.first().size());
     grdTbl->SetRows(2);
-    grdTbl->SetCols(1 + cols);
+    grdTbl->SetCols(1);
     grdTbl->Clear();
     grdTbl->SetFixedRows(1);
+    grdTbl->SetFixedCols(0);
+    // The sheet from grid row 1 and column 0, its columns side by side.
+    grdTbl->SetCols(cols);
+    grdTbl->SetRows(int(rows.size()) + 1);
+    for (int c = 0; c < cols; ++c) grdTbl->SetColKey(c, QString());
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < cols; ++c) grdTbl->SetTextMatrix(r + 1, c, rows[r][c]);
+    const int lastRow = grdTbl->Rows() - 1, lastCol = grdTbl->Cols() - 1;
+    grdTbl->SetCell(vgrid::CellSetting::BackColor, 1, 0, lastRow, lastCol,
+                    QVariant(qint64(vgrid::QColorToOleColor(QColor(0xFF, 0xFF, 0xE1)))));
+    grdTbl->SetCell(vgrid::CellSetting::ForeColor, 1, 0, lastRow, lastCol,
+                    QVariant(qint64(vgrid::QColorToOleColor(Qt::black))));
+    grdTbl->SetCell(vgrid::CellSetting::FontSize, 1, 0, lastRow, lastCol, 9);
+    grdTbl->SetCell(vgrid::CellSetting::FontBold, 1, 0, lastRow, lastCol, false);
+    // The mapping row goes in front of the sheet's rows, and the row numbers in front of its columns.
+    grdTbl->AddItem(QString(), 1);
+    setImportEnabled(false);
+    grdTbl->SetCols(cols + 1);
+    grdTbl->SetColPosition(cols, 0);
+    grdTbl->SetColWidth(0, 100);
     grdTbl->SetFixedCols(1);
-    grdTbl->SetRows(std::max<int>(2, int(rows.size()) + 1));
-    for (int c = 0; c < cols; ++c) {
-        grdTbl->SetColKey(c + 1, QString());
-        grdTbl->SetTextMatrix(0, c + 1, rows[0][c]);
-        grdTbl->SetTextMatrix(1, c + 1, rows[0][c]);
-    }
-    // Column 0 numbers the rows as the file does, so that a message naming a row finds it there.
-    for (int r = 1; r < rows.size(); ++r) {
-        grdTbl->SetTextMatrix(r + 1, 0, QString::number(notes.rowNumbers.value(r, r + 1)));
-        const QStringList& row = rows[r];
-        for (int c = 0; c < cols && c < row.size(); ++c) {
-            grdTbl->SetTextMatrix(r + 1, c + 1, row[c]);
-        }
-    }
+    for (int r = 1; r < grdTbl->Rows(); ++r) grdTbl->SetTextMatrix(r, 0, QString::number(r));
+    for (int c = 1; c < grdTbl->Cols(); ++c) grdTbl->SetTextMatrix(0, c, grdTbl->TextMatrix(1, c));
+    // The sheet's title row (grid row 2) is matched and then removed.
+    AutoMatchCols(1);
     for (const auto& [r, c] : notes.errorCells)
         if (r >= 1) m_errorCells.insert({r + 1, c + 1}, rows[r].value(c));
-    // The mapping row in the tooltip colour, apart from the rows read.
-    grdTbl->SetCell(vgrid::CellSetting::BackColor, 1, 1, 1, std::max(1, cols), 
-                  QVariant(qint64(vgrid::QColorToOleColor(QColor(0xFF, 0xFF, 0xE1)))));
+    setImportEnabled(true);
     grdTbl->SetRedraw(true);
+    return true;
 }

@@ -45,36 +45,22 @@ bool ReadImpBook(const QString& path, voffice::Workbook& book, QString* error) {
     }
 }
 
-// The sheet's rows and columns that hold a cell, in their order: a dense grid of the used range
-// would be a million rows by thousands of columns for one stray cell. The rows come as a grid of
-// those rows by those columns; cells spread over rows and columns of their own (a diagonal) would
-// make it their number squared, so such a grid past the cells a workbook may hold is refused
-// before it is built.
-bool SheetRows(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpReadNotes* notes, QString* error) {
-    std::map<int, int> colAt; // sheet column → column index
-    qint64 filledRows = 0;
-    int lastRow = 0;
+// A whole sheet, from A1 to the last row and column holding a value, as the grid's workbook loader
+// takes it. A few cells far apart span millions of cells: such a grid past the cells a workbook may
+// hold is refused before it is built.
+bool SheetGrid(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpReadNotes* notes, QString* error) {
+    int bottom = 0, right = 0;
     for (const auto& [key, cell] : sheet.cells()) {
         if (!cell.value.isValid()) continue;
-        colAt.emplace(key.second, 0);
-        if (filledRows == 0 || key.first != lastRow) ++filledRows, lastRow = key.first;
+        bottom = std::max(bottom, key.first);
+        right = std::max(right, key.second);
     }
-    if (!voffice::GridFits(sheet, filledRows, qint64(colAt.size()), QStringLiteral("有数据的"), error))
-        return false;
-    int next = 0;
-    for (auto& [col, at] : colAt)
-        at = next++;
-    rows.reserve(filledRows);
+    if (!voffice::GridFits(sheet, bottom, right, QStringLiteral("用到的"), error)) return false;
+    rows = QList<QStringList>(bottom, QStringList(right, QString()));
     for (const auto& [key, cell] : sheet.cells()) {
         if (!cell.value.isValid()) continue;
-        if (rows.isEmpty() || key.first != lastRow) {
-            rows << QStringList(next, QString());
-            lastRow = key.first;
-            if (notes) notes->rowNumbers << key.first;
-        }
-        const int c = colAt[key.second];
-        rows.last()[c] = sheet.text(key.first, key.second);
-        if (cell.error && notes) notes->errorCells.insert({int(rows.size()) - 1, c});
+        rows[key.first - 1][key.second - 1] = sheet.text(key.first, key.second);
+        if (cell.error && notes) notes->errorCells.insert({key.first - 1, key.second - 1});
     }
     return true;
 }
@@ -96,6 +82,91 @@ QString ImpValueText(const QVariant& v) {
     }
     if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15);
     return v.toString();
+}
+
+
+// The table reader takes at most this many fields empty in the first record, and reads up to and
+// including this empty record.
+constexpr int kImpEmptyFields = 10;
+constexpr int kImpEmptyRecords = 6;
+
+QString TrimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == u' ') ++b;
+    while (e > b && s[e - 1] == u' ') --e;
+    return s.mid(b, e - b);
+}
+
+// The fields taken: those before the eleventh one empty in the first record.
+template <typename EmptyInFirst>
+int TakenImpFields(int fields, EmptyInFirst emptyInFirst) {
+    int empties = 0;
+    for (int c = 0; c < fields; ++c)
+        if (emptyInFirst(c) && ++empties > kImpEmptyFields) return c;
+    return fields;
+}
+
+// Fields and records (raw texts, record by record) taken as the table reader takes them.
+template <typename Value>
+void TakeImpRecords(const QStringList& fields, qsizetype records, Value value, QList<QStringList>& rows) {
+    const int n = TakenImpFields(int(fields.size()), [&](int c) { return records == 0 || value(0, c).isEmpty(); });
+    rows << fields.mid(0, n);
+    int empties = 0;
+    for (qsizetype r = 0; r < records; ++r) {
+        QStringList cells;
+        cells.reserve(n);
+        bool empty = true;
+        for (int c = 0; c < n; ++c) {
+            const QString v = value(r, c);
+            if (!v.isEmpty()) empty = false;
+            cells << TrimBlanks(v);
+        }
+        rows << cells;
+        if (empty && ++empties == kImpEmptyRecords) break;
+    }
+}
+
+// A sheet as a table: its used range, the first row the field names, each row below a record, empty
+// rows included. Found from the cells alone, so a stray cell far down costs nothing: the records read
+// end at the sixth empty one.
+bool SheetTable(const voffice::Worksheet& sheet, QList<QStringList>& rows, ImpReadNotes* notes, QString* error) {
+    int top = 0, bottom = 0, left = 0, right = 0;
+    for (const auto& [key, cell] : sheet.cells()) {
+        if (!cell.value.isValid()) continue;
+        if (top == 0) top = key.first;
+        bottom = key.first;
+        left = left == 0 ? key.second : std::min(left, key.second);
+        right = std::max(right, key.second);
+    }
+    if (top == 0) return true;
+    const auto filled = [&](int r, int c) { return !sheet.text(r, c).isEmpty(); };
+    const int n = TakenImpFields(right - left + 1, [&](int c) { return !filled(top + 1, left + c); });
+    const int last = left + n - 1;
+    // The rows below the titles holding a value in the columns taken, in order.
+    std::vector<int> withValues;
+    for (const auto& [key, cell] : sheet.cells())
+        if (key.first > top && key.second >= left && key.second <= last && filled(key.first, key.second) &&
+            (withValues.empty() || withValues.back() != key.first))
+            withValues.push_back(key.first);
+    // The last row read: the sixth empty one, or the sheet's last row with a value.
+    int end = top, empties = 0;
+    for (const int r : withValues) {
+        const int gap = r - end - 1;
+        if (empties + gap >= kImpEmptyRecords) break;
+        empties += gap;
+        end = r;
+    }
+    end = std::min(bottom, end + (kImpEmptyRecords - empties));
+    if (!voffice::GridFits(sheet, qint64(end - top + 1), qint64(n), QStringLiteral("读入的"), error)) return false;
+    QStringList fields;
+    for (int c = left; c <= last; ++c) fields << sheet.text(top, c);
+    TakeImpRecords(fields, end - top, [&](qsizetype r, int c) { return sheet.text(top + 1 + int(r), left + c); }, rows);
+    if (notes)
+        for (int r = 1; r < rows.size(); ++r)
+            for (int c = 0; c < n; ++c)
+                if (const voffice::Cell* cell = sheet.cell(top + r, left + c); cell && cell->error)
+                    notes->errorCells.insert({r, c});
+    return true;
 }
 
 } // namespace
@@ -157,7 +228,7 @@ bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStr
         if (!ReadImpBook(path, book, error)) return false;
         const voffice::Worksheet* ws = sheet.isEmpty() ? book.sheet(1) : book.sheetByName(sheet);
         if (!ws) return ImpFail(error, QStringLiteral("工作表不存在：") + sheet);
-        if (!SheetRows(*ws, rows, notes, error)) return false;
+        if (!SheetGrid(*ws, rows, notes, error)) return false;
         if (rows.isEmpty()) return empty();
         return true;
     } else if (kind == ImpCsvFile) {
@@ -167,35 +238,52 @@ bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStr
         if (f.open(QIODevice::ReadOnly) && f.readAll().count('"') % 2 != 0)
             return ImpFail(error, QStringLiteral("CSV文件的引号不成对，文件可能已损坏：") + QFileInfo(path).fileName());
         if (!voffice::ReadCsv(path, rows, error)) return false;
-        if (notes)
-            for (int r = 1; r <= rows.size(); ++r)
-                notes->rowNumbers << r;
     } else {
-        if (SniffImpFile(path) == ImpFileFormat::Access) {
-            if (!MdbReadTable(path, sheet, rows, error)) return false;
-        } else {
-            vdb::Vollex11Conn conn;
-            if (!OpenImpDb(path, conn, error)) return false;
-            if (!conn.TableNames().contains(sheet))
-                return ImpFail(error, QStringLiteral("数据表不存在：") + sheet);
-            vdb::RowsRead read;
-            if (!conn.ReadRows(QStringLiteral("Select * From ") + sheet, {}, &read))
-                return ImpFail(error, QStringLiteral("无法读取数据表：") + sheet);
-            rows << read.fields;
-            for (const auto& row : read.rows) {
-                QStringList cells;
-                for (const QVariant& v : row) cells << ImpValueText(v);
-                rows << cells;
-            }
-            return true;
-        }
+        return ReadImpTable(kind, path, sheet, rows, error, notes);
     }
     TrimImpRows(rows);
     if (rows.isEmpty() || rows.first().isEmpty()) {
         rows.clear();
         return empty();
     }
-    if (notes) notes->rowNumbers = notes->rowNumbers.mid(0, rows.size());
+    return true;
+}
+
+bool ReadImpTable(int kind, const QString& path, const QString& table, QList<QStringList>& rows, QString* error,
+                  ImpReadNotes* notes) {
+    rows.clear();
+    if (notes) *notes = ImpReadNotes();
+    if (!QFileInfo(path).isFile()) return ImpFail(error, QStringLiteral("文件不存在：") + path);
+    if (kind == ImpSheetFile) {
+        voffice::Workbook book;
+        if (!ReadImpBook(path, book, error)) return false;
+        const voffice::Worksheet* ws = table.isEmpty() ? book.sheet(1) : book.sheetByName(table);
+        if (!ws) return ImpFail(error, QStringLiteral("工作表不存在：") + table);
+        if (!SheetTable(*ws, rows, notes, error)) {
+            rows.clear();
+            return false;
+        }
+        if (rows.isEmpty())
+            return ImpFail(error, QStringLiteral("文件为空，没有可导入的内容：") + QFileInfo(path).fileName() +
+                                      QStringLiteral(" [") + table + QStringLiteral("]"));
+        return true;
+    }
+    if (SniffImpFile(path) == ImpFileFormat::Access) {
+        QList<QStringList> all;
+        if (!MdbReadTable(path, table, all, error)) return false;
+        if (all.isEmpty()) return ImpFail(error, QStringLiteral("数据表不存在：") + table);
+        const QStringList fields = all.takeFirst();
+        TakeImpRecords(fields, all.size(), [&](qsizetype r, int c) { return all[r].value(c); }, rows);
+        return true;
+    }
+    vdb::Vollex11Conn conn;
+    if (!OpenImpDb(path, conn, error)) return false;
+    if (!conn.TableNames().contains(table)) return ImpFail(error, QStringLiteral("数据表不存在：") + table);
+    vdb::RowsRead read;
+    if (!conn.ReadRows(QStringLiteral("Select * From ") + table, {}, &read))
+        return ImpFail(error, QStringLiteral("无法读取数据表：") + table);
+    TakeImpRecords(read.fields, read.rows.size(), [&](qsizetype r, int c) { return ImpValueText(read.rows[r].value(c)); },
+                   rows);
     return true;
 }
 

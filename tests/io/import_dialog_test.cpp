@@ -8,6 +8,7 @@
 #include "core/core_links.h"
 #include "core/error_log.h"
 #include "io/dlg_imp_data.h"
+#include "io/grid_save.h"
 #include "io/mdl_io.h"
 #include "office/crafted_xlsx.h"
 #include "platform/office/workbook.h"
@@ -126,7 +127,7 @@ TEST_P(ImpDialogTest, AWorkbookGoesIntoTheChosenGroupAndShowsInTheList) {
     // The code's title matched; the others wait for the user.
     EXPECT_EQ(g->ColKey(1), QStringLiteral("Code"));
     EXPECT_TRUE(g->ColKey(2).isEmpty());
-    EXPECT_EQ(g->TextMatrix(2, 0), QStringLiteral("2")); // the row's number in the file
+    EXPECT_EQ(g->TextMatrix(2, 0), QStringLiteral("1")); // records are numbered from 1
     EXPECT_EQ(g->TextMatrix(3, 2), QStringLiteral("铣床"));
 
     // The name's column mapped through the drop-down of the mapping row.
@@ -230,14 +231,18 @@ TEST_P(ImpDialogTest, TheImportCommandRefusesWhatItCannotImport) {
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("请至少选定一列匹配，在第一行中下拉选择，再导入！      "));
     const size_t asked = boxes.Messages().size();
 
-    // A damaged file: told, the grid as it was.
+    // A damaged file: told, tried once more by the grid's workbook loader and told again, the grid as
+    // it was.
     QFile bad(dir.filePath(QStringLiteral("bad.xlsx")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("PK\x03\x04broken");
     bad.close();
     d->txtFile->setText(bad.fileName());
     d->OpenImpFile(0);
-    ASSERT_EQ(boxes.Messages().size(), asked + 1);
+    ASSERT_EQ(boxes.Messages().size(), asked + 2);
+    EXPECT_TRUE(boxes.Messages()[asked].prompt.endsWith(QStringLiteral(
+        "当前导入Excel文件不是预期格式，请用Excel程序打开文件，重新保存一下再导入,系统将尝试另外一种打开方式，请稍后！")));
+    EXPECT_EQ(boxes.Messages()[asked].Icon(), vbInformation);
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("Excel文件格式有问题，请把Excel另存为 Office97~2003格式！")));
     EXPECT_EQ(d->grdTbl->TextMatrix(2, 1), QStringLiteral("1"));
     delete d;
@@ -447,19 +452,26 @@ TEST_P(ImpDialogTest, EmptyOrDamagedFilesAreToldAndLogged) {
     for (const QByteArray& rows : notWellFormed)
         all.push_back({0, vrtest::CraftedXlsx(dir.filePath(QStringLiteral("form%1.xlsx").arg(all.size())), rows),
                        "工作簿已损坏"});
-    // A title and cells each in a row and a column of their own: a grid of their number squared.
-    QByteArray diagonal = titles;
-    for (int i = 2; i <= 4096; ++i)
-        diagonal += row(i, cell(voffice::ColumnName(i).toLatin1().append(QByteArray::number(i)).constData(),
-                                QString::number(i), ""));
-    all.push_back({0, vrtest::CraftedXlsx(dir.filePath(QStringLiteral("diagonal.xlsx")), diagonal), "文件太大"});
+    // Two thousand fields filled in the first record and more than a thousand records of one value
+    // each: few cells, but a grid past the cells a workbook may hold.
+    QByteArray wide, first;
+    for (int c = 1; c <= 2000; ++c) {
+        const QByteArray col = voffice::ColumnName(c).toLatin1();
+        wide += cell((col + "1").constData(), QStringLiteral("T%1").arg(c));
+        first += cell((col + "2").constData(), QString::number(c), "");
+    }
+    wide = row(1, wide) + row(2, first);
+    for (int r = 3; r <= 1600; ++r) wide += row(r, cell(("A" + QByteArray::number(r)).constData(), QString::number(r), ""));
+    const QString widePath = vrtest::CraftedXlsx(dir.filePath(QStringLiteral("wide.xlsx")), wide);
+    all.push_back({0, widePath, "文件太大"});
     const QString log = mdlFile::LogFolder() + QStringLiteral("/ErrorOper.log");
     for (const Case& c : all) {
         SCOPED_TRACE(c.path.toStdString());
         boxes.Clear();
         dlgImpData* d = browse(*w, c.path, c.kind);
         ASSERT_TRUE(d);
-        ASSERT_EQ(boxes.Count(), 1);
+        // A workbook that does not open is told and tried once more by the grid's loader.
+        ASSERT_EQ(boxes.Count(), c.kind == 0 && c.path != widePath ? 2 : 1);
         // A workbook's and a database file's failure in their own words; a text file's plainly.
         const QString told[] = {QStringLiteral("Excel文件格式有问题，请把Excel另存为 Office97~2003格式！"),
                                 QStringLiteral("请使用MS ACCESS 97数据库格式"), QStringLiteral("文件无法读取")};
@@ -524,8 +536,9 @@ TEST_P(ImpDialogTest, AHeaderOnlyOrJunkCsvFileEndsInAMessage) {
     }
 }
 
-// Blank rows between filled ones and a stray cell far down are no records; a row filled in the grid
-// since is imported like the others, without a question.
+// Blank rows between filled ones are read as records numbered with the others but add none; reading
+// ends at the sixth of them, before a stray cell far down. A row filled in the grid since is imported
+// like the others, without a question.
 TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
     equipment(1);
     auto w = openLedger();
@@ -540,29 +553,47 @@ TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
     dlgImpData* d = browse(*w, path);
     ASSERT_TRUE(d) << boxes.LastPrompt().toStdString();
     vgrid::FlexGrid* g = d->grdTbl;
-    ASSERT_EQ(g->Rows(), 6);
-    ASSERT_EQ(g->Cols(), 5);
+    ASSERT_EQ(g->Rows(), 11);
+    ASSERT_EQ(g->Cols(), 7);
     QStringList numbers;
     for (int r = 2; r < g->Rows(); ++r)
         numbers << g->TextMatrix(r, 0);
-    EXPECT_EQ(numbers, (QStringList{"2", "4", "5", "60"}));
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(g->TextMatrix(4, 2), QStringLiteral("铣床"));
+    EXPECT_EQ(g->TextMatrix(5, 3), QStringLiteral("只有说明"));
     ASSERT_EQ(g->ColKey(2), QStringLiteral("Name"));
     click(d, "Import");
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入2记录！对于重复记录系统会自动加上后缀字母"));
     EXPECT_EQ(records(), 3);
 
-    // A CSV file with a blank line; a code typed into it makes three records of two filled rows.
+    // A CSV file (the first field of each line in the fixed column, as our export writes a grid) with
+    // a blank line; nothing is matched by itself, and a code typed into the blank line makes three
+    // records of two filled rows.
     const QString csv = dir.filePath(QStringLiteral("gaps.csv"));
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
-        (codeCap + QStringLiteral(",") + nameCap + QStringLiteral("\r\nN3,甲\r\n\r\nN4,乙\r\n")).toUtf8());
+    f.write((QStringLiteral(",") + codeCap + QStringLiteral(",") + nameCap + QStringLiteral("\r\n1,N3,甲\r\n\r\n3,N4,乙\r\n"))
+                .toUtf8());
     f.close();
     files->path = csv;
     QTest::mouseClick(d->optDbType[2], Qt::LeftButton);
     QTest::mouseClick(d->cmdBrow, Qt::LeftButton);
     ASSERT_EQ(g->Rows(), 5);
-    d->AutoMatchCols(0);
+    ASSERT_EQ(g->Cols(), 3);
+    EXPECT_EQ(g->TextMatrix(0, 1), codeCap);
+    EXPECT_TRUE(g->TextMatrix(1, 1).isEmpty());
+    EXPECT_TRUE(g->ColKey(1).isEmpty());
+    EXPECT_EQ(g->TextMatrix(4, 0), QStringLiteral("3"));
+    for (const auto& [col, cap] : {std::pair{1, codeCap}, {2, nameCap}}) {
+        g->SetRow(1);
+        g->SetCol(col);
+        g->EditCell();
+        auto* combo = qobject_cast<QComboBox*>(g->EditWindow());
+        ASSERT_TRUE(combo);
+        combo->setCurrentIndex(combo->findText(cap));
+        QTest::keyClick(combo, Qt::Key_Return);
+        QApplication::processEvents();
+    }
     typeIn(g, 3, 1, QStringLiteral("N5"));
     ASSERT_EQ(g->TextMatrix(3, 1), QStringLiteral("N5"));
     boxes.Clear();
@@ -570,6 +601,166 @@ TEST_P(ImpDialogTest, BlankRowsAndAStrayCellFarDownAddNoRecords) {
     EXPECT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入3记录！对于重复记录系统会自动加上后缀字母"));
     EXPECT_EQ(records(), 6);
+}
+
+// A grid written by our CSV export, its fixed row and column included, comes back in the same
+// places, the empty mapping row after the title row; 导入 is open.
+TEST_P(ImpDialogTest, AGridWrittenAsCsvComesBackInItsPlaces) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    vgrid::FlexGrid out;
+    out.SetRows(4);
+    out.SetCols(4);
+    out.SetFixedRows(1);
+    out.SetFixedCols(1);
+    const QList<QStringList> texts{{"", "编码", "名称", "说明"},
+                                   {"1", "E1", "车床", "带, 逗号"},
+                                   {"2", "E2", "", "\"引号\"\n换行"},
+                                   {"3", "", "铣床", ""}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out.SetTextMatrix(r, c, texts[r][c]);
+    const QString path = dir.filePath(QStringLiteral("grid.csv"));
+    ASSERT_TRUE(mdlIO::SaveGridCsv(out, path));
+    dlgImpData* d = browse(*w, path, 2);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    vgrid::FlexGrid* g = d->grdTbl;
+    ASSERT_EQ(g->Rows(), 5);
+    ASSERT_EQ(g->Cols(), 4);
+    EXPECT_EQ(g->FixedRows(), 1);
+    EXPECT_EQ(g->FixedCols(), 1);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(g->TextMatrix(0, c), texts[0][c]) << c;
+        EXPECT_TRUE(g->TextMatrix(1, c).isEmpty()) << c;
+        EXPECT_TRUE(g->ColKey(c).isEmpty()) << c;
+        for (int r = 1; r < 4; ++r) EXPECT_EQ(g->TextMatrix(r + 1, c), texts[r][c]) << r << "," << c;
+    }
+    EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+}
+
+// 重新载入 reads the whole first sheet with the grid's workbook loader: the sheet list emptied, the
+// title row matched and removed (an unmatched column keeps no title), every row kept, column 0 the
+// rows' positions before the title row went.
+TEST_P(ImpDialogTest, ReloadReadsTheWholeFirstSheetAndRemovesItsTitleRow) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const QString codeCap = caption(*w, "Code");
+    dlgImpData* d = browse(*w, xlsx({{codeCap, QStringLiteral("说明")},
+                                     {QStringLiteral("N1"), QStringLiteral("甲")},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {},
+                                     {QStringLiteral("N2"), QString()}}));
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->cmbSheet->count(), 1);
+    vgrid::FlexGrid* g = d->grdTbl;
+    ASSERT_EQ(g->Rows(), 9); // the table reader stopped at the sixth empty record
+    QTest::mouseClick(d->cmdBrowEx, Qt::LeftButton);
+    EXPECT_EQ(d->cmbSheet->count(), 0);
+    ASSERT_EQ(g->Rows(), 10);
+    ASSERT_EQ(g->Cols(), 3);
+    EXPECT_EQ(g->FixedCols(), 1);
+    EXPECT_EQ(g->ColKey(1), QStringLiteral("Code"));
+    EXPECT_EQ(g->TextMatrix(0, 1), codeCap.toUpper());
+    EXPECT_EQ(g->TextMatrix(1, 1), codeCap.toUpper());
+    EXPECT_TRUE(g->ColKey(2).isEmpty());
+    EXPECT_TRUE(g->TextMatrix(0, 2).isEmpty());
+    EXPECT_TRUE(g->TextMatrix(1, 2).isEmpty());
+    EXPECT_EQ(g->TextMatrix(2, 1), QStringLiteral("N1"));
+    EXPECT_EQ(g->TextMatrix(2, 2), QStringLiteral("甲"));
+    EXPECT_EQ(g->TextMatrix(9, 1), QStringLiteral("N2"));
+    QStringList numbers;
+    for (int r = 1; r < g->Rows(); ++r) numbers << g->TextMatrix(r, 0);
+    EXPECT_EQ(numbers, (QStringList{"1", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+    click(d, "Import");
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("已成功导入2记录！对于重复记录系统会自动加上后缀字母"));
+    EXPECT_EQ(records(), 3);
+}
+
+// The table reader, on a workbook and on a database file: fields up to the eleventh one empty in the
+// first record, records up to the sixth empty one (counted over the whole source; blanks are not
+// empty, values beyond the fields taken do not count), numbered from 1, values trimmed of blanks.
+TEST_P(ImpDialogTest, ReadingTakesTenEmptyFieldsAndEndsAtTheSixthEmptyRecord) {
+    equipment(1);
+    auto w = openLedger();
+    ASSERT_TRUE(listtest::SettleList(*w));
+    const auto titles = [](int n) {
+        QStringList t;
+        for (int c = 1; c <= n; ++c) t << QStringLiteral("T%1").arg(c);
+        return t;
+    };
+    const auto record = [](std::initializer_list<std::pair<int, const char*>> cells) {
+        QStringList r(15, QString());
+        for (const auto& [c, text] : cells) r[c - 1] = QString::fromUtf8(text);
+        return r;
+    };
+    const QStringList e = record({});
+    struct Case {
+        const char* name;
+        QList<QStringList> cells;
+        int rows, cols;
+        QList<std::tuple<int, int, const char*>> shown; // grid row, column, text
+    } cases[] = {
+        // Fields 3 to 12 are the ten empty ones taken. Empty records: 2, 4, 5, 7, 8 (a value only in
+        // field 14) and 9, the last read; record 10 is not.
+        {"fields and records",
+         {titles(15), record({{1, "A"}, {2, " 乙 "}}), e, record({{3, "C"}}), e, e, record({{1, "   "}}), e,
+          record({{14, "右"}}), e, record({{1, "未读"}})},
+         11, 13, {{2, 1, "A"}, {2, 2, "乙"}, {4, 3, "C"}, {7, 1, ""}, {10, 0, "9"}, {10, 1, ""}}},
+        {"titles only", {titles(15)}, 2, 11, {{0, 10, "T10"}, {1, 10, "T10"}}},
+        {"an empty record among few", {titles(3), record({{1, "x"}}), e, record({{3, "y"}})}, 5, 4,
+         {{3, 0, "2"}, {4, 0, "3"}, {4, 3, "y"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        dlgImpData* d = browse(*w, xlsx(c.cells));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+        vgrid::FlexGrid* g = d->grdTbl;
+        EXPECT_EQ(g->Rows(), c.rows);
+        EXPECT_EQ(g->Cols(), c.cols);
+        for (const auto& [r, col, text] : c.shown) EXPECT_EQ(g->TextMatrix(r, col), QString::fromUtf8(text)) << r << "," << col;
+        EXPECT_TRUE(mdlControl::ToolButton(d->tbrTop, QStringLiteral("Import"))->isEnabled());
+    }
+
+    // A database file: its first table is read, and choosing the next one reads the file again.
+    const QString db = dir.filePath(QStringLiteral("src.db"));
+    {
+        Vollex11Conn c;
+        c.DataSource = db;
+        c.CreateIfMissing = true;
+        ASSERT_TRUE(c.Open());
+        QString cols, script;
+        for (int i = 1; i <= 12; ++i) cols += QStringLiteral("%1F%2 TEXT").arg(i > 1 ? "," : "").arg(i);
+        script = QStringLiteral("CREATE TABLE Blank (%1);\nCREATE TABLE Many (%1);\n"
+                                "INSERT INTO Many (F1) VALUES ('x');\n").arg(cols);
+        for (int i = 0; i < 7; ++i) script += QStringLiteral("INSERT INTO Many (F2) VALUES (NULL);\n");
+        script += QStringLiteral("INSERT INTO Many (F1) VALUES ('未读');\n");
+        ASSERT_TRUE(c.ExecuteScript(script));
+    }
+    boxes.Clear();
+    dlgImpData* d = browse(*w, db, 1);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(boxes.Count(), 0) << boxes.LastPrompt().toStdString();
+    vgrid::FlexGrid* g = d->grdTbl;
+    ASSERT_EQ(d->cmbSheet->currentText(), QStringLiteral("Blank"));
+    EXPECT_EQ(g->Rows(), 2);
+    EXPECT_EQ(g->Cols(), 11);
+    d->cmbSheet->setFocus();
+    QTest::keyClick(d->cmbSheet, Qt::Key_Down);
+    ASSERT_EQ(d->cmbSheet->currentText(), QStringLiteral("Many"));
+    EXPECT_EQ(g->Rows(), 9);
+    EXPECT_EQ(g->Cols(), 12);
+    EXPECT_EQ(g->TextMatrix(1, 11), QStringLiteral("F11"));
+    EXPECT_EQ(g->TextMatrix(8, 0), QStringLiteral("7"));
+    EXPECT_EQ(g->TextMatrix(2, 1), QStringLiteral("x"));
 }
 
 // Values the ledger's fields cannot take are told by row and column and nothing is written;
@@ -603,11 +794,11 @@ TEST_P(ImpDialogTest, ValuesTheFieldsCannotTakeAreToldByRowAndColumn) {
     EXPECT_TRUE(told.startsWith(QStringLiteral("以下内容无法导入，本次未导入任何记录：")))
         << told.toStdString();
     for (const QString& line :
-         {QStringLiteral("行号：3，[%1]：[abc]不是有效的数字").arg(priceCap),
-          QStringLiteral("行号：4，[%1]：[1e+20]超出了字段能保存的范围").arg(priceCap),
-          QStringLiteral("行号：5，[%1]：[2023-02-30]不是有效的日期").arg(dayCap),
-          QStringLiteral("行号：6，[%1]：[#DIV/0!]是公式的错误值，不是有效的内容").arg(priceCap),
-          QStringLiteral("行号：7，[%1]：[NaN]不是有效的数字").arg(priceCap)})
+         {QStringLiteral("行号：2，[%1]：[abc]不是有效的数字").arg(priceCap),
+          QStringLiteral("行号：3，[%1]：[1e+20]超出了字段能保存的范围").arg(priceCap),
+          QStringLiteral("行号：4，[%1]：[2023-02-30]不是有效的日期").arg(dayCap),
+          QStringLiteral("行号：5，[%1]：[#DIV/0!]是公式的错误值，不是有效的内容").arg(priceCap),
+          QStringLiteral("行号：6，[%1]：[NaN]不是有效的数字").arg(priceCap)})
         EXPECT_TRUE(told.contains(line)) << line.toStdString();
     EXPECT_EQ(records(), 1);
 
@@ -633,7 +824,7 @@ TEST_P(ImpDialogTest, ManyRowsGoInBatchesAndTheBadOneIsNamed) {
     const int n = mdlIO::kImpBatchRows + 1;
     QList<QStringList> cells{{codeCap, priceCap}};
     for (int i = 1; i <= n; ++i) cells << QStringList{QStringLiteral("B%1").arg(i), QString::number(i)};
-    cells[500][1] = QStringLiteral("abc"); // the file's row 501
+    cells[500][1] = QStringLiteral("abc"); // the 500th record
     dlgImpData* d = browse(*w, xlsx(cells));
     ASSERT_TRUE(d) << boxes.LastPrompt().toStdString();
     ASSERT_EQ(d->grdTbl->ColKey(2), QStringLiteral("OriginValue"));
@@ -643,7 +834,7 @@ TEST_P(ImpDialogTest, ManyRowsGoInBatchesAndTheBadOneIsNamed) {
     ASSERT_EQ(boxes.Count(), 2);
     EXPECT_EQ(boxes.Messages()[0].prompt,
               QStringLiteral("已成功导入%1记录！对于重复记录系统会自动加上后缀字母").arg(n - 1));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("行号：501，[%1]：[abc]不是有效的数字，未导入").arg(priceCap));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("行号：500，[%1]：[abc]不是有效的数字，未导入").arg(priceCap));
     EXPECT_EQ(records(), n);
     EXPECT_DOUBLE_EQ(conn().Scalar(QStringLiteral("Select OriginValue From EquipMent Where Code=?"),
                                    {QStringLiteral("B%1").arg(n)})

@@ -139,7 +139,7 @@ TEST_P(ImpTreeTest, ATreeImportNeedsItsNameColumnAndAsksForAReload) {
     const QString codeCap = w->grdPage->TextMatrix(0, w->grdPage->ColIndex(QStringLiteral("Code")));
     QFile csv(dir.filePath(QStringLiteral("t.csv")));
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write((QStringLiteral("编号,名称\r\nT1,新设备\r\n")).toUtf8());
+    csv.write((QStringLiteral(",编号,名称\r\n1,T1,新设备\r\n")).toUtf8());
     csv.close();
     QTreeWidget tree;
     dlgImpData d;
@@ -183,7 +183,7 @@ TEST_P(ImpTreeTest, RowsReadIntoACallersGridBecomeGoodsLines) {
                                               "(1, 'M1', 'M1', '焊丝', 'kg', 5)")));
     QFile csv(dir.filePath(QStringLiteral("lines.csv")));
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write(QStringLiteral("编码,数量\r\nM1,3\r\nNOPE,2\r\n").toUtf8());
+    csv.write(QStringLiteral(",编码,数量\r\n1,M1,3\r\n2,NOPE,2\r\n").toUtf8());
     csv.close();
     vgrid::FlexGrid lines;
     lines.SetCols(4);
@@ -229,7 +229,7 @@ TEST_P(ImpTreeTest, TextInANumberColumnOfACallersGridIsToldOrItsRowLeftOut) {
                                               "(1, 'M1', 'M1', '焊丝', 'kg', 5), (2, 'M2', 'M2', '焊条', 'kg', 4)")));
     QFile csv(dir.filePath(QStringLiteral("lines.csv")));
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write(QStringLiteral("编码,数量\r\nM1,3\r\nM2,十二块\r\n").toUtf8());
+    csv.write(QStringLiteral(",编码,数量\r\n1,M1,3\r\n2,M2,十二块\r\n").toUtf8());
     csv.close();
     vgrid::FlexGrid lines;
     lines.SetCols(4);
@@ -257,7 +257,7 @@ TEST_P(ImpTreeTest, TextInANumberColumnOfACallersGridIsToldOrItsRowLeftOut) {
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_TRUE(boxes.LastPrompt().startsWith(QStringLiteral("以下内容无法导入，本次未导入任何记录：")))
         << boxes.LastPrompt().toStdString();
-    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("行号：3，[数量]：[十二块]不是有效的数字")))
+    EXPECT_TRUE(boxes.LastPrompt().contains(QStringLiteral("行号：2，[数量]：[十二块]不是有效的数字")))
         << boxes.LastPrompt().toStdString();
     EXPECT_EQ(lines.Rows(), 1);
 
@@ -269,7 +269,7 @@ TEST_P(ImpTreeTest, TextInANumberColumnOfACallersGridIsToldOrItsRowLeftOut) {
     EXPECT_EQ(lines.TextMatrix(1, 3).toDouble(), 3);
     ASSERT_EQ(boxes.Count(), 2);
     EXPECT_EQ(boxes.Messages()[0].prompt, QStringLiteral("成功导入1条记录!"));
-    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("行号：3，[数量]：[十二块]不是有效的数字，未导入"));
+    EXPECT_EQ(boxes.LastPrompt(), QStringLiteral("行号：2，[数量]：[十二块]不是有效的数字，未导入"));
     delete d;
 }
 
@@ -309,7 +309,7 @@ TEST_P(GoodsImportTest, TextInANumberColumnIsToldOrItsRowLeftOutAndTheRestGoInto
     QTest::keyClick(w->treeGroup, Qt::Key_Down); // 电气 highlighted, the list still on 备品备件
     ASSERT_EQ(w->treeGroup->currentItem(), node(*w, 2));
     files->path = WriteCsv(dir.filePath(QStringLiteral("goods.csv")),
-                           QStringLiteral("编码,名称,销售价\r\nG1,甲,12.5\r\nG2,乙,十二块\r\nG3,丙,abc\r\n"));
+                           QStringLiteral(",编码,名称,销售价\r\n1,G1,甲,12.5\r\n2,G2,乙,十二块\r\n3,G3,丙,abc\r\n"));
     click(w->tbrTop[0], "Import");
     dlgImpData* d = mdlIO::OpenImportDialog();
     ASSERT_TRUE(d);
@@ -327,8 +327,8 @@ TEST_P(GoodsImportTest, TextInANumberColumnIsToldOrItsRowLeftOutAndTheRestGoInto
     ASSERT_EQ(boxes.Count(), 1);
     const QString told = boxes.LastPrompt();
     EXPECT_TRUE(told.startsWith(QStringLiteral("以下内容无法导入，本次未导入任何记录："))) << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("行号：3，[销售价]：[十二块]不是有效的数字"))) << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("行号：4，[销售价]：[abc]不是有效的数字"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("行号：2，[销售价]：[十二块]不是有效的数字"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("行号：3，[销售价]：[abc]不是有效的数字"))) << told.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From Pub_CJB")).toInt(), 6);
 
     QTest::mouseClick(d->chkSkipBad, Qt::LeftButton);

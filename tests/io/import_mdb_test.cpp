@@ -55,7 +55,7 @@ TEST(ImpMdbReaderTest, AWrittenFileReadsAsMdbExportReadsIt) {
     ASSERT_TRUE(mdlIO::ListImpSheets(mdlIO::ImpDatabaseFile, path, tables, &error)) << error.toStdString();
     EXPECT_EQ(tables, (QStringList{"设备", "Prop"})); // the catalogue itself is no user table
     QList<QStringList> rows;
-    ASSERT_TRUE(mdlIO::ReadImpRows(mdlIO::ImpDatabaseFile, path, QStringLiteral("设备"), rows, &error))
+    ASSERT_TRUE(mdlIO::ReadImpTable(mdlIO::ImpDatabaseFile, path, QStringLiteral("设备"), rows, &error))
         << error.toStdString();
     ASSERT_EQ(rows.size(), 121);
     EXPECT_EQ(rows[0], (QStringList{"ID", "Code", "名称", "Price", "BuyDate", "Remark"}));
@@ -86,7 +86,7 @@ TEST(ImpMdbReaderTest, ADamagedFileIsRefusedWithAMessage) {
     f.close();
     QList<QStringList> rows;
     QString error;
-    EXPECT_FALSE(mdlIO::ReadImpRows(mdlIO::ImpDatabaseFile, path, QStringLiteral("设备"), rows, &error));
+    EXPECT_FALSE(mdlIO::ReadImpTable(mdlIO::ImpDatabaseFile, path, QStringLiteral("设备"), rows, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(rows.isEmpty());
 }

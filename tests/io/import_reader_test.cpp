@@ -40,13 +40,14 @@ protected:
     QTemporaryDir dir;
 };
 
-// A sheet comes as the rows and columns holding cells, each row with its number in the file: a
-// stray cell far down is one row, not a million, and no empty column comes between.
-TEST_F(ImpReaderTest, WorkbooksComeAsTheCellsTheyHoldWithTheirRowNumbers) {
+// A whole sheet comes from A1 to its last row and column with a value, as the grid's workbook loader
+// takes it; the table reader takes the same sheet's fields up to the eleventh one empty in the first
+// record and its records up to the sixth empty one.
+TEST_F(ImpReaderTest, AWholeSheetComesFromA1AndTheTableReaderStopsWhereItShould) {
     QStringList titles, first, gap(40, QString()), last;
     for (int c = 0; c < 40; ++c) {
         titles << (c == 21 ? QString() : QStringLiteral("列%1").arg(c));
-        // More than ten empty cells in the first data row: later columns still come.
+        // Empty in the first record: columns 1, 2, 4, 5, … 14 are the ten taken, 16 the eleventh.
         first << (c % 3 == 0 ? QStringLiteral("v%1").arg(c) : QString());
         last << (c == 39 ? QStringLiteral("末") : QString());
     }
@@ -59,11 +60,11 @@ TEST_F(ImpReaderTest, WorkbooksComeAsTheCellsTheyHoldWithTheirRowNumbers) {
     far[1999][25] = QStringLiteral("远处");
     struct Case {
         QString path;
-        QList<int> numbers;
-        QList<QStringList> rows; // only the cells checked: row, column, text
+        int sheetRows, sheetCols; // the whole sheet
+        int tableRows, tableCols; // as the table reader takes it, titles included
     } cases[] = {
-        {book(cells), {1, 2, 11}, {}},
-        {book(far, QStringLiteral("far.xlsx")), {1, 2000}, {{"编码", ""}, {"", "远处"}}},
+        {book(cells), 11, 40, 8, 16},
+        {book(far, QStringLiteral("far.xlsx")), 2000, 26, 7, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -71,22 +72,24 @@ TEST_F(ImpReaderTest, WorkbooksComeAsTheCellsTheyHoldWithTheirRowNumbers) {
         ASSERT_TRUE(mdlIO::ListImpSheets(mdlIO::ImpSheetFile, c.path, sheets));
         EXPECT_EQ(sheets, (QStringList{"设备", "第二页"}));
         QList<QStringList> rows;
-        mdlIO::ImpReadNotes notes;
         QString error;
-        ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, c.path, QStringLiteral("设备"), rows, &error, &notes))
+        ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, c.path, QStringLiteral("设备"), rows, &error)) << error.toStdString();
+        ASSERT_EQ(rows.size(), c.sheetRows);
+        for (const QStringList& r : rows) ASSERT_EQ(r.size(), c.sheetCols);
+        ASSERT_TRUE(mdlIO::ReadImpTable(mdlIO::ImpSheetFile, c.path, QStringLiteral("设备"), rows, &error))
             << error.toStdString();
-        EXPECT_EQ(notes.rowNumbers, c.numbers);
-        if (!c.rows.isEmpty()) {
-            EXPECT_EQ(rows, c.rows);
-        }
+        ASSERT_EQ(rows.size(), c.tableRows);
+        for (const QStringList& r : rows) ASSERT_EQ(r.size(), c.tableCols);
+        for (int r = 2; r < rows.size(); ++r)
+            EXPECT_TRUE(std::all_of(rows[r].begin(), rows[r].end(), [](const QString& t) { return t.isEmpty(); }));
     }
     QList<QStringList> rows;
     ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, cases[0].path, QStringLiteral("设备"), rows));
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0].size(), 40);
     EXPECT_EQ(rows[1][39], QStringLiteral("v39"));
     EXPECT_TRUE(rows[0][21].isEmpty()); // a column with data but no title stays
-    EXPECT_EQ(rows[2][39], QStringLiteral("末"));
+    EXPECT_EQ(rows[10][39], QStringLiteral("末"));
+    ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, cases[1].path, QStringLiteral("设备"), rows));
+    EXPECT_EQ(rows[1999][25], QStringLiteral("远处"));
 
     // Trailing empty rows and columns of other sources go, nothing else.
     QList<QStringList> t{{"a", "", "c", ""}, {"", "", "", ""}, {"", "b", "", ""}, {"", "", "", ""}};
@@ -94,9 +97,9 @@ TEST_F(ImpReaderTest, WorkbooksComeAsTheCellsTheyHoldWithTheirRowNumbers) {
     EXPECT_EQ(t, (QList<QStringList>{{"a", "", "c"}, {"", "", ""}, {"", "b", ""}}));
 }
 
-// A title in A1 and cells each in a row and a column of their own: the rows by columns they span
-// grow as the square of the cells. A small file stays small in memory; past the cells a workbook may
-// hold it is refused before the grid is built.
+// A title in A1 and cells each in a row and a column of their own: the whole sheet grows as the square
+// of the cells. A small file stays small in memory; past the cells a workbook may hold it is refused
+// before the grid is built. The table reader stops at the sixth record empty in the columns it took.
 TEST_F(ImpReaderTest, CellsEachInARowAndColumnOfTheirOwnReadAsAGridOrAreRefusedAsTooBig) {
     const auto diagonal = [&](int n) {
         QByteArray xml = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>标题</t></is></c></row>";
@@ -109,19 +112,24 @@ TEST_F(ImpReaderTest, CellsEachInARowAndColumnOfTheirOwnReadAsAGridOrAreRefusedA
     };
     QList<QStringList> rows{{"keep"}};
     QString error;
-    EXPECT_FALSE(ReadImpRows(mdlIO::ImpSheetFile, diagonal(16384), QString(), rows, &error));
-    EXPECT_EQ(error, QStringLiteral("文件太大，无法读取：工作表[Sheet1]有数据的 16384 行 × 16384 列超过 3000000 个单元格"));
+    const QString big = diagonal(16384);
+    EXPECT_FALSE(ReadImpRows(mdlIO::ImpSheetFile, big, QString(), rows, &error));
+    EXPECT_EQ(error, QStringLiteral("文件太大，无法读取：工作表[Sheet1]用到的 16384 行 × 16384 列超过 3000000 个单元格"));
     EXPECT_TRUE(rows.isEmpty());
+    // Columns A to K (L is the eleventh empty in the first record), records 2 to 11 and six empty.
+    ASSERT_TRUE(mdlIO::ReadImpTable(mdlIO::ImpSheetFile, big, QString(), rows, &error)) << error.toStdString();
+    ASSERT_EQ(rows.size(), 17);
+    EXPECT_EQ(rows[0].size(), 11);
+    EXPECT_EQ(rows[10][10], QStringLiteral("11"));
+    EXPECT_TRUE(rows[16][10].isEmpty());
 
     // A thousand of them are a grid of a million, read with each cell in its place.
-    mdlIO::ImpReadNotes notes;
-    ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, diagonal(1000), QString(), rows, &error, &notes)) << error.toStdString();
+    ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, diagonal(1000), QString(), rows, &error)) << error.toStdString();
     ASSERT_EQ(rows.size(), 1000);
     EXPECT_EQ(rows[0][0], QStringLiteral("标题"));
     EXPECT_EQ(rows[999].size(), 1000);
     EXPECT_EQ(rows[999][999], QStringLiteral("1000"));
     EXPECT_TRUE(rows[999][998].isEmpty());
-    EXPECT_EQ(notes.rowNumbers.last(), 1000);
 }
 
 TEST_F(ImpReaderTest, CsvInCodePage936WithQuotedLineBreaksAndEveryFieldAColumn) {
@@ -186,11 +194,11 @@ TEST_F(ImpReaderTest, TheSystemsDatabaseFilesListTheirTablesAndRows) {
     ASSERT_TRUE(mdlIO::ListImpSheets(mdlIO::ImpDatabaseFile, path, names));
     EXPECT_EQ(names, (QStringList{"Grp", "Rec"}));
     QList<QStringList> rows;
-    ASSERT_TRUE(ReadImpRows(mdlIO::ImpDatabaseFile, path, QStringLiteral("Rec"), rows));
+    ASSERT_TRUE(mdlIO::ReadImpTable(mdlIO::ImpDatabaseFile, path, QStringLiteral("Rec"), rows));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], (QStringList{"ID", "Name", "Day"}));
     EXPECT_EQ(rows[1].mid(0, 2), (QStringList{"1", "甲"}));
-    EXPECT_FALSE(ReadImpRows(mdlIO::ImpDatabaseFile, path, QStringLiteral("Rec; Drop Table Rec"), rows));
+    EXPECT_FALSE(mdlIO::ReadImpTable(mdlIO::ImpDatabaseFile, path, QStringLiteral("Rec; Drop Table Rec"), rows));
 }
 
 TEST_F(ImpReaderTest, AnXlsConvertedByLibreOfficeReads) {
@@ -203,9 +211,10 @@ TEST_F(ImpReaderTest, AnXlsConvertedByLibreOfficeReads) {
     EXPECT_EQ(names.value(0), QStringLiteral("设备"));
     QList<QStringList> rows;
     ASSERT_TRUE(ReadImpRows(mdlIO::ImpSheetFile, xls, QStringLiteral("设备"), rows));
-    ASSERT_EQ(rows.size(), 3);
+    ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1], (QStringList{"E1", "车床", "12.5"}));
-    EXPECT_EQ(rows[2][0], QStringLiteral("E2"));
+    EXPECT_EQ(rows[2], (QStringList{"", "", ""}));
+    EXPECT_EQ(rows[3][0], QStringLiteral("E2"));
 }
 
 } // namespace
