@@ -1054,6 +1054,17 @@ protected:
                 "(4, 'M4', '差一分', '可用', '69.99', '')"),
             {mdlPassword::HashPassword(QStringLiteral("8888"))});
     }
+    // A02 joined to A01 with a bill of its own holding one line.
+    void joinA02ToA01() {
+        exec(QStringLiteral(
+            "Update Hotel Set State=1, BillCode='KD2', ParentID=11, ParentCode='A01' Where Code='A02'"));
+        exec(QStringLiteral(
+            "Insert Into Hotel_BKKD (ID, BillCode, Code, RZState, TotalPrice, TotalSumHK, YJMoney) Values "
+            "(2, 'KD2', 'A02', '正在消费', 0, 0, 0)"));
+        exec(QStringLiteral(
+            "Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, SumP, "
+            "IsRoom) Values (5, 1, 'KD2', 'C5', 'C5', '茶点', 1, 25, 25, 0)"));
+    }
     std::unique_ptr<dlgOrder> checkOut() {
         auto bill = place(QStringLiteral("A01"));
         return bill ? openKD(bill, 2105, 1166) : nullptr;
@@ -1286,14 +1297,7 @@ TEST_P(OrderHotelCheckOutTest, TheTopUpLineMakesUpTheMinimumChargeOnlyWhereTheVa
 }
 
 TEST_P(OrderHotelCheckOutTest, AGroupIsSettledTogetherAndChoosingAPlaceShowsItsLines) {
-    exec(QStringLiteral(
-        "Update Hotel Set State=1, BillCode='KD2', ParentID=11, ParentCode='A01' Where Code='A02'"));
-    exec(QStringLiteral(
-        "Insert Into Hotel_BKKD (ID, BillCode, Code, RZState, TotalPrice, TotalSumHK, YJMoney) Values "
-        "(2, 'KD2', 'A02', '正在消费', 0, 0, 0)"));
-    exec(QStringLiteral(
-        "Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, SumP, "
-        "IsRoom) Values (5, 1, 'KD2', 'C5', 'C5', '茶点', 1, 25, 25, 0)"));
+    joinA02ToA01();
     gJFSet[8].clear();
     // Opened from the joined place, the check-out lists the main place with it.
     auto w = openKD(place(QStringLiteral("A02")), 2105, 1166);
@@ -1326,15 +1330,8 @@ TEST_P(OrderHotelCheckOutTest, AGroupIsSettledTogetherAndChoosingAPlaceShowsItsL
 
 // A joined place whose main place is no longer in use is checked out on its own.
 TEST_P(OrderHotelCheckOutTest, AJoinedPlaceWhoseMainPlaceIsNotInUseIsSettledAlone) {
-    exec(QStringLiteral(
-        "Update Hotel Set State=1, BillCode='KD2', ParentID=11, ParentCode='A01' Where Code='A02'"));
+    joinA02ToA01();
     exec(QStringLiteral("Update Hotel Set State=0 Where Code='A01'"));
-    exec(QStringLiteral(
-        "Insert Into Hotel_BKKD (ID, BillCode, Code, RZState, TotalPrice, TotalSumHK, YJMoney) Values "
-        "(2, 'KD2', 'A02', '正在消费', 0, 0, 0)"));
-    exec(QStringLiteral(
-        "Insert Into Hotel_XFMX (ID, OrderNo, BillCode, Code, CLCode, CLName, Amount, CJPrice, SumP, "
-        "IsRoom) Values (5, 1, 'KD2', 'C5', 'C5', '茶点', 1, 25, 25, 0)"));
     gJFSet[8].clear();
     auto w = openKD(place(QStringLiteral("A02")), 2105, 1166);
     ASSERT_TRUE(w);
