@@ -45,6 +45,15 @@ bool ReadImpBook(const QString& path, voffice::Workbook& book, QString* error) {
     }
 }
 
+// The named sheet of a workbook, or its first; null with *error when the book or the sheet is not there.
+const voffice::Worksheet* ReadImpSheet(const QString& path, const QString& name, voffice::Workbook& book,
+                                       QString* error) {
+    if (!ReadImpBook(path, book, error)) return nullptr;
+    const voffice::Worksheet* ws = name.isEmpty() ? book.sheet(1) : book.sheetByName(name);
+    if (!ws) ImpFail(error, QStringLiteral("工作表不存在：") + name);
+    return ws;
+}
+
 // A whole sheet, from A1 to the last row and column holding a value, as the grid's workbook loader
 // takes it. A few cells far apart span millions of cells: such a grid past the cells a workbook may
 // hold is refused before it is built.
@@ -225,17 +234,18 @@ bool ReadImpRows(int kind, const QString& path, const QString& sheet, QList<QStr
     if (!QFileInfo(path).isFile()) return ImpFail(error, QStringLiteral("文件不存在：") + path);
     if (kind == ImpSheetFile) {
         voffice::Workbook book;
-        if (!ReadImpBook(path, book, error)) return false;
-        const voffice::Worksheet* ws = sheet.isEmpty() ? book.sheet(1) : book.sheetByName(sheet);
-        if (!ws) return ImpFail(error, QStringLiteral("工作表不存在：") + sheet);
+        const voffice::Worksheet* ws = ReadImpSheet(path, sheet, book, error);
+        if (!ws) return false;
         if (!SheetGrid(*ws, rows, notes, error)) return false;
         if (rows.isEmpty()) return empty();
         return true;
     } else if (kind == ImpCsvFile) {
         // Quotes come in pairs ("" inside a quoted field too); an odd count means a field never
         // closed, which would swallow the rest of the file into one cell.
+        // A file over the size limit is left to the reader, which refuses it unread.
         QFile f(path);
-        if (f.open(QIODevice::ReadOnly) && f.readAll().count('"') % 2 != 0)
+        if (f.size() <= voffice::ReadLimits::kFileBytes && f.open(QIODevice::ReadOnly) &&
+            f.readAll().count('"') % 2 != 0)
             return ImpFail(error, QStringLiteral("CSV文件的引号不成对，文件可能已损坏：") + QFileInfo(path).fileName());
         if (!voffice::ReadCsv(path, rows, error)) return false;
     } else {
@@ -256,9 +266,8 @@ bool ReadImpTable(int kind, const QString& path, const QString& table, QList<QSt
     if (!QFileInfo(path).isFile()) return ImpFail(error, QStringLiteral("文件不存在：") + path);
     if (kind == ImpSheetFile) {
         voffice::Workbook book;
-        if (!ReadImpBook(path, book, error)) return false;
-        const voffice::Worksheet* ws = table.isEmpty() ? book.sheet(1) : book.sheetByName(table);
-        if (!ws) return ImpFail(error, QStringLiteral("工作表不存在：") + table);
+        const voffice::Worksheet* ws = ReadImpSheet(path, table, book, error);
+        if (!ws) return false;
         if (!SheetTable(*ws, rows, notes, error)) {
             rows.clear();
             return false;
